@@ -2,6 +2,7 @@
 // so this test builds the unit from its source and reads the rows through the internal lookup.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <type_traits>
 

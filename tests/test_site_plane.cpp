@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kN0 = 6099203, kE0 = 477256;
 
@@ -50,7 +51,7 @@ TEST(SitePlane, SimilarityAndRoundTrips) {
       EXPECT_NEAR(std::hypot(x, y), std::sqrt(1.001212714009) * std::hypot(dN, dE), 1e-8);
       // Rotated counter-clockwise by atan(s/c) from grid east.
       if (dN != 0 || dE != 0) {
-        const double turn = std::remainder(std::atan2(y, x) - std::atan2(dN, dE), 2 * M_PI);
+        const double turn = std::remainder(std::atan2(y, x) - std::atan2(dN, dE), 2 * kPi);
         EXPECT_NEAR(turn, -std::atan2(s, c), 1e-12) << dN << " " << dE;
       }
       double northing = 0, easting = 0;

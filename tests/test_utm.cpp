@@ -1,6 +1,7 @@
 // UTM both ways: worked values, the zone and band rules, zone texts, round trips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
