@@ -43,6 +43,9 @@ constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t n) {
   return a - n * FloorDiv(a, n);
 }
 
+// floor(x) as an integer, for whole-day quantities that are known to be far below 2^63.
+std::int64_t Floor64(double x) { return static_cast<std::int64_t>(std::floor(x)); }
+
 }  // namespace
 
 void date2jd(int year, int month, double day, double* jd) {
@@ -55,7 +58,7 @@ void date2jd(int year, int month, double day, double* jd) {
   const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day >= 15)));
   std::int64_t b = 0;
   if (gregorian) {
-    const std::int64_t a = static_cast<std::int64_t>(std::floor(static_cast<double>(y) / 100));
+    const std::int64_t a = Floor64(static_cast<double>(y) / 100);
     b = 2 - a + a / 4;
   }
   // Both floors are whole numbers far below 2^53, so their double sum is the integer sum.
@@ -88,18 +91,15 @@ void jd2date(double jd, int* year, int* month, double* day) {
   const double f = shifted - zf;
   std::int64_t a = z;
   if (z >= kFirstGregorianDay) {
-    const std::int64_t alpha =
-        static_cast<std::int64_t>(std::floor((static_cast<double>(z) - 1867216.25) / 36524.25));
-    a = z + 1 + alpha - static_cast<std::int64_t>(std::floor(static_cast<double>(alpha) * 0.25));
+    const std::int64_t alpha = Floor64((static_cast<double>(z) - 1867216.25) / 36524.25);
+    a = z + 1 + alpha - Floor64(static_cast<double>(alpha) * 0.25);
   }
   const std::int64_t b = a + 1524;
-  const std::int64_t c =
-      static_cast<std::int64_t>(std::floor((static_cast<double>(b) - 122.1) / 365.25));
-  const std::int64_t d = static_cast<std::int64_t>(std::floor(365.25 * static_cast<double>(c)));
-  const std::int64_t e =
-      static_cast<std::int64_t>(std::floor(static_cast<double>(b - d) / 30.6001));
+  const std::int64_t c = Floor64((static_cast<double>(b) - 122.1) / 365.25);
+  const std::int64_t d = Floor64(365.25 * static_cast<double>(c));
+  const std::int64_t e = Floor64(static_cast<double>(b - d) / 30.6001);
   const std::int64_t mo = e <= 13 ? e - 1 : e - 13;
-  *day = static_cast<double>((b - d) - static_cast<std::int64_t>(std::floor(30.6001 * static_cast<double>(e)))) + f;
+  *day = static_cast<double>((b - d) - Floor64(30.6001 * static_cast<double>(e))) + f;
   *month = static_cast<int>(mo);
   *year = static_cast<int>(mo > 2 ? c - 4716 : c - 4715);
 }
@@ -154,8 +154,7 @@ void daynumber2date(int year, int dayNumber, int* month, int* day) {
     *day = dayNumber;
     return;
   }
-  const std::int64_t m = static_cast<std::int64_t>(
-      std::floor(9 * static_cast<double>(k + dayNumber) / 275 + 0.98));
+  const std::int64_t m = Floor64(9 * static_cast<double>(k + dayNumber) / 275 + 0.98);
   *day = static_cast<int>(dayNumber - FloorDiv(275 * m, 9) + k * FloorDiv(m + 9, 12) + 30);
   *month = static_cast<int>(m);
 }
@@ -297,7 +296,7 @@ void date2gps(int year, int month, int day, int hour, int minute, int second,
   double jd = 0;
   date2jd(year, month, static_cast<double>(day), &jd);
   // jd is a whole day + 0.5 below 2^40, so the difference and its floor are exact.
-  const std::int64_t days = static_cast<std::int64_t>(std::floor(jd - kQZC::GPSEpochJD));
+  const std::int64_t days = Floor64(jd - kQZC::GPSEpochJD);
   const std::int64_t total = second + 60 * static_cast<std::int64_t>(minute) +
                              3600 * static_cast<std::int64_t>(hour) +
                              static_cast<std::int64_t>(kQZC::SecondsPerDay) * days;

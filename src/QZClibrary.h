@@ -37,10 +37,11 @@ QZC_EXPORT void gps2jd(std::uint32_t gps, double* jd);
 // Nothing is validated: a day or month outside its range rolls over (day 32 of January is
 // February 1, month 13 is January of the next year, day 0 the last day of the month before).
 // Every int argument is accepted, INT_MIN and INT_MAX included; where an int result cannot
-// be formed the function says what it gives instead. The rule of the family for a
-// value that cannot be represented (NaN, infinite, or whole units or days beyond an int):
-// the int outputs are 0 and the double output is NaN.
-// All functions are pure and thread-safe.
+// be formed the function says what it gives instead. The rule of the family for a value
+// that cannot be represented (NaN, infinite, or whole units or days beyond an int): the int
+// outputs are 0 and the double output is NaN.
+// All functions are thread-safe, and pure apart from easterdate's per-thread cache, which
+// never changes an answer.
 
 // date2jd(year, month, day, jd): *jd = Julian Date (days) of the date, `day` with its
 // fraction. 2000-01-01.5 gives 2451545.0. Defined for every int year and month (the day
@@ -139,7 +140,7 @@ QZC_EXPORT void gps2utcdate(double gps, int* year, int* month, int* day, double*
 //     starts!!!" and a line end to standard output and flushing it; what() is the same text;
 //   - for an instant before the epoch (1980-01-01 to 1980-01-05, or fields that count back
 //     past it), which the unsigned count cannot hold; no console line.
-// Thread-safe (the console line is one write to std::cout).
+// Thread-safe; the console line may interleave with other threads' output on std::cout.
 QZC_EXPORT void date2gps(int year, int month, int day, int hour, int minute, int second,
                          std::uint64_t& count);
 

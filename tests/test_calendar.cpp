@@ -25,7 +25,10 @@ constexpr double kUnixEpochJD = 2440587.5;
 // 1582-10-04 was followed by Gregorian 1582-10-15.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t n) { return a / n - (a % n != 0 && a < 0); }
 
-std::int64_t DayOfMarchYear(int m, int d) { return (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1; }
+// Day of a year that starts on March 1.
+std::int64_t DayOfMarchYear(int m, int d) {
+  return (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+}
 
 std::int64_t GregorianDays(std::int64_t y, int m, int d) {
   y -= m <= 2;
@@ -92,6 +95,8 @@ TEST(date2jd, WorkedValues) {
     EXPECT_EQ(jd, c.jd) << c.y << "-" << c.m << "-" << c.d;
   }
   double jd = 0;
+  date2jd(1582, 10, 14.99, &jd);  // still Julian: ten days after 1582-10-04
+  EXPECT_NEAR(jd, 2299159.5 + 10.99, 1e-9);
   date2jd(2000, 1, kNaN, &jd);
   EXPECT_TRUE(std::isnan(jd));
   date2jd(2000, 1, kInf, &jd);
@@ -259,7 +264,8 @@ TEST(daynamefromdate, WorkedValuesAndNonFiniteDays) {
       {1582, 10, 15.0, 5},  // ... Friday, the first Gregorian day
   };
   for (const Case& c : cases) EXPECT_EQ(daynamefromdate(c.y, c.m, c.d), c.weekday) << c.y;
-  for (double d : {kNaN, kInf, -kInf, 1e300, -1e17}) EXPECT_EQ(daynamefromdate(2000, 1, d), -1) << d;
+  for (double d : {kNaN, kInf, -kInf, 1e300, -1e17})
+    EXPECT_EQ(daynamefromdate(2000, 1, d), -1) << d;
   EXPECT_EQ(daynamefromdate(2000, 1, 1e15), daynamefromdate(2000, 1, 1e15 - 7));
 }
 

@@ -1,12 +1,11 @@
 // kVornUtil civil time: Unix and GPS seconds to calendar fields and back, date texts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
