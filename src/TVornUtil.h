@@ -1,4 +1,4 @@
-// kVornUtil: the leap-second table and GPS time.
+// kVornUtil: the leap-second table, GPS time and civil time.
 //
 // A GPS second counts every second since 1980-01-06 00:00:00 UTC, inserted leap seconds
 // included. A Unix second counts seconds since 1970-01-01 00:00:00 UTC at 86400 per day.
@@ -7,6 +7,7 @@
 #define QZC_TVORNUTIL_H
 
 #include <cstdint>
+#include <string>
 
 #include "QZCExport.h"
 
@@ -44,6 +45,57 @@ QZC_EXPORT std::int64_t UNIXsecond(int gps);
 // from -315964800 (1970-01-01) on, which covers every non-negative int; earlier instants,
 // whose Unix second is negative, wrap modulo 2^32. Thread-safe.
 QZC_EXPORT std::uint32_t UTCsecond(int gps);
+
+// --- Civil time -----------------------------------------------------------------------------
+// Calendar fields go in the order day, month, year, hour, minute, second: day 1 to 31, month
+// 1 to 12, full year (2011), hour 0 to 23, minute and second 0 to 59. A Unix second is a
+// `long` (64-bit), the C library's time_t. Breakdowns use the reentrant gmtime_r and nothing
+// here reads or sets the process environment (TZ) or shares a buffer: every function is
+// thread-safe. The proleptic Gregorian calendar throughout.
+
+// UTC2Date(unixSecond, day, month, year, hour, minute, second): UTC calendar fields of a Unix
+// second; the five- and three-field forms write the leading fields only. A Unix second that
+// the C library cannot break down, or whose year does not fit an int (beyond about
+// 6.8e16 s), leaves every output untouched.
+QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour,
+                         int& minute, int& second);
+QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour,
+                         int& minute);
+QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year);
+
+// GPS2Date(gps, day, month, year, hour, minute, second): the calendar reading of GPS time,
+// UTC2Date of gps + 315964800 (64-bit sum). No leap seconds are removed, so the fields run
+// ahead of UTC by the leap-second count: 1000000000 reads 2011-09-14 01:46:40.
+QZC_EXPORT void GPS2Date(const std::uint32_t& gps, int& day, int& month, int& year, int& hour,
+                         int& minute, int& second);
+
+// Date2UTC(day, month, year, hour): Unix second of that hour, minute and second 0, by timegm,
+// which normalises fields out of range (day 32 of January is February 1, hour 24 the next
+// midnight). Date2UTC(day, month, year): the same at 12:00:00. Every int is accepted (the
+// months are carried into the year before the fields are filled). Where the instant cannot
+// be represented (year - 1900 beyond an int, or timegm failing) the result is -1, which no
+// valid result equals: they are whole hours.
+QZC_EXPORT long Date2UTC(int day, int month, int year, int hour);
+QZC_EXPORT long Date2UTC(int day, int month, int year);
+
+// UTCDate(gps): UTC date and time of a GPS second, leap seconds removed (UNIXsecond), as the
+// 24-character text of asctime without its line end: "Sun Jan  6 00:00:00 1980" for 0,
+// "Wed Sep 14 01:46:25 2011" for 1000000000. Every int GPS second falls in 1911 to 2048.
+QZC_EXPORT std::string UTCDate(int gps);
+
+// StringDate2GPS(text, gps): GPS second of a UTC date text with fixed positions: year in
+// characters 0-3, month 5-6, day 8-9, hour 11-12, minute 14-15, second 17-18 (counted from
+// 0); the characters between are never looked at, so "2011-09-14 01:46:25",
+// "2011/09/14T01:46:25" and the like all give 1000000000. A text of 17 or 18 characters reads
+// an empty or one-digit second. Each field is read with strtol (white space skipped, an
+// optional sign, digits up to the first non-digit, 0 when there is none) and not validated:
+// date2gps adds the fields as they are. Its UTC count gets the number of entries of LeapVal
+// at or before it, so the result is the GPS second of that UTC instant and UTCDate gives the
+// date back, around each leap second too: "2015-07-01 00:00:00" gives 1119744017.
+// Throws std::out_of_range, leaving `gps` untouched, for a text shorter than 17 characters
+// (from std::string::substr) and from date2gps (a year before 1980, with its console line,
+// or an instant before the GPS epoch).
+QZC_EXPORT void StringDate2GPS(const std::string& text, std::uint64_t& gps);
 
 }  // namespace kVornUtil
 
