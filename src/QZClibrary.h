@@ -51,4 +51,57 @@ QZC_EXPORT void radec2azel(double lat, double lon, double ra, double dec, double
 QZC_EXPORT void azel2radec(double lat, double lon, double az, double el, double jdDays,
                            double* ra, double* dec, double jdBase);
 
+// --- Galactic and ecliptic frames -------------------------------------------------------------
+
+// Galactic coordinates (l, b) of the J2000 frame: north galactic pole at ra 192.85948 deg,
+// dec 27.12825 deg; the north celestial pole at l 122.93192 deg. Ecliptic coordinates
+// (lambda, beta). Longitudes come out in [0, 360] and right ascensions in [0, 24] (through mod,
+// so the full period can come out in place of 0). Coordinates are never precessed.
+//
+// Unsupported equinox: the galactic conversions serve only equinox 2000. gal2radec and
+// radec2gal (and azel2gal, gal2azel and quarn2gal through them) with any other equinox write
+// the line "At this time, the only equinox possible is 2000" to standard output, flush it,
+// and leave every out-parameter as it was. Thread-safe, but that line goes to the process's
+// shared standard output.
+
+// gal2radec(l, b, ra, dec, equinox): galactic to equatorial; *ra in hours.
+QZC_EXPORT void gal2radec(double l, double b, double* ra, double* dec, int equinox);
+// radec2gal(ra, dec, l, b, equinox): equatorial (ra in hours) to galactic.
+QZC_EXPORT void radec2gal(double ra, double dec, double* l, double* b, int equinox);
+
+// gal2ecl / ecl2gal: galactic to ecliptic and back, exact inverses of each other. The north
+// galactic pole lies at ecliptic (180.02322, 29.811438523), the north ecliptic pole at galactic
+// (96.3839743, 29.811438523). `equinox` is accepted and not used.
+QZC_EXPORT void gal2ecl(double l, double b, double* lambda, double* beta, int equinox);
+QZC_EXPORT void ecl2gal(double lambda, double beta, double* l, double* b, int equinox);
+
+// ecl2radec / radec2ecl: ecliptic to equatorial (ra in hours) and back, with the obliquity of
+// J2000.0, 23.4392911111 deg, for equinox 2000, and for any other equinox year the mean
+// obliquity at 1 January 12:00 of that year (ecliptic_obliquity); only the obliquity changes.
+QZC_EXPORT void ecl2radec(double lambda, double beta, double* ra, double* dec, int equinox);
+QZC_EXPORT void radec2ecl(double ra, double dec, double* lambda, double* beta, int equinox);
+
+// ecliptic_obliquity(jd): mean obliquity of the ecliptic in degrees at Julian Date `jd`,
+// Laskar (1986) polynomial in units of 10000 Julian years from J2000.0 (Meeus, eq. 22.3); valid
+// within 10000 years of J2000.0. Exactly 23.4392911111 at J2000.0.
+QZC_EXPORT double ecliptic_obliquity(double jd);
+
+// precess_coeffs(jdFrom, jdTo, zetaA, zA, thetaA): the IAU 1976 precession angles zeta_A, z_A
+// and theta_A in arcseconds from whole Julian Date jdFrom to jdTo (Lieske et al. 1977; Meeus,
+// eq. 21.2). The day difference is formed in 64-bit arithmetic, so every pair of ints is defined.
+QZC_EXPORT void precess_coeffs(int jdFrom, int jdTo, double* zetaA, double* zA, double* thetaA);
+
+// Horizontal compositions, for the observer (lat, lon) at the split Julian date:
+// ecl2azel and azel2ecl go through the equatorial frame with equinox 2000;
+// gal2azel and azel2gal pass `equinox` on to the galactic conversion (see above: any
+// equinox but 2000 writes the console line once and leaves *az, *el or *l, *b as they were).
+QZC_EXPORT void ecl2azel(double lat, double lon, double lambda, double beta, double jdDays,
+                         double* az, double* el, double jdBase);
+QZC_EXPORT void azel2ecl(double lat, double lon, double az, double el, double jdDays,
+                         double* lambda, double* beta, double jdBase);
+QZC_EXPORT void gal2azel(double lat, double lon, double l, double b, double jdDays, double* az,
+                         double* el, double jdBase, int equinox);
+QZC_EXPORT void azel2gal(double lat, double lon, double az, double el, double jdDays, double* l,
+                         double* b, double jdBase, int equinox);
+
 #endif
