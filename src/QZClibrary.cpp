@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "AngleFold.h"
+#include "LatLong_UTMConversion.h"
 #include "LeapLookup.h"
 #include "SiteConstants.h"
 
@@ -234,4 +236,32 @@ void azel2gal(double lat, double lon, double az, double el, double jdDays, doubl
   double ra = 0, dec = 0;
   azel2radec(lat, lon, az, el, jdDays, &ra, &dec, jdBase);
   radec2gal(ra, dec, l, b, equinox);
+}
+
+// --- Arrival directions in the site frame ------------------------------------------------------
+
+namespace {
+
+constexpr int kWGS84 = 23;  // row of the ellipsoid table
+
+}  // namespace
+
+void quarn2radec(double x, double y, std::uint32_t gps, double theta, double phi, double* ra,
+                 double* dec) {
+  const double az = kQZC::detail::FoldInto180(phi * -Rad2Deg + 270);
+  const double el = theta * -Rad2Deg + 90;
+  double northing = 0, easting = 0, lat = 0, lon = 0;
+  xy2ne(x, y, &northing, &easting);
+  UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
+  double jdBase = 0, jdDays = 0;
+  gps2jd(gps, &jdBase, &jdDays);
+  azel2radec(lat, lon, az, el, jdDays, ra, dec, jdBase);
+  *ra *= 15;
+}
+
+void quarn2gal(double x, double y, std::uint32_t gps, double theta, double phi, double* l,
+               double* b, int equinox) {
+  double ra = 0, dec = 0;
+  quarn2radec(x, y, gps, theta, phi, &ra, &dec);
+  radec2gal(ra / 15, dec, l, b, equinox);
 }

@@ -53,6 +53,8 @@ QZC_EXPORT void azel2radec(double lat, double lon, double az, double el, double 
 
 // --- Galactic and ecliptic frames -------------------------------------------------------------
 
+void date2jd(int year, int month, double day, double* jd);  // TEMP
+
 // Galactic coordinates (l, b) of the J2000 frame: north galactic pole at ra 192.85948 deg,
 // dec 27.12825 deg; the north celestial pole at l 122.93192 deg. Ecliptic coordinates
 // (lambda, beta). Longitudes come out in [0, 360] and right ascensions in [0, 24] (through mod,
@@ -103,5 +105,24 @@ QZC_EXPORT void gal2azel(double lat, double lon, double l, double b, double jdDa
                          double* el, double jdBase, int equinox);
 QZC_EXPORT void azel2gal(double lat, double lon, double az, double el, double jdDays, double* l,
                          double* b, double jdBase, int equinox);
+
+// --- Arrival directions in the site frame ------------------------------------------------------
+// A shower arriving at site-plane point (x, y) in metres at GPS second `gps`, from zenith angle
+// `theta` and site-plane azimuth `phi` in radians (phi counted from the plane's x axis, east,
+// towards its y axis, north; the plane's axes are taken as exactly east and north).
+// The observer is the point itself: its latitude and longitude come from xy2ne and UTMtoLL on
+// WGS-84 in the site's zone "19H"; the instant is gps2jd's split Julian date.
+// The horizontal azimuth is A = -phi*180/pi + 270, folded into [-180, 180] (both ends kept),
+// and the elevation 90 - theta*180/pi; theta beyond pi/2 gives a negative elevation.
+// NaN in, NaN out. An infinite phi, or one whose azimuth A reaches 2^53 degrees in
+// magnitude, gives NaN results. Thread-safe.
+
+// quarn2radec(x, y, gps, theta, phi, ra, dec): *ra and *dec in degrees (ra 0 to 360).
+QZC_EXPORT void quarn2radec(double x, double y, std::uint32_t gps, double theta, double phi,
+                            double* ra, double* dec);
+// quarn2gal(x, y, gps, theta, phi, l, b, equinox): galactic *l (0 to 360) and *b in degrees;
+// an equinox other than 2000 writes the console line and leaves *l and *b as they were.
+QZC_EXPORT void quarn2gal(double x, double y, std::uint32_t gps, double theta, double phi,
+                          double* l, double* b, int equinox);
 
 #endif
