@@ -53,7 +53,6 @@ QZC_EXPORT void azel2radec(double lat, double lon, double az, double el, double 
 
 // --- Galactic and ecliptic frames -------------------------------------------------------------
 
-void date2jd(int year, int month, double day, double* jd);  // TEMP
 
 // Galactic coordinates (l, b) of the J2000 frame: north galactic pole at ra 192.85948 deg,
 // dec 27.12825 deg; the north celestial pole at l 122.93192 deg. Ecliptic coordinates
