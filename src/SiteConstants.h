@@ -7,8 +7,27 @@
 #define QZC_SITE_CONSTANTS_H
 
 #include <cstdint>
+#include <string>
 
 namespace kQZC {
+
+// --- Site ---------------------------------------------------------------------------------
+// UTM zone text of the site. Band H lies south of the equator, so UTMtoLL takes the false
+// northing off every site coordinate. Internal linkage: each unit that includes this header
+// holds its own copy.
+const std::string QuarnUTMZone = "19H";
+
+// The site plane: x = PlaneDiagonal*dE + PlaneCross*dN, y = PlaneDiagonal*dN - PlaneCross*dE
+// with dN, dE the offsets from the origin in UTM zone QuarnUTMZone.
+constexpr double PlaneOriginNorthing = 6099203;  // m
+constexpr double PlaneOriginEasting = 477256;    // m
+constexpr double PlaneDiagonal = 1.000603;
+constexpr double PlaneCross = 0.00252;
+constexpr double PlaneDivisor = 1.001212714009;  // PlaneDiagonal^2 + PlaneCross^2, as a decimal
+constexpr double PlaneReferenceHeight = 1400;    // m above sea level, the plane's z = 0
+// Drop of the Earth's surface below the tangent plane per squared metre of distance,
+// 1/(2R) with R = 6367 km: 0.07853 m at 1 km.
+constexpr double CurvatureCoefficient = 7.853e-8;  // 1/m
 
 // --- Time scales -------------------------------------------------------------------------
 constexpr std::int64_t GPSEpochUnix = 315964800;  // 1980-01-06 00:00:00 UTC as a Unix second
