@@ -92,7 +92,8 @@ TEST(TShowerParams, CurvatureCorrection) {
     const TShowerParams s = Shower(0, 0, core.first, core.second);
     const double r = std::hypot(core.first, core.second);
     EXPECT_NEAR(s.LocalTheta("rad"), std::atan(kTwoK * r), 1e-15);
-    EXPECT_NEAR(s.LocalPhi("rad"), std::atan2(-core.second, -core.first), 1e-12);
+    EXPECT_NEAR(std::remainder(s.LocalPhi("rad") - std::atan2(-core.second, -core.first), 2 * kPi),
+                0, 1e-12);
   }
   const TShowerParams far = Shower(0, 0, 10000, 0);
   EXPECT_NEAR(far.LocalTheta("deg"), 0.09, 1e-4);
