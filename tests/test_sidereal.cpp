@@ -2,25 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "QZClibrary.h"
+#include "SkyTestUtil.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
-double Rad(double deg) { return deg * kPi / 180; }
-
-// Angle between two directions given as (longitude-like angle in degrees, latitude in degrees).
-double SeparationDeg(double lon1, double lat1, double lon2, double lat2) {
-  const double x = std::cos(Rad(lat1)) * std::cos(Rad(lon1)) - std::cos(Rad(lat2)) * std::cos(Rad(lon2));
-  const double y = std::cos(Rad(lat1)) * std::sin(Rad(lon1)) - std::cos(Rad(lat2)) * std::sin(Rad(lon2));
-  const double z = std::sin(Rad(lat1)) - std::sin(Rad(lat2));
-  return 2 * std::asin(std::sqrt(x * x + y * y + z * z) / 2) * 180 / kPi;
-}
+using namespace qzctest;
 
 TEST(Mod, SignRules) {
   struct Case { double value, modulus, expected; };

@@ -1,0 +1,122 @@
+#include "TShowerParams.h"
+
+#include <cmath>
+#include <limits>
+
+#include "AngleFold.h"
+#include "LatLong_UTMConversion.h"
+#include "QZClibrary.h"
+#include "SiteConstants.h"
+
+namespace {
+
+double InUnit(double radians, const std::string& unit) {
+  return unit.find("deg") != std::string::npos ? radians * kQZC::Rad2Deg : radians;
+}
+
+// The direction (u', v') / n in the local frame at the core (x, y), to first order.
+void LocalDirection(double u, double v, double x, double y, double* uLocal, double* vLocal) {
+  const double k2 = 2 * kQZC::CurvatureCoefficient;
+  const double w = std::sqrt(1 - u * u - v * v);
+  const double u1 = u - k2 * x * w;
+  const double v1 = v - k2 * y * w;
+  const double w1 = w + k2 * u * x + k2 * v * y;
+  const double n = std::sqrt(u1 * u1 + v1 * v1 + w1 * w1);
+  *uLocal = u1 / n;
+  *vLocal = v1 / n;
+}
+
+}  // namespace
+
+TShowerParams::TShowerParams()
+    : fPar0(0), fU(0), fV(0), fX(0), fY(0), fPar5(0), fPar6(0), fPar7(0), fAux1(0), fAux2(0),
+      fAux3(0), fCov{}, fAux4(0), fAux5(0), fAux6(0), fAux7(0), fFlag(false), fAux8(0),
+      fAux9(0), fAux10(0), fAux11(0), fGPSSecond(0) {}
+
+TShowerParams::~TShowerParams() = default;
+
+double TShowerParams::Phi(std::string unit) const { return InUnit(std::atan2(fV, fU), unit); }
+
+double TShowerParams::Theta(std::string unit) const {
+  return InUnit(std::asin(std::sqrt(fU * fU + fV * fV)), unit);
+}
+
+double TShowerParams::LocalPhi(std::string unit) const {
+  double u = 0, v = 0;
+  LocalDirection(fU, fV, fX, fY, &u, &v);
+  return InUnit(std::atan2(v, u), unit);
+}
+
+double TShowerParams::LocalTheta(std::string unit) const {
+  double u = 0, v = 0;
+  LocalDirection(fU, fV, fX, fY, &u, &v);
+  return InUnit(std::asin(std::sqrt(u * u + v * v)), unit);
+}
+
+double TShowerParams::W() const {
+  const double s = fU * fU + fV * fV;
+  return s <= 1 ? std::sqrt(1 - s) : std::numeric_limits<double>::quiet_NaN();
+}
+
+double TShowerParams::W(double tolerance) {
+  const double s = fU * fU + fV * fV;
+  if (s > 1 && s < 1 + tolerance) {
+    const double r = std::sqrt(s);
+    fU /= r;
+    fV /= r;
+    return 0;
+  }
+  return W();
+}
+
+double TShowerParams::Northing() const {
+  double northing = 0, easting = 0;
+  xy2ne(fX, fY, &northing, &easting);
+  return northing;
+}
+
+double TShowerParams::Easting() const {
+  double northing = 0, easting = 0;
+  xy2ne(fX, fY, &northing, &easting);
+  return easting;
+}
+
+double TShowerParams::Ra() const {
+  double ra = 0, dec = 0;
+  quarn2radec(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  return ra;
+}
+
+double TShowerParams::Dec() const {
+  double ra = 0, dec = 0;
+  quarn2radec(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  return dec;
+}
+
+double TShowerParams::L() const {
+  double l = 0, b = 0;
+  quarn2gal(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &l, &b, 2000);
+  return kQZC::detail::FoldInto180(l);
+}
+
+double TShowerParams::B() const {
+  double l = 0, b = 0;
+  quarn2gal(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &l, &b, 2000);
+  return b;
+}
+
+double TShowerParams::dPhi(std::string unit) const {
+  const double phi = Phi("rad"), theta = Theta("rad");
+  const double s = std::sin(phi), c = std::cos(phi);
+  return InUnit(std::sqrt(c * c * fCov[2][2] + s * s * fCov[1][1] - 2 * s * c * fCov[1][2]) /
+                    std::sin(theta),
+                unit);
+}
+
+double TShowerParams::dTheta(std::string unit) const {
+  const double phi = Phi("rad"), theta = Theta("rad");
+  const double s = std::sin(phi), c = std::cos(phi);
+  return InUnit(std::sqrt(c * c * fCov[1][1] + s * s * fCov[2][2] + 2 * s * c * fCov[1][2]) /
+                    std::cos(theta),
+                unit);
+}
