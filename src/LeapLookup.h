@@ -11,6 +11,10 @@ namespace kVornUtil::detail {
 // extended to GPS seconds that an int cannot hold (from 2^31, in 2048).
 int LeapAtGPS(std::int64_t gps);
 
+// Unix second of a GPS second given as a 64-bit number: gps + 315964800 - LeapAtGPS(gps), the
+// rule of kVornUtil::UNIXsecond for every unsigned 32-bit GPS second too.
+std::int64_t UnixSecondAtGPS(std::int64_t gps);
+
 // Number of entries of kVornUtil::LeapVal at or before `utc`, a UTC count of seconds since the
 // GPS epoch at 86400 s per day (the scale of the table's entries): the leap seconds to add to
 // that UTC count to reach its GPS second.

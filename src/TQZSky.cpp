@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "TShowerParams.h"
-#include "TVornUtil.h"
+#include "LeapLookup.h"
 
 TQZSky gQZSky;
 
@@ -69,8 +69,8 @@ void TQZSky::SetPoint(long unixSecond, double theta, double phi) {
 void TQZSky::SetPoint(const TShowerParams& shower) {
   const double phi = shower.Phi("rad");
   const double theta = shower.Theta("rad");
-  SetPoint(static_cast<long>(kVornUtil::UNIXsecond(static_cast<int>(shower.fGPSSecond))), theta,
-           phi);
+  // kVornUtil::UNIXsecond, for every unsigned GPS second (its int parameter stops at 2^31 - 1).
+  SetPoint(static_cast<long>(kVornUtil::detail::UnixSecondAtGPS(shower.fGPSSecond)), theta, phi);
 }
 
 double TQZSky::ut2jd(Date date) const {

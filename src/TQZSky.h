@@ -53,7 +53,9 @@ class QZC_EXPORT TQZSky {
   void SetPoint(const TShowerParams& shower);
 
   // Julian date of a UT date (Gregorian from 1582-10-15, Julian before; January and February
-  // count as months 13 and 14 of the year before). 2451545.0 for 2000-01-01 12 h.
+  // count as months 13 and 14 of the year before). 2451545.0 for 2000-01-01 12 h. The integer
+  // parts truncate toward zero (Meeus's INT for positive values), so dates before March of
+  // year 1 whose shifted year is not a multiple of 4 come out up to a day late.
   double ut2jd(Date date) const;
   // Greenwich mean sidereal time of fDate in hours, not reduced: up to about 48, negative
   // before 1900. Rate 366.25/365.25 per solar hour.

@@ -54,13 +54,13 @@ int LeapAtUTC(std::int64_t utc) {
   return count;
 }
 
+std::int64_t UnixSecondAtGPS(std::int64_t gps) { return gps + kQZC::GPSEpochUnix - LeapAtGPS(gps); }
+
 }  // namespace detail
 
 int Leap(int gps) { return detail::LeapAtGPS(gps); }
 
-std::int64_t UNIXsecond(int gps) {
-  return static_cast<std::int64_t>(gps) + kQZC::GPSEpochUnix - Leap(gps);
-}
+std::int64_t UNIXsecond(int gps) { return detail::UnixSecondAtGPS(gps); }
 
 std::uint32_t UTCsecond(int gps) { return static_cast<std::uint32_t>(UNIXsecond(gps)); }
 

@@ -98,6 +98,18 @@ TEST(TQZSky, WorkedPointInEveryForm) {
   EXPECT_EQ(fromShower.fAz, -90);
 }
 
+TEST(TQZSky, ShowerAfter2048CountsEveryLeapSecond) {
+  TShowerParams shower;
+  shower.fU = 0.3;
+  shower.fGPSSecond = 3000000000u;  // beyond the int range of kVornUtil::UNIXsecond
+  TQZSky fromShower, fromUnix;
+  fromShower.SetPoint(shower);
+  fromUnix.SetPoint(3000000000L + 315964800 - 18, shower.Theta("rad"), shower.Phi("rad"));
+  EXPECT_EQ(fromShower.fDate.year, 2075);
+  EXPECT_EQ(fromShower.fJD, fromUnix.fJD);
+  EXPECT_EQ(fromShower.fRA, fromUnix.fRA);
+}
+
 TEST(TQZSky, MinutesAndSecondsEnterTheHour) {
   TQZSky sky;
   sky.SetPoint(2011, 9, 14, 1, 46, 25, 10, 40);
