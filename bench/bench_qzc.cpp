@@ -1,0 +1,113 @@
+// Throughput of `qzc showers`: the tool's streaming core in-process over a generated file of a
+// million rows (target: 500 000 rows per second on one core), and the cost of each stage of one
+// row, to show where the time goes.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "TShowerParams.h"
+#include "cli.h"
+#include "shower_generator.h"
+#include "shower_stream.h"
+
+namespace {
+
+constexpr std::uint64_t kRows = 1000000;
+
+// The generated input, written once per process into the temporary directory.
+const std::string& ShowerFile() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    std::string p = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc_bench_showers.csv";
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr || !qzc::WriteShowers(f, kRows, 7) || std::fclose(f) != 0) std::abort();
+    return p;
+  }();
+  return path;
+}
+
+// The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write.
+void BM_ShowersFile(benchmark::State& state) {
+  const std::string& path = ShowerFile();
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  qzc::ShowerStreamOptions options;
+  options.diagnostics = nullptr;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    const qzc::ShowerStreamResult result = qzc::StreamShowers(in, sink, options);
+    std::fclose(in);
+    if (result.goodRows != kRows) state.SkipWithError("rows lost");
+  }
+  std::fclose(sink);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// Showers of the generated kind, for the per-stage figures.
+std::vector<TShowerParams> Showers() {
+  std::vector<TShowerParams> out(4096);
+  std::uint64_t x = 88172645463325252ull;
+  auto uniform = [&x] {
+    x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+    return static_cast<double>(x >> 11) * 0x1.0p-53;
+  };
+  for (auto& s : out) {
+    const double sinZenith = 0.866 * uniform(), phi = 6.283185307179586 * uniform();
+    s.fU = sinZenith * std::cos(phi);
+    s.fV = sinZenith * std::sin(phi);
+    s.fCov[1][1] = s.fCov[2][2] = 1e-4;
+    s.fCov[1][2] = 1e-5;
+    s.fGPSSecond = 1230422418u + static_cast<std::uint32_t>(x % 126230400u);
+  }
+  return out;
+}
+
+// The library's part of one row: zenith, azimuth, the sky chain once, the two uncertainties.
+void BM_RowSky(benchmark::State& state) {
+  const auto showers = Showers();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(qzc::ComputeShowerSky(showers[i++ & 4095]));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RowSky);
+
+// The eight output numbers of one row, shortest round-trip text.
+void BM_RowFormat(benchmark::State& state) {
+  const auto showers = Showers();
+  std::vector<qzc::ShowerSky> skies;
+  for (const auto& s : showers) skies.push_back(qzc::ComputeShowerSky(s));
+  char text[8 * qzc::kDoubleChars];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const qzc::ShowerSky& sky = skies[i++ & 4095];
+    char* p = text;
+    for (const double v : {sky.zenith, sky.azimuth, sky.ra, sky.dec, sky.l, sky.b, sky.dzenith, sky.dazimuth})
+      p = qzc::AppendDouble(p, v);
+    benchmark::DoNotOptimize(p);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RowFormat);
+
+// The seven input numbers of one generated row.
+void BM_RowParse(benchmark::State& state) {
+  const char* fields[] = {"-7513.7", "2744.4", "-0.766039", "0.141134", "1.0290e-03", "7.9122e-04", "-1.1612e-04"};
+  for (auto _ : state) {
+    double sum = 0;
+    for (const char* f : fields) {
+      double v = 0;
+      qzc::ParseDouble(f, &v);
+      sum += v;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_RowParse);
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Helpers shared by the subcommands of qzc: exit statuses, number texts both ways, and the
+// one-line messages of wrong usage.
+#ifndef QZC_TOOLS_CLI_H
+#define QZC_TOOLS_CLI_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qzc {
+
+// Exit statuses of every subcommand.
+constexpr int kExitOk = 0;
+constexpr int kExitBadRows = 1;  // qzc showers: some rows were reported and not written
+constexpr int kExitUsage = 2;    // wrong usage, unreadable input, failed output
+
+// Room AppendDouble needs: the longest shortest-round-trip text of a double is 24 characters.
+constexpr std::size_t kDoubleChars = 32;
+
+// AppendDouble(out, value): writes the shortest text that reads back as the same double
+// (std::to_chars): "0.1", "6099203", "1e-07", "nan", "inf", "-inf". Returns the end.
+char* AppendDouble(char* out, double value);
+// AppendInteger(out, value): decimal text of an integer. Returns the end.
+char* AppendInteger(char* out, std::int64_t value);
+std::string DoubleText(double value);
+
+// ParseDouble(text, value): the whole text is one decimal or exponent number (an optional
+// leading '+' or '-'; "nan" and "inf" are read too, so callers that need a finite value test
+// for it). No white space, locale independent.
+bool ParseDouble(std::string_view text, double* value);
+// ParseUInt32 / ParseInt: the whole text is a decimal integer in range (no sign for ParseUInt32,
+// an optional '+' is taken; no exponent, no fraction).
+bool ParseUInt32(std::string_view text, std::uint32_t* value);
+bool ParseInt(std::string_view text, int* value);
+
+// IsOption(arg): "--name", "--name=value", "-h"; a lone "-" (standard input), "--" and
+// negative numbers such as "-35.25" are not options.
+bool IsOption(std::string_view arg);
+// OptionValue(argc, argv, i, name, value): when argv[*i] is "--name VALUE" or "--name=VALUE",
+// sets *value, advances *i past what it used and returns true.
+bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string_view* value,
+                 bool* missing);
+
+// Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
+// line to standard error and returns kExitUsage.
+int Usage(std::string_view command, const std::string& message);
+// Quoted(text): the text in single quotes, cut to 40 characters, control bytes shown as '?',
+// for messages about input.
+std::string Quoted(std::string_view text);
+
+// Writes all of `text` to standard output; false (after a message on standard error) when the
+// output cannot take it.
+bool WriteOut(std::string_view command, const std::string& text);
+
+}  // namespace qzc
+
+#endif

@@ -1,0 +1,202 @@
+// qzc utm, qzc latlon, qzc site: positions on an ellipsoid, in UTM and in the site plane.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LatLong_UTMConversion.h"
+#include "SiteConstants.h"
+#include "cli.h"
+#include "commands.h"
+
+namespace qzc {
+namespace {
+
+constexpr int kWGS84 = 23;
+
+constexpr const char* kEllipsoids =
+    "Ellipsoids (--ellipsoid N, default 23):\n"
+    "   1 Airy                      9 Fischer 1968             17 Modified Everest\n"
+    "   2 Australian National      10 GRS 1967                 18 Modified Fischer 1960\n"
+    "   3 Bessel 1841              11 GRS 1980                 19 South American 1969\n"
+    "   4 Bessel 1841 (Nambia)     12 Helmert 1906             20 WGS 60\n"
+    "   5 Clarke 1866              13 Hough                    21 WGS 66\n"
+    "   6 Clarke 1880              14 International            22 WGS-72\n"
+    "   7 Everest                  15 Krassovsky               23 WGS-84\n"
+    "   8 Fischer 1960 (Mercury)   16 Modified Airy\n";
+
+constexpr const char* kUtmHelp =
+    "usage: qzc utm LAT LON [--ellipsoid N]\n"
+    "\n"
+    "UTM coordinates of a geodetic latitude and longitude in degrees (north and east\n"
+    "positive; LAT from -90 to 90, LON from -180 to 360). One CSV row after a header row:\n"
+    "  northing, easting   metres (false northing 10000000 m south of the equator)\n"
+    "  zone                zone number and band letter, e.g. 19H; the letter is Z outside\n"
+    "                      the UTM latitudes -80 to 84, where a warning is printed too\n";
+
+constexpr const char* kLatLonHelp =
+    "usage: qzc latlon NORTHING EASTING ZONE [--ellipsoid N]\n"
+    "\n"
+    "Geodetic latitude and longitude in degrees of a UTM position: northing and easting in\n"
+    "metres, ZONE a zone number 1 to 60 and a band letter C to X (no I, O), e.g. 19H;\n"
+    "bands C to M are south of the equator. One CSV row after a header row: lat,lon.\n"
+    "The longitude is not folded: a point east of its zone's edge may read past 180.\n";
+
+constexpr const char* kSiteHelp =
+    "usage: qzc site X Y\n"
+    "       qzc site --utm NORTHING EASTING\n"
+    "\n"
+    "The site plane: the array's frame in metres, x nearly east, y nearly north, origin at\n"
+    "UTM 6099203 N, 477256 E of zone 19H. 'qzc site X Y' writes the point's UTM northing,\n"
+    "easting and zone and its WGS-84 latitude and longitude (degrees), as one CSV row after\n"
+    "a header row: northing,easting,zone,lat,lon. With --utm, the way back: the site-plane\n"
+    "x,y of a UTM northing and easting of zone 19H.\n";
+
+constexpr const char* kFooter =
+    "\nNumbers are printed with the fewest digits that read back to the same double.\n"
+    "Exit status 0, or 2 for wrong usage (then nothing is written).\n";
+
+bool PrintHelp(std::string_view arg, const char* help, bool ellipsoids) {
+  if (arg != "--help" && arg != "-h") return false;
+  std::fputs(help, stdout);
+  if (ellipsoids) {
+    std::fputs("\n", stdout);
+    std::fputs(kEllipsoids, stdout);
+  }
+  std::fputs(kFooter, stdout);
+  return true;
+}
+
+constexpr int kGoOn = -1;
+
+// Arguments of utm and latlon: positionals and --ellipsoid. Returns kGoOn, or the exit status
+// when the help was printed or wrong usage reported.
+int ReadArgs(std::string_view command, const char* help, int argc, char** argv,
+             std::vector<std::string_view>* positional, int* ellipsoid) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (PrintHelp(arg, help, true)) return kExitOk;
+    std::string_view value;
+    bool missing = false;
+    if (OptionValue(argc, argv, &i, "ellipsoid", &value, &missing)) {
+      if (missing) return Usage(command, "--ellipsoid needs a number from 1 to 23");
+      if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > 23)
+        return Usage(command, "ellipsoid " + Quoted(value) + " is not a number from 1 to 23");
+    } else if (IsOption(arg)) {
+      return Usage(command, "unknown option " + Quoted(arg));
+    } else {
+      positional->push_back(arg);
+    }
+  }
+  return kGoOn;
+}
+
+bool Number(std::string_view text, double low, double high, double* value) {
+  return ParseDouble(text, value) && *value >= low && *value <= high;  // NaN fails both
+}
+
+std::string Row(std::initializer_list<std::string> fields) {
+  std::string out;
+  for (const std::string& field : fields) {
+    if (!out.empty()) out += ',';
+    out += field;
+  }
+  return out + '\n';
+}
+
+int Finish(std::string_view command, const std::string& text) {
+  return WriteOut(command, text) ? kExitOk : kExitUsage;
+}
+
+}  // namespace
+
+int UtmCommand(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  int ellipsoid = kWGS84;
+  if (const int status = ReadArgs("utm", kUtmHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
+    return status;
+  if (args.size() != 2) return Usage("utm", "expected LAT LON");
+  double lat = 0, lon = 0;
+  if (!Number(args[0], -90, 90, &lat))
+    return Usage("utm", "LAT " + Quoted(args[0]) + " is not a number from -90 to 90");
+  if (!Number(args[1], -180, 360, &lon))
+    return Usage("utm", "LON " + Quoted(args[1]) + " is not a number from -180 to 360");
+
+  double northing = 0, easting = 0;
+  std::string zone;
+  LLtoUTM(ellipsoid, lat, lon, northing, easting, zone);
+  if (lat < -80 || lat > 84)
+    std::fputs("qzc utm: warning: latitude outside UTM's -80 to 84 degrees (band letter Z)\n",
+               stderr);
+  return Finish("utm", "northing,easting,zone\n" +
+                           Row({DoubleText(northing), DoubleText(easting), zone}));
+}
+
+int LatLonCommand(int argc, char** argv) {
+  std::vector<std::string_view> args;
+  int ellipsoid = kWGS84;
+  if (const int status = ReadArgs("latlon", kLatLonHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
+    return status;
+  if (args.size() != 3) return Usage("latlon", "expected NORTHING EASTING ZONE");
+  double northing = 0, easting = 0;
+  if (!ParseDouble(args[0], &northing) || !std::isfinite(northing))
+    return Usage("latlon", "NORTHING " + Quoted(args[0]) + " is not a number (metres)");
+  if (!ParseDouble(args[1], &easting) || !std::isfinite(easting))
+    return Usage("latlon", "EASTING " + Quoted(args[1]) + " is not a number (metres)");
+  // Zone 1 to 60 and an upper-case band letter (the library reads lower case as northern).
+  std::string zone(args[2]);
+  int number = 0;
+  const bool zoneOk = zone.size() >= 2 && zone.size() <= 3 &&
+                      ParseInt(std::string_view(zone).substr(0, zone.size() - 1), &number) &&
+                      zone[0] != '+' && zone[0] != '-' && number >= 1 && number <= 60;
+  char band = zone.empty() ? '\0' : zone.back();
+  if (band >= 'a' && band <= 'z') band = static_cast<char>(band - 'a' + 'A');
+  if (!zoneOk || band < 'C' || band > 'X' || band == 'I' || band == 'O')
+    return Usage("latlon", "ZONE " + Quoted(args[2]) +
+                               " is not a zone 1 to 60 followed by a band letter C to X, e.g. 19H");
+  zone.back() = band;
+
+  double lat = 0, lon = 0;
+  UTMtoLL(ellipsoid, northing, easting, zone, lat, lon);
+  return Finish("latlon", "lat,lon\n" + Row({DoubleText(lat), DoubleText(lon)}));
+}
+
+int SiteCommand(int argc, char** argv) {
+  bool fromUTM = false;
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (PrintHelp(arg, kSiteHelp, false)) return kExitOk;
+    if (arg == "--utm") {
+      fromUTM = true;
+    } else if (IsOption(arg)) {
+      return Usage("site", "unknown option " + Quoted(arg));
+    } else {
+      args.push_back(arg);
+    }
+  }
+  const char* names[2] = {fromUTM ? "NORTHING" : "X", fromUTM ? "EASTING" : "Y"};
+  if (args.size() != 2)
+    return Usage("site", fromUTM ? "expected --utm NORTHING EASTING" : "expected X Y");
+  double a = 0, b = 0;
+  for (int k = 0; k < 2; ++k) {
+    double* value = k == 0 ? &a : &b;
+    if (!ParseDouble(args[k], value) || !std::isfinite(*value))
+      return Usage("site", std::string(names[k]) + " " + Quoted(args[k]) + " is not a number (metres)");
+  }
+
+  if (fromUTM) {
+    double x = 0, y = 0;
+    ne2xy(a, b, &x, &y);
+    return Finish("site", "x,y\n" + Row({DoubleText(x), DoubleText(y)}));
+  }
+  double northing = 0, easting = 0, lat = 0, lon = 0;
+  xy2ne(a, b, &northing, &easting);
+  UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
+  return Finish("site", "northing,easting,zone,lat,lon\n" +
+                            Row({DoubleText(northing), DoubleText(easting), kQZC::QuarnUTMZone,
+                                 DoubleText(lat), DoubleText(lon)}));
+}
+
+}  // namespace qzc
