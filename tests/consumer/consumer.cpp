@@ -1,0 +1,36 @@
+// A user's program: includes the installed headers as "QZClibrary.h" and friends, links the
+// shared library, and checks a few well-known values.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "LatLong_UTMConversion.h"
+#include "QZClibrary.h"
+#include "TShowerParams.h"
+#include "TVornUtil.h"
+
+int main() {
+  int failures = 0;
+  auto check = [&failures](bool ok, const char* what) {
+    if (!ok) {
+      std::fprintf(stderr, "consumer: wrong %s\n", what);
+      ++failures;
+    }
+  };
+  // GPS second 1000000000 is 2011-09-14 01:46:25 UTC, 15 leap seconds after the GPS epoch.
+  check(kVornUtil::Leap(1000000000) == 15, "leap-second count");
+  check(kVornUtil::UTCDate(1000000000) == "Wed Sep 14 01:46:25 2011", "UTC date");
+  double jd = 0;
+  gps2jd(1000000000u, &jd);
+  check(std::fabs(jd - (2455818.5 + (1 * 3600 + 46 * 60 + 25) / 86400.0)) < 1e-8, "Julian Date");
+  // The site lies in UTM zone 19H.
+  double northing = 0, easting = 0;
+  std::string zone;
+  LLtoUTM(23, -35.25, -69.25, northing, easting, zone);
+  check(zone == "19H", "UTM zone");
+  TShowerParams shower;
+  shower.fU = 0.5;
+  check(std::fabs(shower.Theta("deg") - 30) < 1e-12, "zenith angle");
+  if (failures == 0) std::puts("consumer: ok");
+  return failures == 0 ? 0 : 1;
+}

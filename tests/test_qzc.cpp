@@ -1,0 +1,584 @@
+// The qzc tool, run as a process: each subcommand's output against the library's own values,
+// usage errors, the bad-row report and exit status of qzc showers, and a long run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LatLong_UTMConversion.h"
+#include "QZClibrary.h"
+#include "TShowerParams.h"
+#include "TVornUtil.h"
+
+extern char** environ;
+
+namespace {
+
+// --- Running a program ---------------------------------------------------------------------
+struct Result {
+  int status = -1;  // exit status; 128 + signal number when killed
+  std::string out, err;
+};
+
+std::string TempPath(const std::string& name) {
+  static int counter = 0;
+  return testing::TempDir() + "qzc_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + name;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `program args...` with `input` on standard input; standard output goes to `outPath`
+// (a fresh file when empty).
+Result RunProgram(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& input = "", std::string outPath = "") {
+  const std::string inPath = TempPath("stdin"), errPath = TempPath("stderr");
+  const bool ownOut = outPath.empty();
+  if (ownOut) outPath = TempPath("stdout");
+  WriteFile(inPath, input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (ownOut) {
+    r.out = ReadFile(outPath);
+    std::remove(outPath.c_str());
+  }
+  r.err = ReadFile(errPath);
+  std::remove(inPath.c_str());
+  std::remove(errPath.c_str());
+  return r;
+}
+
+Result Qzc(const std::vector<std::string>& args, const std::string& input = "") {
+  return RunProgram(QZC_TOOL, args, input);
+}
+
+// --- Reading the output ----------------------------------------------------------------------
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(text);
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator && separator == ',') parts.push_back("");
+  return parts;
+}
+
+double Number(const std::string& text) {
+  double v = std::nan("");
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << "not a number: " << text;
+  return v;
+}
+
+// Exactly the library's double: the tool prints round-trip digits. NaN matches NaN.
+void ExpectSame(const std::string& text, double expected, const std::string& what) {
+  const double got = Number(text);
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(got)) << what << ": " << text;
+  } else {
+    EXPECT_EQ(got, expected) << what << ": " << text;
+  }
+}
+
+// Header and rows of a CSV output, each row split into fields.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  std::vector<std::string> lines;  // the rows as text
+};
+
+Table ReadTable(const std::string& out) {
+  Table t;
+  const auto lines = Split(out, '\n');
+  if (lines.empty()) return t;
+  t.header = Split(lines[0], ',');
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    t.lines.push_back(lines[k]);
+    t.rows.push_back(Split(lines[k], ','));
+  }
+  return t;
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+// --- Usage ------------------------------------------------------------------------------------
+TEST(QzcUsage, HelpForTheToolAndEachCommand) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"-h"}, {"time", "--help"}, {"utm", "--help"}, {"latlon", "-h"},
+      {"site", "--help"}, {"showers", "--help"}, {"utm", "1", "2", "--help"}};
+  for (const auto& args : cases) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("usage: qzc"), std::string::npos) << args[0];
+    EXPECT_EQ(r.err, "") << args[0];
+  }
+  EXPECT_EQ(Qzc({"--version"}).out, "qzc 1.0.0 (libQZCoordinates 1.0.0)\n");
+}
+
+TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
+  struct Case { std::vector<std::string> args; const char* message; };
+  const Case cases[] = {
+      {{}, "expected a command"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"time"}, "expected GPS seconds"},
+      {{"time", "-1"}, "GPS second '-1' is not a whole number from 0 to 2147483647"},
+      {{"time", "2147483648"}, "is not a whole number"},
+      {{"time", "1e9"}, "is not a whole number"},
+      {{"time", "1000000000", "12x"}, "GPS second '12x'"},  // nothing is written for the good one
+      {{"time", "--bogus", "1"}, "unknown option '--bogus'"},
+      {{"time", "--utc"}, "expected UTC dates after --utc"},
+      {{"time", "--utc", "2011-13-01 00:00:00"}, "is not a valid date and time"},
+      {{"time", "--utc", "2011-02-29 00:00:00"}, "is not a valid date and time"},
+      {{"time", "--utc", "2011-09-14 24:00:00"}, "is not a valid date and time"},
+      {{"time", "--utc", "2011-09-14"}, "is not of the form YYYY-MM-DD hh:mm:ss"},
+      {{"time", "--utc", "2011-09-14 1:46:25"}, "is not of the form"},
+      {{"time", "--utc", "1980-01-05 23:59:59"}, "before the GPS epoch"},
+      {{"time", "--utc", "2048-01-24 03:13:50"}, "after GPS second 2147483647"},
+      {{"time", "--utc", "2015-12-31 23:59:60"}, "no leap second was inserted there"},
+      {{"utm", "91", "0"}, "LAT '91' is not a number from -90 to 90"},
+      {{"utm", "nan", "0"}, "LAT 'nan'"},
+      {{"utm", "10", "-181"}, "LON '-181' is not a number from -180 to 360"},
+      {{"utm", "10"}, "expected LAT LON"},
+      {{"utm", "10", "20", "--ellipsoid", "24"}, "ellipsoid '24' is not a number from 1 to 23"},
+      {{"utm", "10", "20", "--ellipsoid=0"}, "ellipsoid '0'"},
+      {{"utm", "10", "20", "--ellipsoid"}, "--ellipsoid needs a number"},
+      {{"latlon", "6099203", "477256", "19I"}, "ZONE '19I' is not a zone 1 to 60"},
+      {{"latlon", "6099203", "477256", "61H"}, "ZONE '61H'"},
+      {{"latlon", "6099203", "477256", "H"}, "ZONE 'H'"},
+      {{"latlon", "6099203", "477256", "-5H"}, "ZONE '-5H'"},
+      {{"latlon", "north", "477256", "19H"}, "NORTHING 'north' is not a number"},
+      {{"latlon", "6099203", "inf", "19H"}, "EASTING 'inf'"},
+      {{"site", "1"}, "expected X Y"},
+      {{"site", "--utm", "1", "nan"}, "EASTING 'nan' is not a number"},
+      {{"showers"}, "expected one FILE, or - for standard input"},
+      {{"showers", "a.csv", "b.csv"}, "expected one FILE"},
+      {{"showers", "--fast", "-"}, "unknown option '--fast'"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Qzc(c.args);
+    const std::string what = c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(r.out, "") << what;
+    EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+// --- qzc time ---------------------------------------------------------------------------------
+TEST(QzcTime, RowsAreTheLibrarysValues) {
+  // UTC texts from Python's datetime (GPS epoch plus gps - leap seconds), and the leap second
+  // at the end of 2016 with the second after it.
+  struct Case { std::uint32_t gps; const char* utc; };
+  const Case cases[] = {
+      {0, "1980-01-06 00:00:00"},          {1000000000, "2011-09-14 01:46:25"},
+      {1119744016, "2015-06-30 23:59:60"}, {1119744017, "2015-07-01 00:00:00"},
+      {1167264017, "2016-12-31 23:59:60"}, {1167264018, "2017-01-01 00:00:00"},
+      {2147483647, "2048-01-24 03:13:49"},
+  };
+  std::vector<std::string> args = {"time"};
+  for (const Case& c : cases) args.push_back(std::to_string(c.gps));
+  const Result r = Qzc(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Table t = ReadTable(r.out);
+  EXPECT_EQ(t.header, (std::vector<std::string>{"gps", "utc", "unix", "jd", "mjd", "leap"}));
+  ASSERT_EQ(t.rows.size(), std::size(cases));
+  for (std::size_t k = 0; k < t.rows.size(); ++k) {
+    const auto& row = t.rows[k];
+    const std::uint32_t gps = cases[k].gps;
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[0], std::to_string(gps));
+    EXPECT_EQ(row[1], cases[k].utc);
+    EXPECT_EQ(row[2], std::to_string(kVornUtil::UNIXsecond(static_cast<int>(gps))));
+    double jd = 0, base = 0, days = 0;
+    gps2jd(gps, &jd);
+    gps2jd(gps, &base, &days);
+    ExpectSame(row[3], jd, "jd");
+    ExpectSame(row[4], (base - 2400000.5) + days, "mjd");
+    EXPECT_EQ(row[5], std::to_string(kVornUtil::Leap(static_cast<int>(gps))));
+  }
+}
+
+TEST(QzcTime, UtcTextsGiveTheirGPSSecondsBack) {
+  struct Case { const char* utc; std::uint32_t gps; };
+  const Case cases[] = {
+      {"1980-01-06 00:00:00", 0},
+      {"2011-09-14 01:46:25", 1000000000},
+      {"2011-09-14T01:46:25", 1000000000},
+      {"2015-07-01 00:00:00", 1119744017},  // the library header's own example
+      {"2016-12-31 23:59:60", 1167264017},
+      {"2048-01-24 03:13:49", 2147483647},
+  };
+  std::vector<std::string> args = {"time", "--utc"};
+  for (const Case& c : cases) args.push_back(c.utc);
+  const Result r = Qzc(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = ReadTable(r.out);
+  ASSERT_EQ(t.rows.size(), std::size(cases));
+  for (std::size_t k = 0; k < t.rows.size(); ++k) EXPECT_EQ(t.rows[k][0], std::to_string(cases[k].gps));
+}
+
+TEST(QzcTime, RoundTripAroundEveryLeapSecond) {
+  // The second before each leap second, the leap second itself and the second after it.
+  std::vector<std::string> args = {"time"};
+  for (int k = 0; k < kVornUtil::LeapValCount; ++k)
+    for (int d = -1; d <= 1; ++d) args.push_back(std::to_string(kVornUtil::LeapVal[k] + k + d));
+  const Result forward = Qzc(args);
+  ASSERT_EQ(forward.status, 0) << forward.err;
+  const Table t = ReadTable(forward.out);
+  ASSERT_EQ(t.rows.size(), args.size() - 1);
+  std::vector<std::string> back = {"time", "--utc"};
+  for (std::size_t k = 0; k < t.rows.size(); ++k) {
+    EXPECT_EQ(t.rows[k][1].substr(17), k % 3 == 0 ? "59" : k % 3 == 1 ? "60" : "00") << t.lines[k];
+    back.push_back(t.rows[k][1]);
+  }
+  EXPECT_EQ(Qzc(back).out, forward.out);
+}
+
+// --- qzc utm, latlon, site --------------------------------------------------------------------
+TEST(QzcGeo, UtmIsLLtoUTM) {
+  struct Case { const char* lat; const char* lon; int ellipsoid; };
+  const Case cases[] = {
+      {"-35.25", "-69.25", 23}, {"-35.25", "-69.25", 14}, {"0", "0", 23},        {"51.5", "-0.1", 1},
+      {"60", "5", 23},          {"-79.9", "179.9", 5},    {"83.9", "20", 23},    {"10", "359", 23},
+  };
+  for (const Case& c : cases) {
+    const Result r = Qzc({"utm", c.lat, c.lon, "--ellipsoid", std::to_string(c.ellipsoid)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"northing", "easting", "zone"}));
+    ASSERT_EQ(t.rows.size(), 1u);
+    double northing = 0, easting = 0;
+    std::string zone;
+    LLtoUTM(c.ellipsoid, Number(c.lat), Number(c.lon), northing, easting, zone);
+    ExpectSame(t.rows[0][0], northing, "northing");
+    ExpectSame(t.rows[0][1], easting, "easting");
+    EXPECT_EQ(t.rows[0][2], zone);
+  }
+  // WGS-84 is the default; outside UTM's latitudes a warning comes with the 'Z' band.
+  EXPECT_EQ(Qzc({"utm", "-35.25", "-69.25"}).out, Qzc({"utm", "-35.25", "-69.25", "--ellipsoid=23"}).out);
+  const Result polar = Qzc({"utm", "85", "10"});
+  EXPECT_EQ(polar.status, 0);
+  EXPECT_NE(polar.out.find("Z\n"), std::string::npos);
+  EXPECT_NE(polar.err.find("warning"), std::string::npos);
+}
+
+TEST(QzcGeo, LatLonIsUTMtoLL) {
+  struct Case { const char* northing; const char* easting; const char* zone; int ellipsoid; };
+  const Case cases[] = {
+      {"6099203", "477256", "19H", 23}, {"6099203", "477256", "19h", 23},  // case of the band
+      {"5705000.5", "699000", "30U", 1}, {"0", "500000", "31N", 23}, {"9999999", "166000", "60M", 14},
+  };
+  for (const Case& c : cases) {
+    const Result r = Qzc({"latlon", c.northing, c.easting, c.zone, "--ellipsoid", std::to_string(c.ellipsoid)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"lat", "lon"}));
+    ASSERT_EQ(t.rows.size(), 1u);
+    std::string zone = c.zone;
+    zone.back() = static_cast<char>(std::toupper(static_cast<unsigned char>(zone.back())));
+    double lat = 0, lon = 0;
+    UTMtoLL(c.ellipsoid, Number(c.northing), Number(c.easting), zone, lat, lon);
+    ExpectSame(t.rows[0][0], lat, "lat");
+    ExpectSame(t.rows[0][1], lon, "lon");
+  }
+}
+
+TEST(QzcGeo, SiteBothWays) {
+  const char* points[][2] = {{"0", "0"}, {"1000", "-2000"}, {"-15000.25", "12000.75"}};
+  for (const auto& p : points) {
+    const Result r = Qzc({"site", p[0], p[1]});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"northing", "easting", "zone", "lat", "lon"}));
+    double northing = 0, easting = 0, lat = 0, lon = 0;
+    xy2ne(Number(p[0]), Number(p[1]), &northing, &easting);
+    UTMtoLL(23, northing, easting, "19H", lat, lon);
+    ExpectSame(t.rows[0][0], northing, "northing");
+    ExpectSame(t.rows[0][1], easting, "easting");
+    EXPECT_EQ(t.rows[0][2], "19H");
+    ExpectSame(t.rows[0][3], lat, "lat");
+    ExpectSame(t.rows[0][4], lon, "lon");
+
+    const Result back = Qzc({"site", "--utm", t.rows[0][0], t.rows[0][1]});
+    ASSERT_EQ(back.status, 0) << back.err;
+    const Table b = ReadTable(back.out);
+    EXPECT_EQ(b.header, (std::vector<std::string>{"x", "y"}));
+    double x = 0, y = 0;
+    ne2xy(northing, easting, &x, &y);
+    ExpectSame(b.rows[0][0], x, "x");
+    ExpectSame(b.rows[0][1], y, "y");
+  }
+  EXPECT_EQ(Qzc({"site", "0", "0"}).out, "northing,easting,zone,lat,lon\n6099203,477256,19H,"
+                                         "-35.2500060828694,-69.25000732259448\n");
+}
+
+// --- qzc showers --------------------------------------------------------------------------------
+const std::vector<std::string> kAdded = {"zenith_deg", "azimuth_deg", "ra_deg",      "dec_deg",
+                                         "gal_l_deg",  "gal_b_deg",   "dzenith_deg", "dazimuth_deg"};
+
+// Checks every row of `out` against the record's methods, the shower read from the row's
+// own input fields (found by the header's names). Returns the number of rows checked.
+std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
+  const Table t = ReadTable(out);
+  const std::size_t inputs = t.header.size() - kAdded.size();
+  EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(inputs), t.header.end()), kAdded);
+  auto column = [&](const char* name) -> long {
+    for (std::size_t k = 0; k < inputs; ++k)
+      if (t.header[k] == name) return static_cast<long>(k);
+    return -1;
+  };
+  const long gps = column("gps"), u = column("u"), v = column("v"), x = column("x"), y = column("y"),
+             cuu = column("cov_uu"), cvv = column("cov_vv"), cuv = column("cov_uv");
+  for (const auto& row : t.rows) {
+    if (row.size() != t.header.size()) {
+      ADD_FAILURE() << "row of " << row.size() << " fields";
+      continue;
+    }
+    TShowerParams s;
+    s.fGPSSecond = static_cast<std::uint32_t>(std::stoul(row[static_cast<std::size_t>(gps)]));
+    auto field = [&](long k) { return k < 0 ? 0.0 : Number(row[static_cast<std::size_t>(k)]); };
+    s.fU = field(u);
+    s.fV = field(v);
+    s.fX = field(x);
+    s.fY = field(y);
+    s.fCov[1][1] = field(cuu);
+    s.fCov[2][2] = field(cvv);
+    s.fCov[1][2] = field(cuv);
+    const std::string* added = &row[inputs];
+    ExpectSame(added[0], s.Theta("deg"), "zenith");
+    ExpectSame(added[1], s.Phi("deg"), "azimuth");
+    ExpectSame(added[2], s.Ra(), "ra");
+    ExpectSame(added[3], s.Dec(), "dec");
+    ExpectSame(added[4], s.L(), "l");
+    ExpectSame(added[5], s.B(), "b");
+    if (hasCov) {
+      ExpectSame(added[6], s.dTheta("deg"), "dzenith");
+      ExpectSame(added[7], s.dPhi("deg"), "dazimuth");
+    } else {
+      EXPECT_EQ(added[6], "");
+      EXPECT_EQ(added[7], "");
+    }
+  }
+  return t.rows.size();
+}
+
+TEST(QzcShowers, ExampleRowsAreTheRecordsValues) {
+  const std::string path = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
+  const std::string input = ReadFile(path);
+  const Result r = Qzc({"showers", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3000u);
+  // Each output line is its input line followed by the added columns.
+  const auto in = Split(input, '\n'), out = Split(r.out, '\n');
+  ASSERT_EQ(in.size(), out.size());
+  for (std::size_t k = 0; k < in.size(); ++k) ASSERT_EQ(out[k].rfind(in[k] + ",", 0), 0u) << k;
+  // Standard input gives the same.
+  EXPECT_EQ(Qzc({"showers", "-"}, input).out, r.out);
+}
+
+TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
+  // Vertical (dazimuth infinite), horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS
+  // range, and a 3-4-5 direction.
+  const std::string input =
+      "gps,u,v,cov_uu,cov_vv,cov_uv\n"
+      "0,0,0,1e-4,1e-4,0\n"
+      "1000000000,1,0,1e-4,1e-4,0\n"
+      "4294967295,-0.6,0.8,1e-4,2e-4,-5e-5\n"
+      "1167264017,0.3,-0.4,0,0,0\n";
+  const Result r = Qzc({"showers", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 4u);
+  EXPECT_NE(r.out.find(",inf\n"), std::string::npos);  // the vertical shower's dazimuth
+}
+
+TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
+  // Names matched without regard to case and blanks; other columns, quoted fields, CRLF line
+  // ends, a byte-order mark and an empty line pass as they are.
+  const std::string input =
+      "\xEF\xBB\xBF" "V, name ,GPS,run,u\r\n"
+      "0.1,\"a,b\",1000000000,7,0.2\r\n"
+      "\r\n"
+      " -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5\n";
+  const Result r = Qzc({"showers", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const auto lines = Split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
+                      "dzenith_deg,dazimuth_deg");
+  EXPECT_EQ(lines[1].rfind("0.1,\"a,b\",1000000000,7,0.2,", 0), 0u);
+  EXPECT_EQ(lines[2].rfind(" -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5,", 0), 0u);
+  // Without any cov_* column the uncertainties are left empty.
+  EXPECT_EQ(lines[1].substr(lines[1].size() - 2), ",,");
+  TShowerParams s;
+  s.fU = 0.2;
+  s.fV = 0.1;
+  s.fGPSSecond = 1000000000;
+  const std::string tail = lines[1].substr(std::string("0.1,\"a,b\",1000000000,7,0.2,").size());
+  const auto added = Split(tail, ',');
+  ASSERT_EQ(added.size(), 8u);
+  ExpectSame(added[0], s.Theta("deg"), "zenith");
+  ExpectSame(added[2], s.Ra(), "ra");
+  ExpectSame(added[4], s.L(), "l");
+
+  // One cov_* column among absent ones: the absent ones read 0.
+  const Result partial = Qzc({"showers", "-"}, "u,v,gps,cov_vv\n0.3,0.1,1000000000,4e-4\n");
+  ASSERT_EQ(partial.status, 0) << partial.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(partial.out, true), 1u);
+}
+
+TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
+  const std::string input =
+      "gps,u,v,x\n"                  // line 1
+      "1000000000,0.1,0.2,5\n"       // 2 good
+      "1000000000,0.9,0.9,5\n"       // 3
+      "-1,0.1,0.1,5\n"               // 4
+      "1.5,0.1,0.1,5\n"              // 5
+      "4294967296,0.1,0.1,5\n"       // 6
+      "1e9,0.1,0.1,5\n"              // 7
+      "1000000000,,0.1,5\n"          // 8
+      "1000000000,abc,0.1,5\n"       // 9
+      "1000000000,0.1,nan,5\n"       // 10
+      "1000000000,0.1,0.1,inf\n"     // 11
+      "1000000000,0.1,0.1\n"         // 12
+      "1000000000,0.1,0.1,5,6\n"     // 13
+      "\n"                           // 14 empty: skipped, not bad
+      "1000000000,0.1,0.1,\"5\n"     // 15
+      "4294967295,-0.3,0.4,-7\n"     // 16 good
+      ",0.1,0.1,5\n"                 // 17
+      "1000000000,0.1,0.1,\"5\"x\n"  // 18
+      "1000000000,1e400,0.1,5\n";    // 19, no line end at the end of the input
+  const Result r = Qzc({"showers", "-"}, input + "1000000000,0.2,0.2,1");  // 20 good
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> expected = {
+      "qzc showers: <stdin>:3: u^2 + v^2 = 1.62 is above 1",
+      "qzc showers: <stdin>:4: gps '-1' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:5: gps '1.5' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:6: gps '4294967296' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:7: gps '1e9' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:8: u is empty",
+      "qzc showers: <stdin>:9: u 'abc' is not a finite number",
+      "qzc showers: <stdin>:10: v 'nan' is not a finite number",
+      "qzc showers: <stdin>:11: x 'inf' is not a finite number",
+      "qzc showers: <stdin>:12: 3 fields where the header has 4",
+      "qzc showers: <stdin>:13: 5 fields where the header has 4",
+      "qzc showers: <stdin>:15: a quoted field has no closing quote",
+      "qzc showers: <stdin>:17: gps is empty",
+      "qzc showers: <stdin>:18: text follows a quoted field before its comma",
+      "qzc showers: <stdin>:19: u '1e400' is not a finite number",
+      "qzc showers: 15 of 18 rows were bad and not written",
+  };
+  EXPECT_EQ(Split(r.err, '\n'), expected);
+  const auto out = Split(r.out, '\n');
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1].rfind("1000000000,0.1,0.2,5,", 0), 0u);
+  EXPECT_EQ(out[2].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
+  EXPECT_EQ(out[3].rfind("1000000000,0.2,0.2,1,", 0), 0u);
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, false), 3u);
+}
+
+TEST(QzcShowers, AnOverlongLineIsABadRow) {
+  const std::string input = "gps,u,v,note\n1000000000,0.1,0.2,a\n1000000000,0.1,0.2," +
+                            std::string(17u << 20, 'x') + "\n1000000000,0.3,0.2,c\n";
+  const Result r = Qzc({"showers", "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Split(r.err, '\n'), (std::vector<std::string>{
+                                    "qzc showers: <stdin>:3: the line is longer than 16 MiB",
+                                    "qzc showers: 1 of 3 rows were bad and not written"}));
+  EXPECT_EQ(Lines(r.out), 3);
+  EXPECT_NE(r.out.find("\n1000000000,0.3,0.2,c,"), std::string::npos);
+}
+
+TEST(QzcShowers, UnusableInputStopsWithStatus2) {
+  struct Case { const char* input; const char* message; };
+  const Case cases[] = {
+      {"", "qzc showers: <stdin>: no header row\n"},
+      {"\n\n", "qzc showers: <stdin>: no header row\n"},
+      {"gps,u\n1,0.1\n", "qzc showers: <stdin>: the header lacks the column(s) v (it needs gps, u, v)\n"},
+      {"event,x\n", "qzc showers: <stdin>: the header lacks the column(s) gps, u, v (it needs gps, u, v)\n"},
+      {"gps,u,v,U\n", "qzc showers: <stdin>: the header names column 'u' twice\n"},
+      {"\"gps,u,v\n", "qzc showers: <stdin>: header row: a quoted field has no closing quote\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Qzc({"showers", "-"}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_EQ(r.err, c.message);
+  }
+  const Result missing = Qzc({"showers", "/nonexistent/showers.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "qzc showers: cannot open /nonexistent/showers.csv: No such file or directory\n");
+}
+
+TEST(QzcShowers, AFullOutputIsAnError) {
+  const Result r = RunProgram(QZC_TOOL, {"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"},
+                              "", "/dev/full");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;
+}
+
+TEST(QzcShowers, AHundredThousandRowsComeBack) {
+  const std::string path = TempPath("showers.csv");
+  const Result made = RunProgram(QZC_MAKE_SHOWERS, {"100000", "3"}, "", path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Result r = Qzc({"showers", path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Lines(r.out), 100001);
+  // Row by row, each line is its input line with the added columns.
+  const auto in = Split(ReadFile(path), '\n'), out = Split(r.out, '\n');
+  ASSERT_EQ(in.size(), out.size());
+  std::size_t mismatches = 0;
+  for (std::size_t k = 0; k < in.size(); ++k) mismatches += out[k].rfind(in[k] + ",", 0) != 0;
+  EXPECT_EQ(mismatches, 0u);
+  std::remove(path.c_str());
+}
+
+TEST(ExampleShowers, AreTheGeneratorsOutput) {
+  // examples/showers.csv is `make_showers 3000 1`, kept in the repository for the README.
+  const Result r = RunProgram(QZC_MAKE_SHOWERS, {"3000", "1"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out == ReadFile(std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"))
+      << "regenerate with: make_showers 3000 1 > examples/showers.csv";
+}
+
+}  // namespace
