@@ -20,11 +20,66 @@ std::string DoubleText(double value) {
   return std::string(text, AppendDouble(text, value));
 }
 
+namespace {
+
+// Powers of ten that are exact doubles.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// Clinger's fast path (Clinger 1990, "How to read floating point numbers accurately"): a
+// decimal w * 10^q with w <= 2^53 and |q| <= 22 is one correctly rounded multiplication or
+// division of two exact doubles. Returns false, leaving the text to from_chars, for anything
+// else: other syntax, more digits, larger exponents.
+bool FastDecimal(const char* p, const char* end, double* value) {
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t w = 0;
+  int digits = 0, scale = 0;
+  bool any = false;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    any = true;
+    if (w == 0 && *p == '0') continue;  // leading zeros
+    if (++digits > 19) return false;
+    w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p < end && *p == '.') {
+    for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
+      any = true;
+      --scale;
+      if (w == 0 && *p == '0') continue;
+      if (++digits > 19) return false;
+      w = w * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+  }
+  if (!any) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool minus = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    if (p == end) return false;
+    int exponent = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (exponent > 1000) return false;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    scale += minus ? -exponent : exponent;
+  }
+  if (p != end || w > (std::uint64_t{1} << 53) || scale < -22 || scale > 22) return false;
+  const double d = static_cast<double>(w);  // exact
+  const double v = scale < 0 ? d / kExactPowers[-scale] : d * kExactPowers[scale];
+  *value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 bool ParseDouble(std::string_view text, double* value) {
   // from_chars takes a leading '-' but not '+'; "+-1" stays an error.
   if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
+  if (FastDecimal(text.data(), end, value)) return true;
   const auto result = std::from_chars(text.data(), end, *value);
   // Out-of-range exponents (1e999) are refused rather than read as infinity.
   return result.ec == std::errc() && result.ptr == end;

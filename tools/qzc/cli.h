@@ -26,7 +26,8 @@ std::string DoubleText(double value);
 
 // ParseDouble(text, value): the whole text is one decimal or exponent number (an optional
 // leading '+' or '-'; "nan" and "inf" are read too, so callers that need a finite value test
-// for it). No white space, locale independent.
+// for it). No white space, locale independent. The same double as std::from_chars, with
+// Clinger's fast path for short decimals.
 bool ParseDouble(std::string_view text, double* value);
 // ParseUInt32 / ParseInt: the whole text is a decimal integer in range (no sign for ParseUInt32,
 // an optional '+' is taken; no exponent, no fraction).
