@@ -10,8 +10,10 @@
 //     `jdDays` that the callee adds. The day count comes before the out-parameters and the
 //     base after them.
 // Results go out through the pointers, which must point to writable storage. Nothing is
-// validated: NaN in gives NaN out. All functions are thread-safe, and pure unless their
-// section says otherwise.
+// validated: NaN in gives NaN out. Latitude-like results (el, dec, b, beta) lie in [-90, 90]:
+// at a pole of the frame, where rounding can carry their sine a unit past +-1, it is taken as
+// +-1 rather than giving NaN. All functions are thread-safe, and pure unless their section
+// says otherwise.
 #ifndef QZC_QZCLIBRARY_H
 #define QZC_QZCLIBRARY_H
 

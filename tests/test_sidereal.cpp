@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "QZClibrary.h"
 #include "SkyTestUtil.h"
@@ -62,6 +63,24 @@ TEST(radec2azel, MeridianAndWestPoint) {
   radec2azel(lat, lon, 3.0, -90, days, &az, &el, base);
   EXPECT_NEAR(el, -lat, 1e-9);
   EXPECT_NEAR(std::fmod(az, 360), 0, 1e-9);
+}
+
+// A star at the zenith: the sine of its elevation, a sum of products, can round a unit in the
+// last place above 1, which must not turn the elevation into NaN.
+// Near +-1 asin resolves the angle only to sqrt(2 epsilon) rad, 1.2e-6 deg.
+TEST(radec2azel, StarAtTheZenithHasElevation90) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double base = 2451545.0;
+  for (int i = 0; i < 20000; ++i) {
+    const double lat = 90 * unit(rng), lon = 180 * unit(rng), days = 1e4 * unit(rng);
+    double lst = 0, az = 0, el = 0;
+    ct2lst(lon, days, &lst, base);
+    radec2azel(lat, lon, lst, lat, days, &az, &el, base);
+    ASSERT_NEAR(el, 90, 2e-6) << "lat " << lat << " lon " << lon << " days " << days;
+    ASSERT_GE(az, 0);
+    ASSERT_LE(az, 360);
+  }
 }
 
 TEST(azel2radec, ZenithIsLocalSiderealTimeAndLatitude) {
