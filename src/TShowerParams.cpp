@@ -14,10 +14,20 @@ double InUnit(double radians, const std::string& unit) {
   return unit.find("deg") != std::string::npos ? radians * kQZC::Rad2Deg : radians;
 }
 
+// Vertical cosine sqrt(1 - u^2 - v^2) of a direction with u^2 + v^2 <= 1, NaN beyond. The
+// difference, formed left to right, can round below 0 for a horizontal direction whose
+// u^2 + v^2 is 1 or just below; it is then 0, the direction's true vertical cosine.
+double VerticalCosine(double u, double v) {
+  const double s = u * u + v * v;
+  if (!(s <= 1)) return std::numeric_limits<double>::quiet_NaN();
+  const double d = 1 - u * u - v * v;
+  return d > 0 ? std::sqrt(d) : 0;
+}
+
 // The direction (u', v') / n in the local frame at the core (x, y), to first order.
 void LocalDirection(double u, double v, double x, double y, double* uLocal, double* vLocal) {
   const double k2 = 2 * kQZC::CurvatureCoefficient;
-  const double w = std::sqrt(1 - u * u - v * v);
+  const double w = VerticalCosine(u, v);
   const double u1 = u - k2 * x * w;
   const double v1 = v - k2 * y * w;
   const double w1 = w + k2 * u * x + k2 * v * y;

@@ -108,6 +108,20 @@ TEST(TShowerParams, CurvatureCorrection) {
   EXPECT_TRUE(std::isnan(bad.LocalTheta("rad")));
 }
 
+// Horizontal directions: the vertical cosine was formed as (1 - u^2) - v^2, which rounds below
+// 0 for a third of the directions on the unit circle, giving NaN local angles.
+TEST(TShowerParams, HorizontalDirectionsHaveLocalAngles) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> angle(-kPi, kPi);
+  for (int i = 0; i < 20000; ++i) {
+    const double a = angle(rng);
+    const TShowerParams s = Shower(std::cos(a), std::sin(a), 3000, -1200);
+    if (s.fU * s.fU + s.fV * s.fV > 1) continue;
+    ASSERT_FALSE(std::isnan(s.LocalTheta("rad"))) << a;
+    ASSERT_FALSE(std::isnan(s.LocalPhi("rad"))) << a;
+  }
+}
+
 TEST(TShowerParams, CoreInUTM) {
   const TShowerParams s = Shower(0, 0, 1000, -250);
   double n = 0, e = 0;
