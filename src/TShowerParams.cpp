@@ -74,6 +74,14 @@ double TShowerParams::W(double tolerance) {
     const double r = std::sqrt(s);
     fU /= r;
     fV /= r;
+    // The quotients can leave u^2 + v^2 a unit in the last place above 1, where W(), Theta and
+    // the sky functions would find the record out of domain again. Step the larger component
+    // towards 0 by one unit in the last place until they do not (at most a few steps: each
+    // takes about 2.2e-16 off the sum).
+    while (fU * fU + fV * fV > 1) {
+      double& larger = std::fabs(fU) >= std::fabs(fV) ? fU : fV;
+      larger = std::nextafter(larger, 0.0);
+    }
     return 0;
   }
   return W();

@@ -40,8 +40,11 @@ class QZC_EXPORT TShowerParams {
   // W(): vertical direction cosine sqrt(1 - s), s = u^2 + v^2; NaN when s > 1 or s is NaN.
   double W() const;
   // W(tolerance): as W() for s <= 1. For 1 < s < 1 + tolerance it rescales fU and fV by
-  // 1/sqrt(s), making the direction horizontal, and returns 0. Otherwise NaN, record unchanged.
-  // A tolerance of 0 or less never normalises.
+  // 1/sqrt(s), making the direction horizontal, and returns 0; where the rounded quotients
+  // still give u^2 + v^2 > 1, the larger is then moved towards 0 by a unit or two in the last
+  // place, so that the record is in the domain afterwards (W() gives 0 or a tiny cosine, Theta
+  // pi/2 or just below). Otherwise NaN, record unchanged. A tolerance of 0 or less, or NaN,
+  // never normalises.
   double W(double tolerance);
 
   // --- Core ---------------------------------------------------------------------------------------
