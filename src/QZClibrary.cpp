@@ -320,8 +320,19 @@ void date2gps(int year, int month, int day, int hour, int minute, int second,
 // --- Sidereal time and horizontal-equatorial conversion ---------------------------------------
 
 double mod(double value, double modulus) {
-  if (value >= 0) return value - std::floor(value / modulus) * modulus;
-  return (value - std::ceil(value / modulus) * modulus) + modulus;
+  if (!(modulus > 0 && modulus <= std::numeric_limits<double>::max())) return kNaN;
+  // Below 2^53 the expression is exact for an integral modulus, except that for a value just
+  // below a multiple the quotient can round up onto it and the result fall a hair outside
+  // [0, modulus]. Beyond 2^53 the product no longer resolves the period. In both cases the
+  // exact remainder of fmod is taken.
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactLimit) {
+    const double r = value >= 0 ? value - std::floor(value / modulus) * modulus
+                                : (value - std::ceil(value / modulus) * modulus) + modulus;
+    if (r >= 0 && r <= modulus) return r;
+  }
+  const double remainder = std::fmod(value, modulus);  // NaN for a NaN or infinite value
+  return value >= 0 ? remainder : remainder + modulus;
 }
 
 void ct2lst(double lon, double jdDays, double* lst, double jdBase) {

@@ -150,8 +150,12 @@ QZC_EXPORT void date2gps(int year, int month, int day, int hour, int minute, int
 // mod(value, modulus): floating remainder for a positive modulus. A non-negative value lands in
 // [0, modulus), a negative one in (0, modulus]: a negative exact multiple gives `modulus`, as
 // does a negative value too small to change `modulus` when added to it. Computed as
-// value - floor(value/modulus)*modulus (ceil for negative values, then + modulus), so the
-// bounds hold up to the rounding of that expression. NaN or +-inf give NaN.
+// value - floor(value/modulus)*modulus (ceil for negative values, then + modulus) for
+// |value| < 2^53; beyond that, where the expression no longer resolves the period, and
+// wherever its rounding would leave [0, modulus], the exact remainder std::fmod (plus
+// `modulus` for a negative value) is taken instead. So the result always lies in
+// [0, modulus]: mod(1e100, 360) is 64, mod(-1e16, 360) is 80. A NaN or infinite value gives
+// NaN, and so does a modulus that is not a positive finite number (0, negative, inf, NaN).
 QZC_EXPORT double mod(double value, double modulus);
 
 // ct2lst(lon, jdDays, lst, jdBase): local mean sidereal time in hours, [0, 24), of east

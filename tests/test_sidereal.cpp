@@ -25,6 +25,32 @@ TEST(Mod, SignRules) {
   EXPECT_TRUE(std::isnan(mod(-kInf, 360)));
 }
 
+// Values far beyond the period: the floor expression loses whole periods (it gave
+// mod(-6.3e262, 360) = -6.3e246), so the exact remainder is taken. Expected values from
+// Python's integer arithmetic, int(value) % modulus (the modulus itself for a negative
+// exact multiple).
+TEST(Mod, HugeValuesStayInThePeriod) {
+  struct Case { double value, modulus, expected; };
+  const Case cases[] = {
+      {1e16, 360, 280},     {-1e16, 360, 80},     {1e100, 360, 64},   {-1e100, 360, 296},
+      {-6.3e262, 360, 304}, {-6.3e262, 24, 16},   {1e300, 360, 0},    {-1e300, 360, 360},
+      {1152921504606847232.0, 360, 32},  // 2^60 + 2^8
+  };
+  for (const Case& c : cases) EXPECT_EQ(mod(c.value, c.modulus), c.expected) << c.value;
+  double lst = -1;
+  ct2lst(0, 1e100, &lst, 0);  // a day count whose sidereal angle is -6.3e262 degrees
+  EXPECT_GE(lst, 0);
+  EXPECT_LT(lst, 24);
+}
+
+TEST(Mod, ModulusMustBePositiveAndFinite) {
+  for (double modulus : {0.0, -0.0, -360.0, kInf, -kInf, kNaN}) {
+    EXPECT_TRUE(std::isnan(mod(5, modulus))) << modulus;
+    EXPECT_TRUE(std::isnan(mod(-5, modulus))) << modulus;
+  }
+  EXPECT_EQ(mod(5, 4.9406564584124654e-324), 0);  // a denormal modulus is a modulus
+}
+
 TEST(ct2lst, WorkedValues) {
   double lst = 0;
   ct2lst(0, 0, &lst, 2451545.0);
