@@ -35,8 +35,8 @@ class QZC_EXPORT TShowerParams {
 
   // The direction turned into the local frame at the core (fX, fY) to first order: the
   // vertical there is tilted by x/R and y/R, with 2/R = 2 * 7.853e-8 per metre. With the core at
-  // the origin they equal Phi and Theta; NaN when u^2 + v^2 > 1 (or NaN), defined for every
-  // horizontal direction with u^2 + v^2 <= 1.
+  // the origin they equal Phi and Theta; NaN when u^2 + v^2 > 1 (or NaN) and for a NaN or
+  // infinite core, defined for every horizontal direction with u^2 + v^2 <= 1.
   double LocalPhi(std::string unit) const;
   double LocalTheta(std::string unit) const;
 
