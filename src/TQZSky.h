@@ -13,8 +13,8 @@
 //
 // Nothing is validated: out-of-range dates and angles run through the formulas, and NaN angles
 // give NaN outputs. fDec and fGalB lie in [-90, 90]: where rounding carries their sine a unit
-// past +-1 (at the zenith, at a pole) it is taken as +-1 rather than giving NaN. The calendar sums are formed in 64-bit integers, so every int date gives
-// a defined Julian date.
+// past +-1 (at the zenith, at a pole) it is taken as +-1 rather than giving NaN. The calendar
+// sums are formed in 64-bit integers, so every int date gives a defined Julian date.
 //
 // Not thread-safe per object: SetPoint rewrites the whole object, so one object (gQZSky above
 // all) must not be used from two threads at once. Distinct objects may be used concurrently.
