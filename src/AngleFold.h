@@ -1,5 +1,6 @@
-// Internal to the library (not installed, not exported): the fold of an angle into
-// [-180, 180] shared by the site-frame azimuth and the shower record's galactic longitude.
+// Internal to the library (not installed, not exported): angle helpers shared by the units.
+// The fold of an angle into [-180, 180] (the site-frame azimuth, the shower record's galactic
+// longitude) and the arcsine of a latitude-like sine (QZClibrary's frames, TQZSky).
 #ifndef QZC_ANGLE_FOLD_H
 #define QZC_ANGLE_FOLD_H
 
@@ -20,6 +21,17 @@ inline double FoldInto180(double a) {
   if (a < -180) a += 360;
   if (a == 0) a = 0;  // the loop never yields -0; fmod of a negative multiple of 360 does
   return a;
+}
+
+// asin of the sine of a latitude, elevation or declination formed as a sum of products. The
+// sum is within [-1, 1] in exact arithmetic but can round a unit in the last place beyond
+// it at a pole of the frame (the zenith, the celestial or ecliptic pole), where asin would
+// give NaN; such a sum is taken as +-1. NaN stays NaN. Wherever asin of the plain sum is a
+// number, the result is that number.
+inline double AsinOfSine(double sine) {
+  if (sine > 1) return std::asin(1.0);
+  if (sine < -1) return std::asin(-1.0);
+  return std::asin(sine);
 }
 
 }  // namespace kQZC::detail

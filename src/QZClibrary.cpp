@@ -14,6 +14,7 @@
 
 using kQZC::Deg2Rad;
 using kQZC::Rad2Deg;
+using kQZC::detail::AsinOfSine;
 
 namespace {
 
@@ -319,8 +320,19 @@ void date2gps(int year, int month, int day, int hour, int minute, int second,
 // --- Sidereal time and horizontal-equatorial conversion ---------------------------------------
 
 double mod(double value, double modulus) {
-  if (value >= 0) return value - std::floor(value / modulus) * modulus;
-  return (value - std::ceil(value / modulus) * modulus) + modulus;
+  if (!(modulus > 0 && modulus <= std::numeric_limits<double>::max())) return kNaN;
+  // Below 2^53 the expression is exact for an integral modulus, except that for a value just
+  // below a multiple the quotient can round up onto it and the result fall a hair outside
+  // [0, modulus]. Beyond 2^53 the product no longer resolves the period. In both cases the
+  // exact remainder of fmod is taken.
+  constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+  if (std::fabs(value) < kExactLimit) {
+    const double r = value >= 0 ? value - std::floor(value / modulus) * modulus
+                                : (value - std::ceil(value / modulus) * modulus) + modulus;
+    if (r >= 0 && r <= modulus) return r;
+  }
+  const double remainder = std::fmod(value, modulus);  // NaN for a NaN or infinite value
+  return value >= 0 ? remainder : remainder + modulus;
 }
 
 void ct2lst(double lon, double jdDays, double* lst, double jdBase) {
@@ -342,7 +354,7 @@ void radec2azel(double lat, double lon, double ra, double dec, double jdDays, do
   const double sinPhi = std::sin(phi), cosPhi = std::cos(phi);
   const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
   const double sinH = std::sin(h), cosH = std::cos(h);
-  *el = std::asin(sinPhi * sinDelta + cosPhi * cosDelta * cosH) * Rad2Deg;
+  *el = AsinOfSine(sinPhi * sinDelta + cosPhi * cosDelta * cosH) * Rad2Deg;
   *az = mod(std::atan2(sinH, cosH * sinPhi - cosPhi * sinDelta / cosDelta) * Rad2Deg, 360);
 }
 
@@ -358,7 +370,7 @@ void azel2radec(double lat, double lon, double az, double el, double jdDays, dou
   const double sinEl = std::sin(h), cosEl = std::cos(h);
   const double hourAngle = std::atan2(sinA, sinPhi * cosA + cosPhi * sinEl / cosEl);
   *ra = mod(lst - kQZC::Rad2Hour * hourAngle, 24);
-  *dec = std::asin(sinPhi * sinEl - cosPhi * cosEl * cosA) * Rad2Deg;
+  *dec = AsinOfSine(sinPhi * sinEl - cosPhi * cosEl * cosA) * Rad2Deg;
 }
 
 // --- Galactic and ecliptic frames -------------------------------------------------------------
@@ -414,7 +426,7 @@ void gal2radec(double l, double b, double* ra, double* dec, int equinox) {
   const double y =
       std::atan2(std::sin(x), std::cos(x) * kSinGalPoleDec - std::tan(q) * kCosGalPoleDec);
   *ra = mod(((y * Rad2Deg + kGalPoleRA) - 180) * kQZC::Deg2Hour, 24);
-  *dec = std::asin(std::sin(q) * kSinGalPoleDec + kCosGalPoleDec * std::cos(q) * std::cos(x)) *
+  *dec = AsinOfSine(std::sin(q) * kSinGalPoleDec + kCosGalPoleDec * std::cos(q) * std::cos(x)) *
          Rad2Deg;
 }
 
@@ -428,7 +440,7 @@ void radec2gal(double ra, double dec, double* l, double* b, int equinox) {
   const double y =
       std::atan2(std::sin(x), std::cos(x) * kSinGalPoleDec - std::tan(q) * kCosGalPoleDec);
   *l = mod(y * -Rad2Deg + kGalLonCelPoleOpposite, 360);
-  *b = std::asin(std::sin(q) * kSinGalPoleDec + kCosGalPoleDec * std::cos(q) * std::cos(x)) *
+  *b = AsinOfSine(std::sin(q) * kSinGalPoleDec + kCosGalPoleDec * std::cos(q) * std::cos(x)) *
        Rad2Deg;
 }
 
@@ -437,7 +449,7 @@ void gal2ecl(double l, double b, double* lambda, double* beta, int /*equinox*/) 
   const double x = l * Deg2Rad - kGalEclNodeRad;
   const double y = std::sin(x) * kCosGalEclPoles - std::tan(q) * kSinGalEclPoles;
   *lambda = mod(std::atan2(y, std::cos(x)) * Rad2Deg + kGalEclLonOffset, 360);
-  *beta = std::asin(std::sin(q) * kCosGalEclPoles + kSinGalEclPoles * std::cos(q) * std::sin(x)) *
+  *beta = AsinOfSine(std::sin(q) * kCosGalEclPoles + kSinGalEclPoles * std::cos(q) * std::sin(x)) *
           Rad2Deg;
 }
 
@@ -446,7 +458,7 @@ void ecl2gal(double lambda, double beta, double* l, double* b, int /*equinox*/) 
   const double x = lambda * Deg2Rad - kEclGalNodeRad;
   const double y = std::cos(x) * -kCosGalEclPoles + std::tan(q) * kSinGalEclPoles;
   *l = mod(std::atan2(y, std::sin(x)) * Rad2Deg + kEclGalLonOffset, 360);
-  *b = std::asin(kCosGalEclPoles * std::sin(q) + kSinGalEclPoles * std::cos(q) * std::cos(x)) *
+  *b = AsinOfSine(kCosGalEclPoles * std::sin(q) + kSinGalEclPoles * std::cos(q) * std::cos(x)) *
        Rad2Deg;
 }
 
@@ -458,7 +470,7 @@ void ecl2radec(double lambda, double beta, double* ra, double* dec, int equinox)
   *ra = mod(std::atan2(std::sin(lam) * cosEps - std::tan(q) * sinEps, std::cos(lam)) *
                 kQZC::Rad2Hour,
             24);
-  *dec = std::asin(std::sin(q) * cosEps + std::cos(q) * sinEps * std::sin(lam)) * Rad2Deg;
+  *dec = AsinOfSine(std::sin(q) * cosEps + std::cos(q) * sinEps * std::sin(lam)) * Rad2Deg;
 }
 
 void radec2ecl(double ra, double dec, double* lambda, double* beta, int equinox) {
@@ -467,7 +479,7 @@ void radec2ecl(double ra, double dec, double* lambda, double* beta, int equinox)
   const double q = dec * Deg2Rad;
   const double a = ra * kQZC::Hour2Rad;
   *lambda = mod(std::atan2(std::sin(a) * cosEps + std::tan(q) * sinEps, std::cos(a)) * Rad2Deg, 360);
-  *beta = std::asin(std::sin(q) * cosEps - std::cos(q) * sinEps * std::sin(a)) * Rad2Deg;
+  *beta = AsinOfSine(std::sin(q) * cosEps - std::cos(q) * sinEps * std::sin(a)) * Rad2Deg;
 }
 
 double ecliptic_obliquity(double jd) {

@@ -10,8 +10,13 @@
 //     `jdDays` that the callee adds. The day count comes before the out-parameters and the
 //     base after them.
 // Results go out through the pointers, which must point to writable storage. Nothing is
-// validated: NaN in gives NaN out. All functions are thread-safe, and pure unless their
-// section says otherwise.
+// validated: NaN in gives NaN out, and in the angle conversions an infinite angle or instant
+// gives NaN too; a finite input so large that an intermediate overflows (an instant beyond
+// about 1e100 days from J2000) may also give NaN. Otherwise results lie in the ranges stated,
+// whatever the size of the input. Latitude-like results (el, dec, b, beta) lie in [-90, 90]:
+// at a pole of the frame, where rounding can carry their sine a unit past +-1, it is taken as
+// +-1 rather than giving NaN. All functions are thread-safe, and pure unless their section
+// says otherwise.
 #ifndef QZC_QZCLIBRARY_H
 #define QZC_QZCLIBRARY_H
 
@@ -148,8 +153,12 @@ QZC_EXPORT void date2gps(int year, int month, int day, int hour, int minute, int
 // mod(value, modulus): floating remainder for a positive modulus. A non-negative value lands in
 // [0, modulus), a negative one in (0, modulus]: a negative exact multiple gives `modulus`, as
 // does a negative value too small to change `modulus` when added to it. Computed as
-// value - floor(value/modulus)*modulus (ceil for negative values, then + modulus), so the
-// bounds hold up to the rounding of that expression. NaN or +-inf give NaN.
+// value - floor(value/modulus)*modulus (ceil for negative values, then + modulus) for
+// |value| < 2^53; beyond that, where the expression no longer resolves the period, and
+// wherever its rounding would leave [0, modulus], the exact remainder std::fmod (plus
+// `modulus` for a negative value) is taken instead. So the result always lies in
+// [0, modulus]: mod(1e100, 360) is 64, mod(-1e16, 360) is 80. A NaN or infinite value gives
+// NaN, and so does a modulus that is not a positive finite number (0, negative, inf, NaN).
 QZC_EXPORT double mod(double value, double modulus);
 
 // ct2lst(lon, jdDays, lst, jdBase): local mean sidereal time in hours, [0, 24), of east
@@ -197,12 +206,16 @@ QZC_EXPORT void ecl2gal(double lambda, double beta, double* l, double* b, int eq
 // ecl2radec / radec2ecl: ecliptic to equatorial (ra in hours) and back, with the obliquity of
 // J2000.0, 23.4392911111 deg, for equinox 2000, and for any other equinox year the mean
 // obliquity at 1 January 12:00 of that year (ecliptic_obliquity); only the obliquity changes.
+// More than 10000 years from 2000 that polynomial has no meaning (and can overflow): the
+// results stay in their ranges or are NaN.
 QZC_EXPORT void ecl2radec(double lambda, double beta, double* ra, double* dec, int equinox);
 QZC_EXPORT void radec2ecl(double ra, double dec, double* lambda, double* beta, int equinox);
 
 // ecliptic_obliquity(jd): mean obliquity of the ecliptic in degrees at Julian Date `jd`,
 // Laskar (1986) polynomial in units of 10000 Julian years from J2000.0 (Meeus, eq. 22.3); valid
-// within 10000 years of J2000.0. Exactly 23.4392911111 at J2000.0.
+// within 10000 years of J2000.0. Exactly 23.4392911111 at J2000.0. NaN or infinite jd: NaN;
+// far outside the valid span the polynomial grows without meaning and overflows to +-inf or
+// NaN beyond about 2e37 days.
 QZC_EXPORT double ecliptic_obliquity(double jd);
 
 // precess_coeffs(jdFrom, jdTo, zetaA, zA, thetaA): the IAU 1976 precession angles zeta_A, z_A
@@ -231,8 +244,8 @@ QZC_EXPORT void azel2gal(double lat, double lon, double az, double el, double jd
 // WGS-84 in the site's zone "19H"; the instant is gps2jd's split Julian date.
 // The horizontal azimuth is A = -phi*180/pi + 270, folded into [-180, 180] (both ends kept),
 // and the elevation 90 - theta*180/pi; theta beyond pi/2 gives a negative elevation.
-// NaN in, NaN out. An infinite phi, or one whose azimuth A reaches 2^53 degrees in
-// magnitude, gives NaN results. Thread-safe.
+// NaN in, NaN out; an infinite x, y or theta gives NaN too. An infinite phi, or one whose
+// azimuth A reaches 2^53 degrees in magnitude, gives NaN results. Thread-safe.
 
 // quarn2radec(x, y, gps, theta, phi, ra, dec): *ra and *dec in degrees (ra 0 to 360).
 QZC_EXPORT void quarn2radec(double x, double y, std::uint32_t gps, double theta, double phi,

@@ -4,8 +4,11 @@
 #include <ctime>
 #include <limits>
 
-#include "TShowerParams.h"
+#include "AngleFold.h"
 #include "LeapLookup.h"
+#include "TShowerParams.h"
+
+using kQZC::detail::AsinOfSine;
 
 TQZSky gQZSky;
 
@@ -137,7 +140,7 @@ void TQZSky::nut() {
 
 void TQZSky::ho2eq() {
   const double a = fAz * kDegToRad, h = fAlt * kDegToRad, phi = fLat * kDegToRad;
-  const double dec = std::asin(std::sin(h) * std::sin(phi) - std::cos(h) * std::cos(phi) * std::cos(a));
+  const double dec = AsinOfSine(std::sin(h) * std::sin(phi) - std::cos(h) * std::cos(phi) * std::cos(a));
   const double hourAngle = std::atan2(std::cos(h) * std::sin(a),
                                       std::cos(phi) * std::sin(h) + std::sin(phi) * std::cos(h) * std::cos(a));
   double ra = 15 * fGST - fLong - hourAngle * kRadToDeg;
@@ -150,7 +153,7 @@ void TQZSky::ho2eq() {
 void TQZSky::eq2gal() {
   const double x = fRA * kDegToRad - kNodeRA;
   const double dec = fDec * kDegToRad;
-  const double b = std::asin(std::sin(dec) * kCosInclination -
+  const double b = AsinOfSine(std::sin(dec) * kCosInclination -
                              std::cos(dec) * std::sin(x) * kSinInclination);
   double l = std::atan2(std::sin(dec) * kSinInclination + std::cos(dec) * std::sin(x) * kCosInclination,
                         std::cos(dec) * std::cos(x)) +

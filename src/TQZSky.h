@@ -12,8 +12,9 @@
 // fLong and fLat before SetPoint to use another site.
 //
 // Nothing is validated: out-of-range dates and angles run through the formulas, and NaN angles
-// give NaN outputs. The calendar sums are formed in 64-bit integers, so every int date gives
-// a defined Julian date.
+// give NaN outputs. fDec and fGalB lie in [-90, 90]: where rounding carries their sine a unit
+// past +-1 (at the zenith, at a pole) it is taken as +-1 rather than giving NaN. The calendar
+// sums are formed in 64-bit integers, so every int date gives a defined Julian date.
 //
 // Not thread-safe per object: SetPoint rewrites the whole object, so one object (gQZSky above
 // all) must not be used from two threads at once. Distinct objects may be used concurrently.

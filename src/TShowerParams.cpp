@@ -14,10 +14,20 @@ double InUnit(double radians, const std::string& unit) {
   return unit.find("deg") != std::string::npos ? radians * kQZC::Rad2Deg : radians;
 }
 
+// Vertical cosine sqrt(1 - u^2 - v^2) of a direction with u^2 + v^2 <= 1, NaN beyond. The
+// difference, formed left to right, can round below 0 for a horizontal direction whose
+// u^2 + v^2 is 1 or just below; it is then 0, the direction's true vertical cosine.
+double VerticalCosine(double u, double v) {
+  const double s = u * u + v * v;
+  if (!(s <= 1)) return std::numeric_limits<double>::quiet_NaN();
+  const double d = 1 - u * u - v * v;
+  return d > 0 ? std::sqrt(d) : 0;
+}
+
 // The direction (u', v') / n in the local frame at the core (x, y), to first order.
 void LocalDirection(double u, double v, double x, double y, double* uLocal, double* vLocal) {
   const double k2 = 2 * kQZC::CurvatureCoefficient;
-  const double w = std::sqrt(1 - u * u - v * v);
+  const double w = VerticalCosine(u, v);
   const double u1 = u - k2 * x * w;
   const double v1 = v - k2 * y * w;
   const double w1 = w + k2 * u * x + k2 * v * y;
@@ -64,6 +74,14 @@ double TShowerParams::W(double tolerance) {
     const double r = std::sqrt(s);
     fU /= r;
     fV /= r;
+    // The quotients can leave u^2 + v^2 a unit in the last place above 1, where W(), Theta and
+    // the sky functions would find the record out of domain again. Step the larger component
+    // towards 0 by one unit in the last place until they do not (at most a few steps: each
+    // takes about 2.2e-16 off the sum).
+    while (fU * fU + fV * fV > 1) {
+      double& larger = std::fabs(fU) >= std::fabs(fV) ? fU : fV;
+      larger = std::nextafter(larger, 0.0);
+    }
     return 0;
   }
   return W();

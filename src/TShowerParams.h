@@ -8,8 +8,11 @@
 // Unit texts: every angle function takes a unit text; a text containing "deg" (case-sensitive
 // substring: "deg", "degrees", "xdegx") gives degrees, any other ("rad", "", "DEG") radians.
 //
-// Nothing is validated or thrown: u^2 + v^2 > 1 gives NaN angles; NaN in, NaN out. Nothing is
-// cached. Every method but W(double) only reads the record, and concurrent calls on one
+// Nothing is validated or thrown: u^2 + v^2 > 1 gives NaN angles; NaN in, NaN out. (Theta, and
+// the sky direction and uncertainties built on it, take the arcsine of sqrt(u^2 + v^2), which
+// rounds to 1 for u^2 + v^2 = 1 + 2^-52: such a record still gives theta = pi/2, while W()
+// and the local angles, which compare u^2 + v^2 itself, give NaN.) Phi is defined for every
+// u and v that are not NaN, infinities included. Nothing is cached. Every method but W(double) only reads the record, and concurrent calls on one
 // record are safe; W(double) may rewrite fU and fV, so a record one thread may normalise must
 // not be read by another at the same time.
 #ifndef QZC_TSHOWERPARAMS_H
@@ -32,15 +35,19 @@ class QZC_EXPORT TShowerParams {
 
   // The direction turned into the local frame at the core (fX, fY) to first order: the
   // vertical there is tilted by x/R and y/R, with 2/R = 2 * 7.853e-8 per metre. With the core at
-  // the origin they equal Phi and Theta; NaN when u^2 + v^2 > 1.
+  // the origin they equal Phi and Theta; NaN when u^2 + v^2 > 1 (or NaN) and for a NaN or
+  // infinite core, defined for every horizontal direction with u^2 + v^2 <= 1.
   double LocalPhi(std::string unit) const;
   double LocalTheta(std::string unit) const;
 
   // W(): vertical direction cosine sqrt(1 - s), s = u^2 + v^2; NaN when s > 1 or s is NaN.
   double W() const;
   // W(tolerance): as W() for s <= 1. For 1 < s < 1 + tolerance it rescales fU and fV by
-  // 1/sqrt(s), making the direction horizontal, and returns 0. Otherwise NaN, record unchanged.
-  // A tolerance of 0 or less never normalises.
+  // 1/sqrt(s), making the direction horizontal, and returns 0; where the rounded quotients
+  // still give u^2 + v^2 > 1, the larger is then moved towards 0 by a unit or two in the last
+  // place, so that the record is in the domain afterwards (W() gives 0 or a tiny cosine, Theta
+  // pi/2 or just below). Otherwise NaN, record unchanged. A tolerance of 0 or less, or NaN,
+  // never normalises.
   double W(double tolerance);
 
   // --- Core ---------------------------------------------------------------------------------------

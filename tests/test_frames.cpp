@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "QZClibrary.h"
@@ -99,6 +100,37 @@ TEST(Ecliptic, WorkedValuesAndPoles) {
   ecl2radec(90, 0, &ra, &dec, 1950);
   EXPECT_NEAR(dec, 23.4457921445863, 1e-12);
   EXPECT_NEAR(dec, ecliptic_obliquity(2433283.0), 1e-12);
+}
+
+// Directions within 1e-7 deg of a pole of the other frame: the sine of the latitude can round
+// past +-1 there, which must give +-90 and not NaN.
+// Near +-1 asin resolves the angle only to sqrt(2 epsilon) rad, 1.2e-6 deg.
+TEST(Frames, LatitudesAtThePolesOfTheOtherFrame) {
+  using Convert = void (*)(double, double, double*, double*, int);
+  struct Case { const char* name; Convert f; double lon, lat, poleLat; };
+  // The poles' coordinates in the source frame, from the frame constants of the header.
+  const double eclPoleDec = 90 - 23.4392911111;
+  const Case cases[] = {
+      {"ecl2radec north", ecl2radec, 90, eclPoleDec, 90},
+      {"ecl2radec south", ecl2radec, 270, -eclPoleDec, -90},
+      {"radec2ecl north", radec2ecl, 18, eclPoleDec, 90},  // ra in hours
+      {"radec2ecl south", radec2ecl, 6, -eclPoleDec, -90},
+      {"radec2gal north", radec2gal, 192.85948 / 15, 27.12825, 90},
+      {"radec2gal south", radec2gal, 12.85948 / 15, -27.12825, -90},
+      {"gal2radec north", gal2radec, 122.93192, 27.12825, 90},
+      {"gal2radec south", gal2radec, 302.93192, -27.12825, -90},
+      {"gal2ecl north", gal2ecl, 96.3839743, 29.811438523, 90},
+      {"ecl2gal north", ecl2gal, 180.02322, 29.811438523, 90},
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> tiny(-1e-7, 1e-7);
+  for (const Case& c : cases) {
+    for (int i = 0; i < 20000; ++i) {
+      double lon = -1, lat = -1;
+      c.f(c.lon + tiny(rng), c.lat + tiny(rng), &lon, &lat, 2000);
+      ASSERT_NEAR(lat, c.poleLat, 2e-6) << c.name;
+    }
+  }
 }
 
 TEST(Ecliptic, GalacticPairIgnoresTheEquinoxAndAgreesWithTheEquatorialRoad) {

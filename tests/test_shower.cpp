@@ -108,6 +108,38 @@ TEST(TShowerParams, CurvatureCorrection) {
   EXPECT_TRUE(std::isnan(bad.LocalTheta("rad")));
 }
 
+// Horizontal directions: the vertical cosine was formed as (1 - u^2) - v^2, which rounds below
+// 0 for a third of the directions on the unit circle, giving NaN local angles.
+TEST(TShowerParams, HorizontalDirectionsHaveLocalAngles) {
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> angle(-kPi, kPi);
+  for (int i = 0; i < 20000; ++i) {
+    const double a = angle(rng);
+    const TShowerParams s = Shower(std::cos(a), std::sin(a), 3000, -1200);
+    if (s.fU * s.fU + s.fV * s.fV > 1) continue;
+    ASSERT_FALSE(std::isnan(s.LocalTheta("rad"))) << a;
+    ASSERT_FALSE(std::isnan(s.LocalPhi("rad"))) << a;
+  }
+}
+
+// W(tolerance) brings a record back to the unit circle: the rounded quotients could leave
+// u^2 + v^2 a unit in the last place above 1, where Theta and the sky direction are NaN.
+TEST(TShowerParams, NormalisedRecordIsInTheDomain) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> angle(-kPi, kPi), excess(1e-12, 0.01);
+  for (int i = 0; i < 20000; ++i) {
+    const double a = angle(rng), scale = 1 + excess(rng);
+    TShowerParams s = Shower(scale * std::cos(a), scale * std::sin(a));
+    const double ratio = s.fV / s.fU;
+    ASSERT_EQ(s.W(0.05), 0) << a;
+    ASSERT_LE(s.fU * s.fU + s.fV * s.fV, 1) << a;
+    ASSERT_NEAR(s.fU * s.fU + s.fV * s.fV, 1, 1e-15) << a;
+    ASSERT_NEAR(s.fV / s.fU, ratio, 1e-15 * std::fabs(ratio)) << a;
+    ASSERT_NEAR(s.Theta("rad"), kPi / 2, 3e-8) << a;
+    ASSERT_FALSE(std::isnan(s.Dec())) << a;
+  }
+}
+
 TEST(TShowerParams, CoreInUTM) {
   const TShowerParams s = Shower(0, 0, 1000, -250);
   double n = 0, e = 0;

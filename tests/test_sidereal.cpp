@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "QZClibrary.h"
 #include "SkyTestUtil.h"
@@ -22,6 +23,32 @@ TEST(Mod, SignRules) {
   EXPECT_TRUE(std::isnan(mod(kNaN, 360)));
   EXPECT_TRUE(std::isnan(mod(kInf, 360)));
   EXPECT_TRUE(std::isnan(mod(-kInf, 360)));
+}
+
+// Values far beyond the period: the floor expression loses whole periods (it gave
+// mod(-6.3e262, 360) = -6.3e246), so the exact remainder is taken. Expected values from
+// Python's integer arithmetic, int(value) % modulus (the modulus itself for a negative
+// exact multiple).
+TEST(Mod, HugeValuesStayInThePeriod) {
+  struct Case { double value, modulus, expected; };
+  const Case cases[] = {
+      {1e16, 360, 280},     {-1e16, 360, 80},     {1e100, 360, 64},   {-1e100, 360, 296},
+      {-6.3e262, 360, 304}, {-6.3e262, 24, 16},   {1e300, 360, 0},    {-1e300, 360, 360},
+      {1152921504606847232.0, 360, 32},  // 2^60 + 2^8
+  };
+  for (const Case& c : cases) EXPECT_EQ(mod(c.value, c.modulus), c.expected) << c.value;
+  double lst = -1;
+  ct2lst(0, 1e100, &lst, 0);  // a day count whose sidereal angle is -6.3e262 degrees
+  EXPECT_GE(lst, 0);
+  EXPECT_LT(lst, 24);
+}
+
+TEST(Mod, ModulusMustBePositiveAndFinite) {
+  for (double modulus : {0.0, -0.0, -360.0, kInf, -kInf, kNaN}) {
+    EXPECT_TRUE(std::isnan(mod(5, modulus))) << modulus;
+    EXPECT_TRUE(std::isnan(mod(-5, modulus))) << modulus;
+  }
+  EXPECT_EQ(mod(5, 4.9406564584124654e-324), 0);  // a denormal modulus is a modulus
 }
 
 TEST(ct2lst, WorkedValues) {
@@ -62,6 +89,24 @@ TEST(radec2azel, MeridianAndWestPoint) {
   radec2azel(lat, lon, 3.0, -90, days, &az, &el, base);
   EXPECT_NEAR(el, -lat, 1e-9);
   EXPECT_NEAR(std::fmod(az, 360), 0, 1e-9);
+}
+
+// A star at the zenith: the sine of its elevation, a sum of products, can round a unit in the
+// last place above 1, which must not turn the elevation into NaN.
+// Near +-1 asin resolves the angle only to sqrt(2 epsilon) rad, 1.2e-6 deg.
+TEST(radec2azel, StarAtTheZenithHasElevation90) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double base = 2451545.0;
+  for (int i = 0; i < 20000; ++i) {
+    const double lat = 90 * unit(rng), lon = 180 * unit(rng), days = 1e4 * unit(rng);
+    double lst = 0, az = 0, el = 0;
+    ct2lst(lon, days, &lst, base);
+    radec2azel(lat, lon, lst, lat, days, &az, &el, base);
+    ASSERT_NEAR(el, 90, 2e-6) << "lat " << lat << " lon " << lon << " days " << days;
+    ASSERT_GE(az, 0);
+    ASSERT_LE(az, 360);
+  }
 }
 
 TEST(azel2radec, ZenithIsLocalSiderealTimeAndLatitude) {

@@ -160,6 +160,27 @@ TEST(TQZSky, HorizontalToEquatorial) {
   EXPECT_NEAR(sky.fRA, std::fmod(15 * sky.fGST - sky.fLong + 720, 360), 1e-9);
 }
 
+// The zenith and the celestial pole at any latitude: the sine of the declination can round
+// past +-1, which must give a declination, not NaN.
+// Near +-1 asin resolves the angle only to sqrt(2 epsilon) rad, 1.2e-6 deg.
+TEST(TQZSky, DeclinationAtTheZenithAndThePole) {
+  TQZSky sky;
+  for (double lat = -89.75; lat < 90; lat += 0.25) {
+    for (double az = -180; az <= 180; az += 7.5) {
+      sky.fLat = lat;
+      sky.fAz = az;
+      sky.fAlt = 90;
+      sky.fGST = 3;
+      sky.ho2eq();
+      ASSERT_NEAR(sky.fDec, lat, 2e-6) << lat << " " << az;
+    }
+    sky.fAz = 180;  // the north celestial pole stands at altitude lat over the north point
+    sky.fAlt = lat;
+    sky.ho2eq();
+    ASSERT_NEAR(sky.fDec, 90, 2e-6) << lat;
+  }
+}
+
 TEST(TQZSky, GalacticFrameOfTheCalculator) {
   TQZSky sky;
   sky.fRA = 282.85;  // the ascending node of the galactic plane
