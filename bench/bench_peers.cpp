@@ -165,16 +165,33 @@ const std::vector<CalendarDay>& CalendarDays() {
   return days;
 }
 
+LeapInput LeapInputAt(std::uint32_t gps) {
+  LeapInput in;
+  in.gps = static_cast<int>(gps);
+  double utc1 = 0, utc2 = 0;
+  eraTaiutc(kGPSEpochJD, (gps + kTAIMinusGPS) / 86400.0, &utc1, &utc2);
+  eraJd2cal(utc1, utc2, &in.year, &in.month, &in.day, &in.fraction);
+  return in;
+}
+
+// GPS seconds spread over 1980 to 2030.
 const std::vector<LeapInput>& LeapInputs() {
   static const std::vector<LeapInput> inputs = [] {
     std::vector<LeapInput> out(kSamples);
     Rng rng(18);
+    for (LeapInput& in : out) in = LeapInputAt(GPSSecond(rng));
+    return out;
+  }();
+  return inputs;
+}
+
+// Events as the array records them now: after the last leap second (2017 to 2030).
+const std::vector<LeapInput>& RecentLeapInputs() {
+  static const std::vector<LeapInput> inputs = [] {
+    std::vector<LeapInput> out(kSamples);
+    Rng rng(20);
     for (LeapInput& in : out) {
-      const std::uint32_t gps = GPSSecond(rng);
-      in.gps = static_cast<int>(gps);
-      double utc1 = 0, utc2 = 0;
-      eraTaiutc(kGPSEpochJD, (gps + kTAIMinusGPS) / 86400.0, &utc1, &utc2);
-      eraJd2cal(utc1, utc2, &in.year, &in.month, &in.day, &in.fraction);
+      in = LeapInputAt(static_cast<std::uint32_t>(rng.Uniform(1167264018, 1577836800)));
     }
     return out;
   }();
@@ -677,6 +694,25 @@ void LeapERFA(benchmark::State& state) {
   }
 }
 BENCHMARK(LeapERFA)->Name("leap_seconds/ERFA eraDat");
+
+void RecentLeapQZC(benchmark::State& state) {
+  const auto& in = RecentLeapInputs();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(kVornUtil::Leap(in[i++ & kMask].gps));
+}
+BENCHMARK(RecentLeapQZC)->Name("leap_seconds_now/qzc");
+
+void RecentLeapERFA(benchmark::State& state) {
+  const auto& in = RecentLeapInputs();
+  std::size_t i = 0;
+  double dat = 0;
+  for (auto _ : state) {
+    const LeapInput& l = in[i++ & kMask];
+    benchmark::DoNotOptimize(eraDat(l.year, l.month, l.day, l.fraction, &dat));
+    benchmark::DoNotOptimize(dat);
+  }
+}
+BENCHMARK(RecentLeapERFA)->Name("leap_seconds_now/ERFA eraDat");
 
 // --- The shower chain -------------------------------------------------------------------------------
 // TShowerParams::Ra, Dec, L and B, each a whole chain: direction cosines to zenith and azimuth,

@@ -29,6 +29,7 @@ JOBS = [
     ("calendar_to_jd", "Gregorian calendar date to Julian Date"),
     ("jd_to_calendar", "Julian Date to calendar date"),
     ("leap_seconds", "leap-second count of an instant, 1980 to 2030"),
+    ("leap_seconds_now", "leap-second count of an event after the last leap second, 2017 to 2030"),
     ("shower_ra", "TShowerParams::Ra, the whole shower-to-sky chain"),
     ("shower_dec", "TShowerParams::Dec"),
     ("shower_l", "TShowerParams::L, the chain on to galactic coordinates"),
@@ -158,7 +159,7 @@ def report(run, compiler, command_note):
         "for the observer at the site-plane origin, `eraJd2cal` and `eraDat` for the leap seconds, "
         "`eraGmst82` and `eraAe2hd`, and `eraIcrs2g` for the galactic direction. The shower floor counts "
         "only what depends on the event: the observer at a fixed point is not in it.")
-    out("- `leap_seconds` has no floor: the lookup needs no transcendental call.")
+    out("- `leap_seconds` and `leap_seconds_now` have no floor: the lookup needs no transcendental call.")
     return "\n".join(lines) + "\n"
 
 
