@@ -622,18 +622,6 @@ void CalendarToJDERFA(benchmark::State& state) {
 }
 BENCHMARK(CalendarToJDERFA)->Name("calendar_to_jd/ERFA eraCal2jd");
 
-// date2jd's formula: two floors.
-void CalendarToJDFloor(benchmark::State& state) {
-  const auto& in = CalendarDays();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const CalendarDay& c = in[i++ & kMask];
-    benchmark::DoNotOptimize(std::floor(30.6001 * (c.month + 1)));
-    benchmark::DoNotOptimize(std::floor(365.25 * (c.year + 4716)));
-  }
-}
-BENCHMARK(CalendarToJDFloor)->Name("calendar_to_jd/floor");
-
 void JDToCalendarQZC(benchmark::State& state) {
   const auto& in = JulianDates();
   std::size_t i = 0;
@@ -662,17 +650,6 @@ void JDToCalendarERFA(benchmark::State& state) {
   }
 }
 BENCHMARK(JDToCalendarERFA)->Name("jd_to_calendar/ERFA eraJd2cal");
-
-// jd2date's formula: seven floors.
-void JDToCalendarFloor(benchmark::State& state) {
-  const auto& in = JulianDates();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const double jd = in[i++ & kMask];
-    for (int k = 1; k <= 7; ++k) benchmark::DoNotOptimize(std::floor(jd / (k * 97.3)));
-  }
-}
-BENCHMARK(JDToCalendarFloor)->Name("jd_to_calendar/floor");
 
 // --- Leap-second lookup ---------------------------------------------------------------------------
 

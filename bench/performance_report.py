@@ -57,7 +57,7 @@ def times_by_name(run):
     for b in run["benchmarks"]:
         name = b.get("run_name", b["name"])
         unit = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
-        value = b["real_time"] * unit
+        value = b["cpu_time"] * unit
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 medians[name] = value
@@ -101,7 +101,7 @@ def report(run, compiler, command_note):
         "(sin, cos, atan2, sqrt, floor, ...) that the path's formulas need, timed on similar arguments: no "
         "implementation of those formulas can be faster. Ratios below 1 mean the library is faster. Times "
         "are medians of repeated runs, nanoseconds per call; they move by some per cent between runs, the "
-        "ratios less.\n")
+        "ratios less. CPU time is reported, which a busy machine disturbs less than wall time.\n")
     out(f"Machine: {cpu_model()}, {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz; "
         f"{platform.system()} {platform.release()}; compiler {compiler}; library built as Release with "
         f"-ffp-contract=off. {command_note + ' ' if command_note else ''}Run on {datetime.date.today().isoformat()}.\n")
@@ -159,7 +159,8 @@ def report(run, compiler, command_note):
         "for the observer at the site-plane origin, `eraJd2cal` and `eraDat` for the leap seconds, "
         "`eraGmst82` and `eraAe2hd`, and `eraIcrs2g` for the galactic direction. The shower floor counts "
         "only what depends on the event: the observer at a fixed point is not in it.")
-    out("- `leap_seconds` and `leap_seconds_now` have no floor: the lookup needs no transcendental call.")
+    out("- `calendar_to_jd`, `jd_to_calendar`, `leap_seconds` and `leap_seconds_now` have no floor: "
+        "their formulas need no transcendental call (the calendar's floors are exact integer divisions).")
     return "\n".join(lines) + "\n"
 
 
