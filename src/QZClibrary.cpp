@@ -89,12 +89,17 @@ void date2jd(int year, int month, double day, double* jd) {
   const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day >= 15)));
   std::int64_t b = 0;
   if (gregorian) {
-    const std::int64_t a = FloorDiv(y, 100);  // floor(Y / 100), which the double form rounds to
-    b = 2 - a + a / 4;
+    // floor(Y / 100), which the double form rounds to; Y >= 1582, so unsigned division is it.
+    const std::uint64_t a = static_cast<std::uint64_t>(y) / 100;
+    b = 2 - static_cast<std::int64_t>(a) + static_cast<std::int64_t>(a / 4);
   }
+  // INT(365.25 (Y + 4716)), exact in double, as a shift for the years from -4716 on.
+  const std::int64_t shifted = y + 4716;
+  const std::int64_t yearDays =
+      shifted >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(1461 * shifted) / 4)
+                   : FloorDiv(1461 * shifted, 4);
   // INT(30.6001 (M + 1)) + INT(365.25 (Y + 4716)) in integers; their double sum is exact.
-  *jd = static_cast<double>(MonthDays(m + 1) + FloorDiv(1461 * (y + 4716), 4)) + day +
-        static_cast<double>(b) - 1524.5;
+  *jd = static_cast<double>(MonthDays(m + 1) + yearDays) + day + static_cast<double>(b) - 1524.5;
 }
 
 void date2jd(int year, int month, int day, double hours, double* jd) {
