@@ -616,8 +616,9 @@ void CalendarToJDERFA(benchmark::State& state) {
   double djm0 = 0, djm = 0;
   for (auto _ : state) {
     const CalendarDay& c = in[i++ & kMask];
+    // The same job: the day's MJD and then the time of day added to it.
     benchmark::DoNotOptimize(eraCal2jd(c.year, c.month, c.day, &djm0, &djm));
-    benchmark::DoNotOptimize(djm);
+    benchmark::DoNotOptimize(djm + (c.dayWithFraction - c.day));
   }
 }
 BENCHMARK(CalendarToJDERFA)->Name("calendar_to_jd/ERFA eraCal2jd");

@@ -4,8 +4,8 @@
     performance_report.py --bench build/default/bench/bench_peers [--out docs/performance.md]
     performance_report.py --json run.json [--out ...]
 
-With --bench it runs the benchmark itself (--repetitions times, the median kept) in JSON
-format; with --json it reads the output of an earlier run
+With --bench it runs the whole benchmark itself --passes times in JSON format and keeps each
+benchmark's median; with --json it reads the output of an earlier run
 (bench_peers --benchmark_format=json ...). Benchmarks are named JOB/IMPLEMENTATION, with
 IMPLEMENTATION "qzc" for the library and "floor" for the bare cost of the transcendental
 calls the path's formulas need; every other implementation is a peer. Standard library only.
@@ -15,6 +15,7 @@ import argparse
 import datetime
 import json
 import platform
+import statistics
 import subprocess
 import sys
 
@@ -38,16 +39,34 @@ JOBS = [
 CHAIN_FLOOR_TARGET = 2.0
 
 
-def run_benchmark(binary, repetitions, min_time):
-    command = [
-        binary,
-        "--benchmark_format=json",
-        f"--benchmark_repetitions={repetitions}",
-        "--benchmark_report_aggregates_only=true",
-        f"--benchmark_min_time={min_time}",
-    ]
-    result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
-    return json.loads(result.stdout)
+def run_benchmark(binary, passes, min_time, cpu):
+    """Runs the whole benchmark `passes` times; each benchmark keeps the median of its passes.
+
+    Whole passes, rather than repetitions of one benchmark in a row, spread a busy spell of the
+    machine over every implementation alike.
+    """
+    command = [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}"]
+    if cpu is not None:
+        command = ["taskset", "-c", str(cpu)] + command
+    runs = []
+    for _ in range(passes):
+        result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
+        runs.append(json.loads(result.stdout))
+    merged = {"context": runs[0].get("context", {}), "benchmarks": []}
+    samples = {}
+    order = []
+    for run in runs:
+        for b in run["benchmarks"]:
+            name = b.get("run_name", b["name"])
+            if name not in samples:
+                order.append((name, b))
+            samples.setdefault(name, []).append(b["cpu_time"])
+    for name, b in order:
+        entry = dict(b)
+        entry["cpu_time"] = statistics.median(samples[name])
+        entry["run_type"] = "iteration"
+        merged["benchmarks"].append(entry)
+    return merged
 
 
 def times_by_name(run):
@@ -100,8 +119,8 @@ def report(run, compiler, command_note):
         "same inputs (4096 seeded samples, cycled). *Floor* is the bare cost of the transcendental calls "
         "(sin, cos, atan2, sqrt, floor, ...) that the path's formulas need, timed on similar arguments: no "
         "implementation of those formulas can be faster. Ratios below 1 mean the library is faster. Times "
-        "are medians of repeated runs, nanoseconds per call; they move by some per cent between runs, the "
-        "ratios less. CPU time is reported, which a busy machine disturbs less than wall time.\n")
+        "are CPU nanoseconds per call, medians over whole passes of the benchmark; on a shared machine they "
+        "move by several per cent between runs, the ratios less.\n")
     out(f"Machine: {cpu_model()}, {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz; "
         f"{platform.system()} {platform.release()}; compiler {compiler}; library built as Release with "
         f"-ffp-contract=off. {command_note + ' ' if command_note else ''}Run on {datetime.date.today().isoformat()}.\n")
@@ -170,14 +189,16 @@ def main():
     source.add_argument("--bench", help="the bench_peers binary to run")
     source.add_argument("--json", help="JSON output of an earlier bench_peers run")
     parser.add_argument("--out", help="file to write (default: standard output)")
-    parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--min-time", default="0.2", help="seconds per repetition and benchmark")
+    parser.add_argument("--passes", type=int, default=5, help="runs of the whole benchmark")
+    parser.add_argument("--min-time", default="0.2", help="seconds per benchmark and pass")
+    parser.add_argument("--cpu", type=int, help="pin the runs to this CPU (taskset)")
     parser.add_argument("--compiler", default="unknown", help="compiler that built the library")
     args = parser.parse_args()
 
     if args.bench:
-        run = run_benchmark(args.bench, args.repetitions, args.min_time)
-        note = f"{args.repetitions} repetitions of at least {args.min_time} s each."
+        run = run_benchmark(args.bench, args.passes, args.min_time, args.cpu)
+        note = (f"Median of {args.passes} passes over the whole benchmark, at least {args.min_time} s "
+                f"per benchmark and pass{f', pinned to CPU {args.cpu}' if args.cpu is not None else ''}.")
     else:
         with open(args.json, encoding="utf-8") as f:
             run = json.load(f)
