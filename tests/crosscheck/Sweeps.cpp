@@ -652,37 +652,59 @@ Area ShowerChain() {
     *azNorth = (-e.phi / kDeg + 270 + 180) * kDeg;
     *zenithDistance = e.theta;
   };
+  // The true azimuth of the same direction: the plane's x axis lies atan(0.00252/1.000603)
+  // counter-clockwise of grid east, and grid north lies gamma (the meridian convergence)
+  // clockwise of true north, both of which the library leaves out.
+  const double planeRotation = std::atan2(0.00252, 1.000603);
+  auto trueAzimuth = [&](const Event& e, double azNorth) {
+    double northing = 0, easting = 0, lat = 0, lon = 0, gamma = 0, k = 0;
+    xy2ne(e.x, e.y, &northing, &easting);
+    UTMUPS::Reverse(19, false, easting, northing, lat, lon, gamma, k);
+    return azNorth - planeRotation + gamma * kDeg;
+  };
+  // The peer chain from a horizontal direction at the observer: eraAe2hd and eraGmst82.
+  auto peerRaDec = [](double lat, double lon, double az, double zd, double ut11, double ut12,
+                      double* ra, double* dec) {
+    double ha = 0;
+    eraAe2hd(az, kPi / 2 - zd, lat * kDeg, &ha, dec);
+    *ra = eraAnp(eraGmst82(ut11, ut12) + lon * kDeg - ha);
+  };
   {
     const char* range = "20000 pseudo-random showers: site-plane points within 20 km of the "
                         "origin, zenith angles 0 to 80 deg, any azimuth, GPS seconds 1980 to 2040";
     Tally radec("quarn2radec - (UTMUPS::Reverse, eraGmst82, eraAe2hd)", "arcsec", range);
     Tally gal("quarn2gal - (the same, then eraIcrs2g)", "arcsec", range);
+    Tally trueAz("quarn2radec - the same chain with true azimuths (plane rotation and grid "
+                 "convergence applied)", "arcsec", range);
     for (int i = 0; i < 20000; ++i) {
       const Event e = event(false);
       double ra = 0, dec = 0, l = 0, b = 0;
       quarn2radec(e.x, e.y, e.gps, e.theta, e.phi, &ra, &dec);
       quarn2gal(e.x, e.y, e.gps, e.theta, e.phi, &l, &b, 2000);
-      double lat = 0, lon = 0, az = 0, zd = 0, ha = 0, decRef = 0;
+      double lat = 0, lon = 0, az = 0, zd = 0, raRef = 0, decRef = 0;
       double utc1 = 0, utc2 = 0, ut11 = 0, ut12 = 0;
       observer(e, &lat, &lon);
       horizontal(e, &az, &zd);
       UTCOfGPS(e.gps, &utc1, &utc2, &ut11, &ut12);
-      eraAe2hd(az, kPi / 2 - zd, lat * kDeg, &ha, &decRef);
-      const double raRef = eraAnp(eraGmst82(ut11, ut12) + lon * kDeg - ha);
-      double lRef = 0, bRef = 0;
+      peerRaDec(lat, lon, az, zd, ut11, ut12, &raRef, &decRef);
+      double lRef = 0, bRef = 0, raTrue = 0, decTrue = 0;
       eraIcrs2g(raRef, decRef, &lRef, &bRef);
+      peerRaDec(lat, lon, trueAzimuth(e, az), zd, ut11, ut12, &raTrue, &decTrue);
       auto where = [&] {
         return Fmt("x %.1f y %.1f gps %u theta %.6f phi %.6f", e.x, e.y, e.gps, e.theta, e.phi);
       };
       radec.Add(SeparationArcsec(ra, dec, raRef / kDeg, decRef / kDeg), where);
       gal.Add(SeparationArcsec(l, b, lRef / kDeg, bRef / kDeg), where);
+      trueAz.Add(SeparationArcsec(ra, dec, raTrue / kDeg, decTrue / kDeg), where);
     }
     area.deviations.push_back(radec.Finish());
     area.deviations.push_back(gal.Finish());
+    area.deviations.push_back(trueAz.Finish());
   }
   {
     const char* range = "20000 pseudo-random showers at the site-plane origin, zenith angles 0 to "
                         "80 deg, any azimuth, GPS seconds 1980 to 2040";
+    Tally trueAz("quarn2radec - the same chain with true azimuths, at the origin", "arcsec", range);
     Tally radec("quarn2radec - ICRS of eraAtoc13", "arcsec", range);
     Tally gal("quarn2gal - eraIcrs2g of that ICRS direction", "arcsec", range);
     Tally skyRadec("TQZSky fRA, fDec - ICRS of eraAtoc13", "arcsec", range);
@@ -703,18 +725,23 @@ Area ShowerChain() {
       eraAtoc13("A", az, zd, utc1, utc2, 0, lon * kDeg, lat * kDeg, 1400, 0, 0, 0, 0, 0, 0.55,
                 &rc, &dc);
       eraIcrs2g(rc, dc, &lRef, &bRef);
+      double raTrue = 0, decTrue = 0;
+      peerRaDec(lat, lon, trueAzimuth(e, az), zd, ut11, ut12, &raTrue, &decTrue);
       int iy = 0, im = 0, id = 0;
       double fd = 0;
       eraJd2cal(utc1, utc2, &iy, &im, &id, &fd);
       const int leap = GPSMinusUTC(iy, im, id);
       sky.SetPoint(static_cast<long>(e.gps) + 315964800 - leap, e.theta, e.phi);
       auto where = [&] { return Fmt("gps %u theta %.6f phi %.6f", e.gps, e.theta, e.phi); };
+      trueAz.Add(SeparationArcsec(ra, dec, raTrue / kDeg, decTrue / kDeg), where);
       radec.Add(SeparationArcsec(ra, dec, rc / kDeg, dc / kDeg), where);
       gal.Add(SeparationArcsec(l, b, lRef / kDeg, bRef / kDeg), where);
       skyRadec.Add(SeparationArcsec(sky.fRA, sky.fDec, rc / kDeg, dc / kDeg), where);
       skyGal.Add(SeparationArcsec(sky.fGalL, sky.fGalB, lRef / kDeg, bRef / kDeg), where);
     }
-    for (Tally* t : {&radec, &gal, &skyRadec, &skyGal}) area.deviations.push_back(t->Finish());
+    for (Tally* t : {&trueAz, &radec, &gal, &skyRadec, &skyGal}) {
+      area.deviations.push_back(t->Finish());
+    }
   }
   return area;
 }

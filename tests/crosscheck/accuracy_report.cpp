@@ -117,8 +117,15 @@ int main(int argc, char** argv) {
       << "- **The short nutation series** of the sky point calculator (13 terms in longitude, "
          "9 in obliquity, Meeus) against the 106 terms of IAU 1980, and its older sidereal "
          "time (Newcomb's rate rounded to 366.25/365.25).\n"
-      << "- **The classic UTM series** (Snyder, to e^8 in the meridian arc): millimetres out to "
-         "3 degrees from the central meridian, centimetres in the widened zones.\n"
+      << "- **The site-plane axes taken as east and north.** `quarn2radec` turns the plane's "
+         "azimuth into a horizontal one without the plane's rotation against the UTM grid "
+         "(0.144298 deg) or the grid's convergence against true north. At the plane's origin, "
+         "where `TShowerParams` puts every shower, the two cancel to 7e-6 deg; elsewhere the "
+         "convergence changes by about 0.0064 deg per km east or west, so a shower given at "
+         "another point of the plane is off by up to that times the sine of its zenith angle.\n"
+      << "- **The classic UTM series** (Snyder, to e^8 in the meridian arc): a fraction of a "
+         "millimetre out to 3 degrees from the central meridian, centimetres back from the 6 "
+         "degrees of the widened zones.\n"
       << "- **Rounded constants**: the hour/radian factors 0.261799387799 and 3.8197186342 and "
          "0.066666666666666 for 1/15, and the galactic pole of the sky point calculator (ra "
          "192.85, dec 27.133 deg against 192.85948, 27.12825).\n\n";
@@ -141,9 +148,11 @@ int main(int argc, char** argv) {
   out << "## Sky point calculator (`TQZSky`)\n\n"
       << "The calculator's own road: a short nutation series from 1900 January 0.5, an "
          "obliquity that adds the nutation term 0.00256 deg cos(Omega) (compared here with "
-         "the true obliquity of IAU 1980), and a Greenwich sidereal time with Newcomb's "
-         "rounded rate. ERFA is given the calculator's UT as TT and UT1 (the minute of TT - UT "
-         "moves nutation by less than 0.0001 arcsec).\n\n";
+         "the true obliquity of IAU 1980), and Newcomb's sidereal time of the FK4 era, its "
+         "rate rounded to 366.25/365.25, which departs from the IAU 1982 expression by a "
+         "tenth of a second of time and more towards 2100 (0.1 s of time is 1.5 arcsec of "
+         "right ascension). ERFA is given the calculator's UT as TT and UT1 (the minute of "
+         "TT - UT moves nutation by less than 0.0001 arcsec).\n\n";
   Table(out, sky);
 
   out << "## Galactic coordinates\n\n"
@@ -169,8 +178,9 @@ int main(int argc, char** argv) {
   out << "## Calendar\n\n"
       << "ERFA's calendar is the proleptic Gregorian, so the comparison starts at the "
          "reform, 1582-10-15; before it the library follows the Julian calendar (see its "
-         "own tests). A Julian Date held in one double resolves about 40 µs in this era, "
-         "which bounds the time-of-day rows.\n\n";
+         "own tests). A Julian Date held in one double has a step of 40 µs in this era and "
+         "80 µs from about the year 6770 (JD 2^22); a time of day added to it is rounded to that "
+         "step, which is the whole of the time-of-day deviation.\n\n";
   Table(out, calendar);
 
   out << "## Leap seconds\n\n"
@@ -185,7 +195,9 @@ int main(int argc, char** argv) {
          "instant from ERFA's UTC, then `eraGmst82`, `eraAe2hd` and `eraIcrs2g`. Then against "
          "the authoritative ICRS direction of ERFA's `eraAtoc13` (UT1 = UTC, no polar motion, "
          "no refraction), which shows what the simplifications cost: mostly precession, which "
-         "grows by about 50 arcsec a year away from 2000.\n\n";
+         "grows by about 50 arcsec a year away from 2000. The rows with true azimuths add "
+         "the plane's rotation and GeographicLib's meridian convergence to the peer chain: "
+         "the cost of taking the plane's axes as east and north.\n\n";
   Table(out, chain);
 
   out << "## Where the worst cases were met\n\n";
