@@ -4,8 +4,9 @@
     performance_report.py --bench build/default/bench/bench_peers [--out docs/performance.md]
     performance_report.py --json run.json [--out ...]
 
-With --bench it runs the whole benchmark itself --passes times in JSON format and keeps each
-benchmark's median; with --json it reads the output of an earlier run
+With --bench it runs the benchmark itself, --repetitions times each with the repetitions of all
+benchmarks in random order, and keeps each benchmark's median; with --json it reads the JSON
+output of an earlier run
 (bench_peers --benchmark_format=json ...). Benchmarks are named JOB/IMPLEMENTATION, with
 IMPLEMENTATION "qzc" for the library and "floor" for the bare cost of the transcendental
 calls the path's formulas need; every other implementation is a peer. Standard library only.
@@ -15,7 +16,6 @@ import argparse
 import datetime
 import json
 import platform
-import statistics
 import subprocess
 import sys
 
@@ -39,34 +39,22 @@ JOBS = [
 CHAIN_FLOOR_TARGET = 2.0
 
 
-def run_benchmark(binary, passes, min_time, cpu):
-    """Runs the whole benchmark `passes` times; each benchmark keeps the median of its passes.
-
-    Whole passes, rather than repetitions of one benchmark in a row, spread a busy spell of the
-    machine over every implementation alike.
-    """
-    command = [binary, "--benchmark_format=json", f"--benchmark_min_time={min_time}"]
+def run_benchmark(binary, repetitions, min_time, cpu):
+    """Runs every benchmark `repetitions` times, the repetitions of all benchmarks in random
+    order, and keeps the medians: a busy spell of the machine then falls on every
+    implementation alike instead of on whichever ran during it."""
+    command = [
+        binary,
+        "--benchmark_format=json",
+        f"--benchmark_repetitions={repetitions}",
+        "--benchmark_enable_random_interleaving=true",
+        "--benchmark_report_aggregates_only=true",
+        f"--benchmark_min_time={min_time}",
+    ]
     if cpu is not None:
         command = ["taskset", "-c", str(cpu)] + command
-    runs = []
-    for _ in range(passes):
-        result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
-        runs.append(json.loads(result.stdout))
-    merged = {"context": runs[0].get("context", {}), "benchmarks": []}
-    samples = {}
-    order = []
-    for run in runs:
-        for b in run["benchmarks"]:
-            name = b.get("run_name", b["name"])
-            if name not in samples:
-                order.append((name, b))
-            samples.setdefault(name, []).append(b["cpu_time"])
-    for name, b in order:
-        entry = dict(b)
-        entry["cpu_time"] = statistics.median(samples[name])
-        entry["run_type"] = "iteration"
-        merged["benchmarks"].append(entry)
-    return merged
+    result = subprocess.run(command, check=True, stdout=subprocess.PIPE, text=True)
+    return json.loads(result.stdout)
 
 
 def times_by_name(run):
@@ -97,6 +85,13 @@ def cpu_model():
     return platform.processor() or "unknown CPU"
 
 
+def load_note(context):
+    load = context.get("load_avg")
+    if not load:
+        return ""
+    return ", load average " + " ".join(f"{v:.1f}" for v in load) + " (other work on the machine)"
+
+
 def fmt_ns(value):
     return f"{value:.3g}" if value < 100 else f"{value:.0f}"
 
@@ -119,11 +114,12 @@ def report(run, compiler, command_note):
         "same inputs (4096 seeded samples, cycled). *Floor* is the bare cost of the transcendental calls "
         "(sin, cos, atan2, sqrt, floor, ...) that the path's formulas need, timed on similar arguments: no "
         "implementation of those formulas can be faster. Ratios below 1 mean the library is faster. Times "
-        "are CPU nanoseconds per call, medians over whole passes of the benchmark; on a shared machine they "
+        "are CPU nanoseconds per call, medians of repetitions run in random order; on a shared machine they "
         "move by several per cent between runs, the ratios less.\n")
     out(f"Machine: {cpu_model()}, {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz; "
         f"{platform.system()} {platform.release()}; compiler {compiler}; library built as Release with "
-        f"-ffp-contract=off. {command_note + ' ' if command_note else ''}Run on {datetime.date.today().isoformat()}.\n")
+        f"-ffp-contract=off. {command_note + ' ' if command_note else ''}Run on {datetime.date.today().isoformat()}"
+        f"{load_note(context)}.\n")
 
     out("## Ratios\n")
     out("| Job | Library (ns) | Fastest peer | Peer (ns) | Library / peer | Floor (ns) | Library / floor | Target |")
@@ -178,6 +174,8 @@ def report(run, compiler, command_note):
         "for the observer at the site-plane origin, `eraJd2cal` and `eraDat` for the leap seconds, "
         "`eraGmst82` and `eraAe2hd`, and `eraIcrs2g` for the galactic direction. The shower floor counts "
         "only what depends on the event: the observer at a fixed point is not in it.")
+    out("- A ratio to the floor near 1 means the path costs no more than its transcendental calls; the "
+        "floor's arguments are alike, not the same, so it can come out a little above the library.")
     out("- `calendar_to_jd`, `jd_to_calendar`, `leap_seconds` and `leap_seconds_now` have no floor: "
         "their formulas need no transcendental call (the calendar's floors are exact integer divisions).")
     return "\n".join(lines) + "\n"
@@ -189,16 +187,17 @@ def main():
     source.add_argument("--bench", help="the bench_peers binary to run")
     source.add_argument("--json", help="JSON output of an earlier bench_peers run")
     parser.add_argument("--out", help="file to write (default: standard output)")
-    parser.add_argument("--passes", type=int, default=5, help="runs of the whole benchmark")
-    parser.add_argument("--min-time", default="0.2", help="seconds per benchmark and pass")
+    parser.add_argument("--repetitions", type=int, default=25, help="repetitions of each benchmark")
+    parser.add_argument("--min-time", default="0.04", help="seconds per repetition")
     parser.add_argument("--cpu", type=int, help="pin the runs to this CPU (taskset)")
     parser.add_argument("--compiler", default="unknown", help="compiler that built the library")
     args = parser.parse_args()
 
     if args.bench:
-        run = run_benchmark(args.bench, args.passes, args.min_time, args.cpu)
-        note = (f"Median of {args.passes} passes over the whole benchmark, at least {args.min_time} s "
-                f"per benchmark and pass{f', pinned to CPU {args.cpu}' if args.cpu is not None else ''}.")
+        run = run_benchmark(args.bench, args.repetitions, args.min_time, args.cpu)
+        note = (f"Medians of {args.repetitions} repetitions of at least {args.min_time} s, the "
+                f"repetitions of all benchmarks in random order"
+                f"{f', pinned to CPU {args.cpu}' if args.cpu is not None else ''}.")
     else:
         with open(args.json, encoding="utf-8") as f:
             run = json.load(f)
