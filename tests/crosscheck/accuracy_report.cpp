@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
       << "`ct2lst` is the IAU 1982 mean sidereal time (Meeus's form in degrees) taken with UTC "
          "as UT1; ERFA's `eraGmst82` is the same expression in seconds, given the same split "
          "date. What remains is the rounding of the degree form and of its truncated "
-         "coefficient 360.98564736629, and of the factor 0.066666666666666.\n\n";
+         "coefficient 360.98564736629, and of the factor 0.066666666666666. Sidereal times are "
+         "compared in seconds of time (1 µs of time is 15 µas).\n\n";
   Table(out, sidereal);
   Table(out, horizontal);
 
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
          "rate rounded to 366.25/365.25, which departs from the IAU 1982 expression by a "
          "tenth of a second of time and more towards 2100 (0.1 s of time is 1.5 arcsec of "
          "right ascension). ERFA is given the calculator's UT as TT and UT1 (the minute of "
-         "TT - UT moves nutation by less than 0.0001 arcsec).\n\n";
+         "TT - UT moves nutation by less than 0.0001 arcsec). The Julian date and the sidereal "
+         "times are compared in seconds of time.\n\n";
   Table(out, sky);
 
   out << "## Galactic coordinates\n\n"
