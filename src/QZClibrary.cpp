@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -46,8 +47,9 @@ constexpr double kMJDOffset = 2400000.5;          // MJD = JD - 2400000.5
 constexpr std::int64_t kFirstGregorianDay = 2299161;  // day count floor(JD + 0.5) of 1582-10-15
 
 // Floor division and the remainder that goes with it (never negative), for a positive divisor.
+// The correction is formed without a branch.
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t n) {
-  return a / n - (a % n != 0 && a < 0 ? 1 : 0);
+  return a / n - static_cast<std::int64_t>((a % n != 0) & (a < 0));
 }
 constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t n) {
   return a - n * FloorDiv(a, n);
@@ -56,24 +58,49 @@ constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t n) {
 // floor(x) as an integer, for whole-day quantities that are known to be far below 2^63.
 std::int64_t Floor64(double x) { return static_cast<std::int64_t>(std::floor(x)); }
 
+// Meeus's INT(30.6001 n), the days before a month counted from March, in integers:
+// floor(306001 n / 10000). The double product 30.6001 * n lies at least 1e-4 from a whole
+// number unless 10000 divides n, while it errs by under 2e-5 for |n| < 2^32, and where 10000
+// divides n the error stays below half an ulp of the whole result; so the two floors agree
+// for every month an int can hold. Integer division instead of a libm floor call, and for the
+// months of a calendar date (n = 4 to 15) a table of the same numbers.
+constexpr std::int64_t MonthDaysOf(std::int64_t n) { return FloorDiv(306001 * n, 10000); }
+
+struct MonthDayTable {
+  std::int16_t days[16];
+};
+constexpr MonthDayTable MakeMonthDayTable() {
+  MonthDayTable t{};
+  for (int n = 0; n < 16; ++n) t.days[n] = static_cast<std::int16_t>(MonthDaysOf(n));
+  return t;
+}
+constexpr MonthDayTable kMonthDays = MakeMonthDayTable();
+
+std::int64_t MonthDays(std::int64_t n) {
+  return static_cast<std::uint64_t>(n) < 16 ? kMonthDays.days[n] : MonthDaysOf(n);
+}
+
 }  // namespace
 
 void date2jd(int year, int month, double day, double* jd) {
-  // January and February count as months 13 and 14 of the year before (Meeus, eq. 7.1).
-  std::int64_t y = year, m = month;
-  if (m <= 2) {
-    y -= 1;
-    m += 12;
-  }
+  // January and February count as months 13 and 14 of the year before (Meeus, eq. 7.1);
+  // formed without a branch, which random dates would mispredict.
+  const std::int64_t early = month <= 2 ? 1 : 0;
+  const std::int64_t y = year - early, m = month + 12 * early;
   const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day >= 15)));
   std::int64_t b = 0;
   if (gregorian) {
-    const std::int64_t a = Floor64(static_cast<double>(y) / 100);
-    b = 2 - a + a / 4;
+    // floor(Y / 100), which the double form rounds to; Y >= 1582, so unsigned division is it.
+    const std::uint64_t a = static_cast<std::uint64_t>(y) / 100;
+    b = 2 - static_cast<std::int64_t>(a) + static_cast<std::int64_t>(a / 4);
   }
-  // Both floors are whole numbers far below 2^53, so their double sum is the integer sum.
-  *jd = std::floor(30.6001 * static_cast<double>(m + 1)) +
-        std::floor(365.25 * static_cast<double>(y + 4716)) + day + static_cast<double>(b) - 1524.5;
+  // INT(365.25 (Y + 4716)), exact in double, as a shift for the years from -4716 on.
+  const std::int64_t shifted = y + 4716;
+  const std::int64_t yearDays =
+      shifted >= 0 ? static_cast<std::int64_t>(static_cast<std::uint64_t>(1461 * shifted) / 4)
+                   : FloorDiv(1461 * shifted, 4);
+  // INT(30.6001 (M + 1)) + INT(365.25 (Y + 4716)) in integers; their double sum is exact.
+  *jd = static_cast<double>(MonthDays(m + 1) + yearDays) + day + static_cast<double>(b) - 1524.5;
 }
 
 void date2jd(int year, int month, int day, double hours, double* jd) {
@@ -88,28 +115,36 @@ void date2jd(int year, int month, int day, double hours, double* jd) {
 }
 
 void jd2date(double jd, int* year, int* month, double* day) {
-  // Meeus, chapter 7. The day count Z is bounded to an int; the sums after it are 64-bit.
+  // Meeus, chapter 7. The day count Z = floor(jd + 0.5) is bounded to an int; the sums after it
+  // are 64-bit, and Meeus's floors of quotients are taken in integers (see MonthDays).
   const double shifted = jd + 0.5;
-  const double zf = std::floor(shifted);
-  if (!(zf >= INT_MIN && zf <= INT_MAX)) {
+  if (!(shifted >= INT_MIN && shifted < 2147483648.0)) {  // floor(shifted) not an int, or NaN
     *year = 0;
     *month = 0;
     *day = kNaN;
     return;
   }
-  const std::int64_t z = static_cast<std::int64_t>(zf);
-  const double f = shifted - zf;
+  std::int64_t z = static_cast<std::int64_t>(shifted);  // toward zero, then down
+  if (static_cast<double>(z) > shifted) --z;
+  const double f = shifted - static_cast<double>(z);
   std::int64_t a = z;
   if (z >= kFirstGregorianDay) {
-    const std::int64_t alpha = Floor64((static_cast<double>(z) - 1867216.25) / 36524.25);
-    a = z + 1 + alpha - Floor64(static_cast<double>(alpha) * 0.25);
+    // floor((Z - 1867216.25) / 36524.25): the double quotient is exact where the rational one
+    // is whole and otherwise lies within 1e-11 of it, 1/146097 being the least distance of a
+    // non-whole one from a whole number; so the floors agree.
+    const std::int64_t alpha = FloorDiv(4 * z - 7468865, 146097);
+    a = z + 1 + alpha - FloorDiv(alpha, 4);  // floor(alpha * 0.25)
   }
   const std::int64_t b = a + 1524;
-  const std::int64_t c = Floor64((static_cast<double>(b) - 122.1) / 365.25);
-  const std::int64_t d = Floor64(365.25 * static_cast<double>(c));
-  const std::int64_t e = Floor64(static_cast<double>(b - d) / 30.6001);
+  // floor((B - 122.1) / 365.25) = floor((20 B - 2442) / 7305): never whole (20 B - 2442 is not
+  // a multiple of 5), at least 1/7305 from a whole number, and the double form errs by 1e-9.
+  const std::int64_t c = FloorDiv(20 * b - 2442, 7305);
+  const std::int64_t d = FloorDiv(1461 * c, 4);  // floor(365.25 C), exact in double
+  // floor((B - D) / 30.6001) = floor(10000 (B - D) / 306001): B - D lies in 123 to 489, never
+  // a multiple of 306001.
+  const std::int64_t e = FloorDiv(10000 * (b - d), 306001);
   const std::int64_t mo = e <= 13 ? e - 1 : e - 13;
-  *day = static_cast<double>((b - d) - Floor64(30.6001 * static_cast<double>(e))) + f;
+  *day = static_cast<double>((b - d) - MonthDays(e)) + f;
   *month = static_cast<int>(mo);
   *year = static_cast<int>(mo > 2 ? c - 4716 : c - 4715);
 }
@@ -544,15 +579,44 @@ namespace {
 
 constexpr int kWGS84 = 23;  // row of the ellipsoid table
 
+std::uint64_t Bits(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The observer at a site-plane point: xy2ne, then UTMtoLL on WGS-84 in the site's zone. Showers
+// come mostly at one point (the shower record passes the origin), so each thread keeps the
+// last point's observer and reuses it when the same bits come again: the same answer, without
+// the UTM inverse. Per thread, so no lock and no sharing.
+void ObserverAt(double x, double y, double* lat, double* lon) {
+  struct Last {
+    bool valid;
+    std::uint64_t x, y;
+    double lat, lon;
+  };
+  thread_local Last last = {false, 0, 0, 0, 0};
+  const std::uint64_t bx = Bits(x), by = Bits(y);
+  if (!last.valid || last.x != bx || last.y != by) {
+    double northing = 0, easting = 0;
+    xy2ne(x, y, &northing, &easting);
+    UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, last.lat, last.lon);
+    last.valid = true;
+    last.x = bx;
+    last.y = by;
+  }
+  *lat = last.lat;
+  *lon = last.lon;
+}
+
 }  // namespace
 
 void quarn2radec(double x, double y, std::uint32_t gps, double theta, double phi, double* ra,
                  double* dec) {
   const double az = kQZC::detail::FoldInto180(phi * -Rad2Deg + 270);
   const double el = theta * -Rad2Deg + 90;
-  double northing = 0, easting = 0, lat = 0, lon = 0;
-  xy2ne(x, y, &northing, &easting);
-  UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
+  double lat = 0, lon = 0;
+  ObserverAt(x, y, &lat, &lon);
   double jdBase = 0, jdDays = 0;
   gps2jd(gps, &jdBase, &jdDays);
   azel2radec(lat, lon, az, el, jdDays, ra, dec, jdBase);

@@ -245,7 +245,9 @@ QZC_EXPORT void azel2gal(double lat, double lon, double az, double el, double jd
 // The horizontal azimuth is A = -phi*180/pi + 270, folded into [-180, 180] (both ends kept),
 // and the elevation 90 - theta*180/pi; theta beyond pi/2 gives a negative elevation.
 // NaN in, NaN out; an infinite x, y or theta gives NaN too. An infinite phi, or one whose
-// azimuth A reaches 2^53 degrees in magnitude, gives NaN results. Thread-safe.
+// azimuth A reaches 2^53 degrees in magnitude, gives NaN results. Thread-safe: each thread
+// keeps the observer of the last point it converted (for a repeated point, such as the origin
+// that TShowerParams passes, the UTM inverse is skipped), which never changes an answer.
 
 // quarn2radec(x, y, gps, theta, phi, ra, dec): *ra and *dec in degrees (ra 0 to 360).
 QZC_EXPORT void quarn2radec(double x, double y, std::uint32_t gps, double theta, double phi,

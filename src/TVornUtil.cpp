@@ -39,11 +39,15 @@ namespace detail {
 
 int LeapAtGPS(std::int64_t gps) {
   // Entry k + k is the GPS second of the k-th leap second; 64-bit so that any value a caller
-  // writes into the table stays defined.
-  for (int k = 0; k < LeapValCount; ++k) {
-    if (gps <= static_cast<std::int64_t>(LeapVal[k]) + k) return k;
+  // writes into the table stays defined. The count is the number of those seconds before gps:
+  // with the sums ascending, that is one more than the newest entry below gps, so the scan
+  // starts from the newest entry, where events after the last leap second stop at once. For
+  // an ascending table this is the forward scan's answer ("the first k with gps <= entry k +
+  // k, else LeapValCount").
+  for (int k = LeapValCount - 1; k >= 0; --k) {
+    if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) return k + 1;
   }
-  return LeapValCount;
+  return 0;
 }
 
 int LeapAtUTC(std::int64_t utc) {

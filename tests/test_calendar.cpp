@@ -175,6 +175,95 @@ TEST(JulianDate, AgreesWithAnIndependentDayCountOverTheIntRange) {
   EXPECT_EQ(failures, 0);
 }
 
+// Meeus's formulas with every INT a double floor, the straightforward form: the library takes
+// those floors in integers and must give the same bits.
+double MeeusDate2JD(int year, int month, double day) {
+  std::int64_t y = year, m = month;
+  if (m <= 2) {
+    y -= 1;
+    m += 12;
+  }
+  const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && day >= 15)));
+  std::int64_t b = 0;
+  if (gregorian) {
+    const auto a = static_cast<std::int64_t>(std::floor(static_cast<double>(y) / 100));
+    b = 2 - a + a / 4;
+  }
+  return std::floor(30.6001 * static_cast<double>(m + 1)) +
+         std::floor(365.25 * static_cast<double>(y + 4716)) + day + static_cast<double>(b) - 1524.5;
+}
+
+void MeeusJD2Date(double jd, int* year, int* month, double* day) {
+  auto floor64 = [](double x) { return static_cast<std::int64_t>(std::floor(x)); };
+  const double zf = std::floor(jd + 0.5);
+  if (!(zf >= INT_MIN && zf <= INT_MAX)) {
+    *year = 0, *month = 0, *day = kNaN;
+    return;
+  }
+  const std::int64_t z = static_cast<std::int64_t>(zf);
+  const double f = (jd + 0.5) - zf;
+  std::int64_t a = z;
+  if (z >= 2299161) {
+    const std::int64_t alpha = floor64((static_cast<double>(z) - 1867216.25) / 36524.25);
+    a = z + 1 + alpha - floor64(static_cast<double>(alpha) * 0.25);
+  }
+  const std::int64_t b = a + 1524;
+  const std::int64_t c = floor64((static_cast<double>(b) - 122.1) / 365.25);
+  const std::int64_t d = floor64(365.25 * static_cast<double>(c));
+  const std::int64_t e = floor64(static_cast<double>(b - d) / 30.6001);
+  *day = static_cast<double>((b - d) - floor64(30.6001 * static_cast<double>(e))) + f;
+  *month = static_cast<int>(e <= 13 ? e - 1 : e - 13);
+  *year = static_cast<int>(*month > 2 ? c - 4716 : c - 4715);
+}
+
+bool SameBits(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+TEST(JulianDate, IntegerFloorsGiveTheBitsOfMeeusDoubleFloors) {
+  long failures = 0;
+  auto checkToJD = [&](int y, int m, double d) {
+    double jd = 0;
+    date2jd(y, m, d, &jd);
+    if (!SameBits(jd, MeeusDate2JD(y, m, d)) && ++failures <= 5)
+      ADD_FAILURE() << y << "-" << m << "-" << d << ": " << jd << " vs " << MeeusDate2JD(y, m, d);
+  };
+  auto checkFromJD = [&](double jd) {
+    int y = 0, m = 0, ry = 0, rm = 0;
+    double d = 0, rd = 0;
+    jd2date(jd, &y, &m, &d);
+    MeeusJD2Date(jd, &ry, &rm, &rd);
+    if ((y != ry || m != rm || !SameBits(d, rd)) && ++failures <= 5)
+      ADD_FAILURE() << "JD " << jd << ": " << y << "-" << m << "-" << d << " vs " << ry << "-"
+                    << rm << "-" << rd;
+  };
+  // Months in and out of range, around the reform and far from it.
+  for (int y = -5000; y <= 5000; ++y) {
+    for (int m = -14; m <= 27; ++m) {
+      checkToJD(y, m, 1.0);
+      checkToJD(y, m, 14.999999999);
+    }
+  }
+  // Every day (with a time of day) from about -5000 to 6200, and the edges of the int range.
+  for (double jd = -100000; jd <= 4000000; jd += 1) checkFromJD(jd + 0.3712);
+  for (double jd : {-2147483648.5, -2147483648.5000005, 2147483647.4999995, 2147483647.5,
+                    2299160.4999999995, 2299160.5, -0.5, -0.50000000000000011}) {
+    checkFromJD(jd);
+  }
+  // Pseudo-random ints and Julian Dates over the whole range.
+  std::uint64_t x = 0x2545f4914f6cdd1dull;
+  auto next = [&x] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int y = static_cast<int>(static_cast<std::uint32_t>(next()));
+    const int m = static_cast<int>(static_cast<std::uint32_t>(next()));
+    checkToJD(y, m, static_cast<double>(next() % 3100) / 100);
+    checkToJD(y % 100000, m % 40, static_cast<double>(next() % 3100) / 100);
+    checkFromJD((static_cast<double>(next() >> 11) * 0x1.0p-53 - 0.5) * 4294967296.0);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 TEST(jd2date, DayCountsBeyondAnIntGiveTheSentinel) {
   // floor(jd + 0.5) must be an int; the two edges themselves still convert.
   struct Case { double jd; int y, m; double d; };

@@ -1,6 +1,7 @@
 // Leap seconds, GPS to Unix seconds and GPS to Julian dates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -76,6 +77,46 @@ TEST(Leap, ReadsAnOverwrittenEntryAtTheNextCall) {
   EXPECT_EQ(kVornUtil::Leap(101), 1);
   kVornUtil::LeapVal[0] = saved;
   EXPECT_EQ(kVornUtil::Leap(101), 0);
+}
+
+// The lookup scans from the newest entry; for any ascending table (equal sums included) it must
+// give the answer of the forward scan, reading the table afresh at each call.
+TEST(Leap, AgreesWithTheForwardScanOnAnyAscendingTable) {
+  auto forward = [](int gps) {
+    for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
+      if (gps <= static_cast<std::int64_t>(kVornUtil::LeapVal[k]) + k) return k;
+    }
+    return kVornUtil::LeapValCount;
+  };
+  std::int32_t saved[kVornUtil::LeapValCount];
+  std::copy(kVornUtil::LeapVal, kVornUtil::LeapVal + kVornUtil::LeapValCount, saved);
+  std::uint64_t x = 0x9e3779b97f4a7c15ull;
+  auto next = [&x] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x;
+  };
+  int bad = 0;
+  for (int table = 0; table <= 200; ++table) {
+    // Table 0 is the real one; the others ascend by random steps (0 now and then, so that
+    // sums repeat) from a random start, negative ones included.
+    if (table > 0) {
+      std::int64_t sum = static_cast<std::int64_t>(next() % 2000000000) - 1000000000;
+      for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
+        kVornUtil::LeapVal[k] = static_cast<std::int32_t>(sum - k);
+        sum += next() % 4 == 0 ? 0 : static_cast<std::int64_t>(next() % 60000000);
+      }
+    }
+    for (int i = 0; i < 500; ++i) {
+      const int k = static_cast<int>(next() % kVornUtil::LeapValCount);
+      const int edge = kVornUtil::LeapVal[k] + k;  // at, before and after each leap second
+      for (int gps : {edge - 1, edge, edge + 1, static_cast<int>(next())}) {
+        bad += kVornUtil::Leap(gps) != forward(gps);
+      }
+    }
+    for (int gps : {INT_MIN, -1, 0, INT_MAX}) bad += kVornUtil::Leap(gps) != forward(gps);
+  }
+  std::copy(saved, saved + kVornUtil::LeapValCount, kVornUtil::LeapVal);
+  EXPECT_EQ(bad, 0);
 }
 
 TEST(UNIXsecond, ConvertsGPSSeconds) {

@@ -1,9 +1,12 @@
 // Shower arrival directions from the site frame to the sky.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
@@ -58,6 +61,37 @@ TEST(quarn2radec, AzimuthFoldMatchesTheLoopRule) {
       EXPECT_EQ(dec, refDec) << "phi " << phi;
     }
   }
+}
+
+// Each thread keeps the observer of the last site-plane point: repeats, changes of point, the
+// two zeros, NaN and other threads must all give exactly the straightforward chain.
+TEST(quarn2radec, KeptObserverGivesTheStraightforwardChain) {
+  struct Point { double x, y; };
+  const Point points[] = {{0, 0},          {0, 0},    {1000, 2000}, {0, 0},      {-0.0, 0},
+                          {0, -0.0},       {0, 0},    {1000, 2000}, {1000, 2000}, {kNaN, 0},
+                          {kNaN, 0},       {0, kInf}, {0, 0},       {-25000.5, 31000.25}};
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  auto mismatches = [&](int thread) {
+    int bad = 0;
+    for (int round = 0; round < 50; ++round) {
+      for (int k = 0; k < 14; ++k) {
+        const Point& p = points[(k * (thread + 1) + round) % 14];
+        const std::uint32_t gps = kGPS + 977u * static_cast<std::uint32_t>(round * 14 + k);
+        const double theta = Rad(5 + k * 5), phi = -kPi + 0.45 * k;
+        double ra = 0, dec = 0, refRa = 0, refDec = 0;
+        quarn2radec(p.x, p.y, gps, theta, phi, &ra, &dec);
+        ExpectedRaDec(p.x, p.y, gps, theta, phi, &refRa, &refDec);
+        bad += !same(ra, refRa) || !same(dec, refDec);
+      }
+    }
+    return bad;
+  };
+  EXPECT_EQ(mismatches(0), 0);
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 1; t <= 4; ++t) threads.emplace_back([&, t] { bad += mismatches(t); });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
 }
 
 TEST(quarn2radec, NonFiniteOrHugeAzimuthGivesNaN) {
