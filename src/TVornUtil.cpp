@@ -97,22 +97,15 @@ void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& 
   second = tm.tm_sec;
 }
 
+// The shorter forms write the leading fields only: a failed breakdown leaves all untouched.
 void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& minute) {
-  std::tm tm{};
-  if (!BreakDownUTC(unixSecond, tm)) return;
-  day = tm.tm_mday;
-  month = tm.tm_mon + 1;
-  year = tm.tm_year + 1900;
-  hour = tm.tm_hour;
-  minute = tm.tm_min;
+  int second = 0;
+  UTC2Date(unixSecond, day, month, year, hour, minute, second);
 }
 
 void UTC2Date(long unixSecond, int& day, int& month, int& year) {
-  std::tm tm{};
-  if (!BreakDownUTC(unixSecond, tm)) return;
-  day = tm.tm_mday;
-  month = tm.tm_mon + 1;
-  year = tm.tm_year + 1900;
+  int hour = 0, minute = 0, second = 0;
+  UTC2Date(unixSecond, day, month, year, hour, minute, second);
 }
 
 void GPS2Date(const std::uint32_t& gps, int& day, int& month, int& year, int& hour,
