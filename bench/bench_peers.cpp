@@ -654,15 +654,19 @@ BENCHMARK(JDToCalendarERFA)->Name("jd_to_calendar/ERFA eraJd2cal");
 
 // --- Leap-second lookup ---------------------------------------------------------------------------
 
-void LeapQZC(benchmark::State& state) {
-  const auto& in = LeapInputs();
+// Over 1980-2030 (every entry of the table met) and over events after the last leap second.
+using LeapInputSet = const std::vector<LeapInput>& (*)();
+
+void LeapQZC(benchmark::State& state, LeapInputSet inputs) {
+  const auto& in = inputs();
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(kVornUtil::Leap(in[i++ & kMask].gps));
 }
-BENCHMARK(LeapQZC)->Name("leap_seconds/qzc");
+BENCHMARK_CAPTURE(LeapQZC, all, LeapInputs)->Name("leap_seconds/qzc");
+BENCHMARK_CAPTURE(LeapQZC, now, RecentLeapInputs)->Name("leap_seconds_now/qzc");
 
-void LeapERFA(benchmark::State& state) {
-  const auto& in = LeapInputs();
+void LeapERFA(benchmark::State& state, LeapInputSet inputs) {
+  const auto& in = inputs();
   std::size_t i = 0;
   double dat = 0;
   for (auto _ : state) {
@@ -671,59 +675,23 @@ void LeapERFA(benchmark::State& state) {
     benchmark::DoNotOptimize(dat);
   }
 }
-BENCHMARK(LeapERFA)->Name("leap_seconds/ERFA eraDat");
-
-void RecentLeapQZC(benchmark::State& state) {
-  const auto& in = RecentLeapInputs();
-  std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(kVornUtil::Leap(in[i++ & kMask].gps));
-}
-BENCHMARK(RecentLeapQZC)->Name("leap_seconds_now/qzc");
-
-void RecentLeapERFA(benchmark::State& state) {
-  const auto& in = RecentLeapInputs();
-  std::size_t i = 0;
-  double dat = 0;
-  for (auto _ : state) {
-    const LeapInput& l = in[i++ & kMask];
-    benchmark::DoNotOptimize(eraDat(l.year, l.month, l.day, l.fraction, &dat));
-    benchmark::DoNotOptimize(dat);
-  }
-}
-BENCHMARK(RecentLeapERFA)->Name("leap_seconds_now/ERFA eraDat");
+BENCHMARK_CAPTURE(LeapERFA, all, LeapInputs)->Name("leap_seconds/ERFA eraDat");
+BENCHMARK_CAPTURE(LeapERFA, now, RecentLeapInputs)->Name("leap_seconds_now/ERFA eraDat");
 
 // --- The shower chain -------------------------------------------------------------------------------
 // TShowerParams::Ra, Dec, L and B, each a whole chain: direction cosines to zenith and azimuth,
 // the observer at the site-plane origin (xy2ne, UTMtoLL), the instant (gps2jd), azel2radec,
 // and for L and B radec2gal.
 
-void ChainRaQZC(benchmark::State& state) {
+void ChainQZC(benchmark::State& state, double (TShowerParams::*sky)() const) {
   const auto& in = Showers();
   std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(in[i++ & kMask].Ra());
+  for (auto _ : state) benchmark::DoNotOptimize((in[i++ & kMask].*sky)());
 }
-BENCHMARK(ChainRaQZC)->Name("shower_ra/qzc");
-
-void ChainDecQZC(benchmark::State& state) {
-  const auto& in = Showers();
-  std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(in[i++ & kMask].Dec());
-}
-BENCHMARK(ChainDecQZC)->Name("shower_dec/qzc");
-
-void ChainLQZC(benchmark::State& state) {
-  const auto& in = Showers();
-  std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(in[i++ & kMask].L());
-}
-BENCHMARK(ChainLQZC)->Name("shower_l/qzc");
-
-void ChainBQZC(benchmark::State& state) {
-  const auto& in = Showers();
-  std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(in[i++ & kMask].B());
-}
-BENCHMARK(ChainBQZC)->Name("shower_b/qzc");
+BENCHMARK_CAPTURE(ChainQZC, ra, &TShowerParams::Ra)->Name("shower_ra/qzc");
+BENCHMARK_CAPTURE(ChainQZC, dec, &TShowerParams::Dec)->Name("shower_dec/qzc");
+BENCHMARK_CAPTURE(ChainQZC, l, &TShowerParams::L)->Name("shower_l/qzc");
+BENCHMARK_CAPTURE(ChainQZC, b, &TShowerParams::B)->Name("shower_b/qzc");
 
 // The same chain from the peers, step for step: the observer of the site-plane origin by
 // GeographicLib's UTM inverse, the leap seconds of the UTC date by eraDat, then eraGmst82 and
