@@ -132,8 +132,10 @@ py::tuple xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   double* pn = northing.mutable_data();
   double* pe = easting.mutable_data();
   if (!uncertain) {
-    py::gil_scoped_release release;
-    for (ssize_t i = 0; i < bc.size(); ++i) xy2ne(cx[i], cy[i], &pn[i], &pe[i]);
+    {
+      py::gil_scoped_release release;
+      for (ssize_t i = 0; i < bc.size(); ++i) xy2ne(cx[i], cy[i], &pn[i], &pe[i]);
+    }
     return Pair(bc, northing, easting);
   }
   const auto cdx = bc.Get<double>(kdx), cdy = bc.Get<double>(kdy);

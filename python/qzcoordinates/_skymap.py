@@ -95,10 +95,12 @@ def skymap(l, b, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
 
     ok = np.isfinite(l) & np.isfinite(b)
     colours = None if c is None else np.asarray(c, dtype=float).ravel()[ok]
-    points = ax.scatter(_plot_x(l[ok]), np.radians(b[ok]), c=colours, s=s, cmap=cmap,
-                        linewidths=0, zorder=3, **scatter_kwargs)
     if colours is not None:
-        bar = ax.figure.colorbar(points, ax=ax, orientation="horizontal", shrink=0.5, pad=0.08)
+        scatter_kwargs.setdefault("cmap", cmap)
+    points = ax.scatter(_plot_x(l[ok]), np.radians(b[ok]), c=colours, s=s, linewidths=0,
+                        zorder=3, **scatter_kwargs)
+    if colours is not None:
+        bar = ax.figure.colorbar(points, ax=ax, orientation="vertical", shrink=0.6, pad=0.03)
         if colorbar_label:
             bar.set_label(colorbar_label)
 
@@ -106,10 +108,9 @@ def skymap(l, b, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
     ax.set_xticks(np.radians(ticks))
     ax.set_xticklabels([f"{(-t) % 360:d}°" for t in ticks], fontsize=8)
     ax.tick_params(axis="y", labelsize=8)
-    ax.set_xlabel("galactic longitude l")
-    ax.set_ylabel("galactic latitude b")
-    ax.legend(handles=handles, loc="lower left", bbox_to_anchor=(0.0, -0.02), fontsize=7,
-              framealpha=0.9)
+    # Below the map, where it hides nothing.
+    ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize=8,
+              frameon=False)
     if title:
         ax.set_title(title, pad=14)
     return ax
