@@ -108,15 +108,16 @@ def astropy_cases(d, m):
     return {"radec2gal": radec2gal, "azel2radec": azel2radec, "showers": showers}
 
 
-def cpp_figures(binary):
-    """ns per element of bench_arrays' loops, by benchmark name without _array."""
-    out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=3",
-                          "--benchmark_report_aggregates_only=true"],
+def cpp_figures(binary, repeat):
+    """ns per element of bench_arrays' loops, the best of `repeat` runs as for the Python side,
+    by benchmark name without BM_ and _array."""
+    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeat}"],
                          check=True, capture_output=True, text=True).stdout
     figures = {}
     for b in json.loads(out)["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            figures[b["run_name"].removeprefix("BM_").removesuffix("_array")] = b["ns_per_element"] * 1e9
+        if b.get("run_type") == "iteration":
+            name = b["run_name"].removeprefix("BM_").removesuffix("_array")
+            figures[name] = min(figures.get(name, float("inf")), b["ns_per_element"] * 1e9)
     return figures
 
 
@@ -143,7 +144,7 @@ def main():
             if cases is None:
                 break
             theirs[name] = best_ns(cases[name], m, max(1, min(args.repeat, 3)))
-    cpp = cpp_figures(args.cpp) if args.cpp else {}
+    cpp = cpp_figures(args.cpp, args.repeat) if args.cpp else {}
 
     print(f"ns per element; qzcoordinates on {args.n} elements, best of {args.repeat}")
     print(f"{'function':<12}{'qzcoordinates':>15}{'C++ loop':>10}{'ratio':>7}{'astropy':>11}{'speed-up':>10}")
@@ -152,7 +153,7 @@ def main():
         a = theirs.get(name)
         print(f"{name:<12}{t:>15.1f}"
               + (f"{c:>10.1f}{t / c:>7.2f}" if c else f"{'-':>10}{'-':>7}")
-              + (f"{a:>11.1f}{a / t:>9.0f}x" if a else f"{'-':>11}{'-':>10}"))
+              + (f"{a:>11.1f}{a / t:>9.1f}x" if a else f"{'-':>11}{'-':>10}"))
     if not theirs:
         print("astropy is not installed: no comparison")
     return 0
