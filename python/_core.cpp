@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -65,11 +66,12 @@ py::tuple LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
     std::string zone;
     for (ssize_t i = 0; i < n; ++i) {
       LLtoUTM(e[i], la[i], lo[i], pn[i], pe[i], zone);
-      if (zone.size() > kZoneSlot) continue;  // cannot happen; caught below
-      std::memcpy(&zones[static_cast<std::size_t>(i) * kZoneSlot], zone.data(), zone.size());
-      longest = std::max(longest, zone.size());
+      const std::size_t size = std::min(zone.size(), kZoneSlot + 1);  // longer ones are refused below
+      std::memcpy(&zones[static_cast<std::size_t>(i) * kZoneSlot], zone.data(), std::min(size, kZoneSlot));
+      longest = std::max(longest, size);
     }
   }
+  if (longest > kZoneSlot) throw std::runtime_error("LLtoUTM: a zone text longer than 16 characters");
   py::array text = bc.NewText(static_cast<ssize_t>(longest));
   auto* out = static_cast<std::uint32_t*>(text.mutable_data());
   {

@@ -190,13 +190,15 @@ class Broadcast {
     return out;
   }
 
-  // Raises ValueError with `message` (prefixed by the function) when any element of the integer
-  // column differs from `allowed`.
+  // Raises ValueError with `message`, followed by the function and the value it got, when any
+  // element of the integer column differs from `allowed`.
   template <typename T>
   void Require(const Column<T>& c, T allowed, const std::string& message) const {
     const ssize_t n = c.step == 0 ? (size_ > 0 ? 1 : 0) : size_;
-    for (ssize_t i = 0; i < n; ++i)
-      if (c.data[i] != allowed) throw py::value_error(message + " (" + function_ + " got " + std::to_string(c.data[i]) + ")");
+    for (ssize_t i = 0; i < n; ++i) {
+      if (c.data[i] != allowed)
+        throw py::value_error(message + " (" + function_ + " got " + std::to_string(c.data[i]) + ")");
+    }
   }
 
  private:
