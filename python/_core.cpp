@@ -550,6 +550,9 @@ void DefineScalarReference(py::module_& s) {
 // C++ headers, which say more about the edges.
 PYBIND11_MODULE(_core, m) {
   m.doc() = "Compiled core of qzcoordinates; see the package's docstring.";
+  // The functions' docstrings open with their call; pybind11's own would show py::handle types.
+  py::options options;
+  options.disable_function_signatures();
 
   // --- Geodesy ---
   m.def("LLtoUTM", &LLtoUTMv, py::arg("ellipsoidIndex"), py::arg("lat"), py::arg("lon"),
@@ -640,8 +643,8 @@ towards the west (south 0, west 90, north 180, east 270), [0, 360]; el in [-90, 
 
 Horizontal (az from the south, positive towards the west; el; degrees) to equatorial for the
 observer (lat, east lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
-No precession, nutation, aberration or refraction: the frame of date's mean equator as the
-formulas give it. The zenith gives ra = local sidereal time, dec = lat.)");
+Coordinates of the instant's equator as mean sidereal time gives them: no precession to J2000,
+no nutation, aberration or refraction. The zenith gives ra = local sidereal time, dec = lat.)");
 
   // --- Galactic and ecliptic frames ---
   struct FrameDoc {
@@ -740,6 +743,7 @@ before 1980 (the library also prints "This year is previous to 1980 when GPS sta
 process's standard output) or an instant before the GPS epoch.)");
 
   // --- The shower record ---
+  options.enable_function_signatures();
   py::class_<TShowerParams> shower(m, "TShowerParams", R"(One reconstructed shower (C++ TShowerParams).
 
 Fields are attributes: fU, fV (direction cosines along the site plane's x and y), fX, fY (core,
