@@ -1,0 +1,105 @@
+// The C++ side of the Python module's figures: the library's functions in a plain loop over
+// arrays of a million elements, as qzcoordinates loops over numpy arrays, with inputs of the
+// same distributions as python/bench/bench_python.py. The ns_per_element counter compares
+// with that script's figures.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "AngleFold.h"
+#include "QZClibrary.h"
+#include "TShowerParams.h"
+
+namespace {
+
+constexpr std::size_t kN = 1000000;
+
+struct Inputs {
+  std::vector<double> ra, dec;           // radec2gal: ra hours, dec uniform on the sphere
+  std::vector<double> az, el, jd;        // azel2radec: a year of distinct instants from 2019
+  std::vector<std::uint32_t> gps;        // showers: 2019-2022
+  std::vector<double> u, v;              // zenith below 60 degrees
+};
+
+const Inputs& Data() {
+  static const Inputs in = [] {
+    Inputs d;
+    std::mt19937_64 rng(1);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (std::size_t i = 0; i < kN; ++i) {
+      d.ra.push_back(24 * unit(rng));
+      d.dec.push_back(std::asin(2 * unit(rng) - 1) * 57.29577951308232);
+      d.az.push_back(360 * unit(rng));
+      d.el.push_back(30 + 60 * unit(rng));
+      d.jd.push_back(2458484.5 + 365 * unit(rng));
+      d.gps.push_back(1230422418u + static_cast<std::uint32_t>(126230400 * unit(rng)));
+      const double sinZenith = 0.866 * std::sqrt(unit(rng)), phi = 6.283185307179586 * unit(rng);
+      d.u.push_back(sinZenith * std::cos(phi));
+      d.v.push_back(sinZenith * std::sin(phi));
+    }
+    return d;
+  }();
+  return in;
+}
+
+void PerElement(benchmark::State& state) {
+  state.counters["ns_per_element"] = benchmark::Counter(
+      static_cast<double>(kN), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_radec2gal_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> l(kN), b(kN);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kN; ++i) radec2gal(d.ra[i], d.dec[i], &l[i], &b[i], 2000);
+    benchmark::DoNotOptimize(l.data());
+    benchmark::DoNotOptimize(b.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_radec2gal_array)->Unit(benchmark::kMillisecond);
+
+void BM_azel2radec_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> ra(kN), dec(kN);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kN; ++i) azel2radec(-35.25, -69.25, d.az[i], d.el[i], d.jd[i], &ra[i], &dec[i], 0);
+    benchmark::DoNotOptimize(ra.data());
+    benchmark::DoNotOptimize(dec.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_azel2radec_array)->Unit(benchmark::kMillisecond);
+
+// The loop of qzcoordinates.showers: the record's methods, the sky chain once per element.
+void BM_showers_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> out[8];
+  for (auto& o : out) o.resize(kN);
+  for (auto _ : state) {
+    TShowerParams s;
+    for (std::size_t i = 0; i < kN; ++i) {
+      s.fU = d.u[i];
+      s.fV = d.v[i];
+      s.fCov[1][1] = s.fCov[2][2] = 1e-4;
+      s.fCov[1][2] = 1e-5;
+      s.fGPSSecond = d.gps[i];
+      out[0][i] = s.Theta("deg");
+      out[1][i] = s.Phi("deg");
+      quarn2radec(0, 0, s.fGPSSecond, s.Theta("rad"), s.Phi("rad"), &out[2][i], &out[3][i]);
+      double l = 0;
+      radec2gal(out[2][i] / 15, out[3][i], &l, &out[5][i], 2000);
+      out[4][i] = kQZC::detail::FoldInto180(l);
+      out[6][i] = s.dPhi("deg");
+      out[7][i] = s.dTheta("deg");
+    }
+    for (auto& o : out) benchmark::DoNotOptimize(o.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_showers_array)->Unit(benchmark::kMillisecond);
+
+}  // namespace

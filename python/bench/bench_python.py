@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""ns per element of qzcoordinates against astropy and against the C++ loop.
+
+    PYTHONPATH=build/default/python python3 python/bench/bench_python.py \
+        --cpp build/default/bench/bench_arrays
+
+times radec2gal, azel2radec (a distinct instant per element) and showers on 10^6 elements
+(best of --repeat runs), the same conversions through astropy on the same inputs, and, with
+--cpp, the C++ loop over arrays of the same distributions (bench/bench_arrays.cpp). astropy's
+horizontal conversions cost about 0.2 ms per element, so they run on --astropy-n elements
+(10^4 by default; the cost per element is flat from there on). --smoke runs everything on a
+few elements, to show that the script still works; its figures mean nothing.
+"""
+
+import argparse
+import json
+import subprocess
+import sys
+import time
+import warnings
+
+import numpy as np
+
+import qzcoordinates as qz
+
+SITE_LAT, SITE_LON = -35.25, -69.25
+
+
+def inputs(n, seed=1):
+    """The distributions of bench_arrays.cpp: ra in hours and dec uniform on the sphere; az,
+    el above 30 degrees at distinct instants over 2019; showers of 2019-2022 below 60 degrees."""
+    rng = np.random.default_rng(seed)
+    sin_zenith = 0.866 * np.sqrt(rng.uniform(0, 1, n))
+    phi = rng.uniform(0, 2 * np.pi, n)
+    return {
+        "ra": rng.uniform(0, 24, n),
+        "dec": np.degrees(np.arcsin(rng.uniform(-1, 1, n))),
+        "az": rng.uniform(0, 360, n),
+        "el": rng.uniform(30, 90, n),
+        "jd": 2458484.5 + rng.uniform(0, 365, n),
+        "gps": (1230422418 + rng.uniform(0, 126230400, n)).astype(np.uint32),
+        "u": sin_zenith * np.cos(phi),
+        "v": sin_zenith * np.sin(phi),
+    }
+
+
+def best_ns(f, n, repeat):
+    """Best wall time of `repeat` calls of f, in ns per element."""
+    best = float("inf")
+    for _ in range(repeat):
+        t = time.perf_counter()
+        f()
+        best = min(best, time.perf_counter() - t)
+    return best / n * 1e9
+
+
+def qz_cases(d):
+    return {
+        "radec2gal": lambda: qz.radec2gal(d["ra"], d["dec"]),
+        "azel2radec": lambda: qz.azel2radec(SITE_LAT, SITE_LON, d["az"], d["el"], d["jd"]),
+        "showers": lambda: qz.showers(d["gps"], d["u"], d["v"], 0, 0, 1e-4, 1e-4, 1e-5),
+    }
+
+
+def astropy_cases(d, m):
+    """The same conversions through astropy on the first m elements, or None without astropy.
+    astropy is told to stay offline: its bundled IERS-B table serves, with a warning where it
+    ends (the timing does not depend on it)."""
+    try:
+        import astropy.units as u
+        from astropy.coordinates import AltAz, EarthLocation, SkyCoord, ICRS
+        from astropy.time import Time
+        from astropy.utils import iers
+        from astropy.utils.data import conf as data_conf
+    except ImportError:
+        return None
+    data_conf.allow_internet = False
+    iers.conf.auto_download = False
+    iers.conf.iers_degraded_accuracy = "warn"
+    site = EarthLocation.from_geodetic(SITE_LON * u.deg, SITE_LAT * u.deg, 1400 * u.m)
+    ra, dec = d["ra"][:m], d["dec"][:m]
+    az, el, jd = d["az"][:m], d["el"][:m], d["jd"][:m]
+    gps, uu, vv = d["gps"][:m], d["u"][:m], d["v"][:m]
+
+    def radec2gal():
+        g = SkyCoord(ra=ra * 15 * u.deg, dec=dec * u.deg, frame="icrs").galactic
+        return g.l.deg, g.b.deg
+
+    def azel2radec():
+        # astropy counts azimuth from the north towards the east.
+        frame = AltAz(obstime=Time(jd, format="jd", scale="utc"), location=site)
+        c = SkyCoord(az=(az + 180) % 360 * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
+        return c.ra.hour, c.dec.deg
+
+    def showers():
+        s = np.hypot(uu, vv)
+        zenith, phi = np.arcsin(s), np.arctan2(vv, uu)
+        frame = AltAz(obstime=Time(gps.astype(float), format="gps"), location=site)
+        c = SkyCoord(az=(np.pi / 2 - phi) * u.rad, alt=(np.pi / 2 - zenith) * u.rad, frame=frame)
+        eq = c.transform_to(ICRS())
+        gal = eq.galactic
+        cp, sp = np.cos(phi), np.sin(phi)
+        dphi = np.sqrt(cp * cp * 1e-4 + sp * sp * 1e-4 - 2 * sp * cp * 1e-5) / np.sin(zenith)
+        dtheta = np.sqrt(cp * cp * 1e-4 + sp * sp * 1e-4 + 2 * sp * cp * 1e-5) / np.cos(zenith)
+        return (np.degrees(zenith), np.degrees(phi), eq.ra.deg, eq.dec.deg, gal.l.deg, gal.b.deg,
+                np.degrees(dphi), np.degrees(dtheta))
+
+    return {"radec2gal": radec2gal, "azel2radec": azel2radec, "showers": showers}
+
+
+def cpp_figures(binary, repeat):
+    """ns per element of bench_arrays' loops, the best of `repeat` runs as for the Python side,
+    by benchmark name without BM_ and _array."""
+    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeat}"],
+                         check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            name = b["run_name"].removeprefix("BM_").removesuffix("_array")
+            figures[name] = min(figures.get(name, float("inf")), b["ns_per_element"] * 1e9)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--n", type=int, default=10**6, help="elements for qzcoordinates")
+    parser.add_argument("--astropy-n", type=int, default=10**4,
+                        help="elements for astropy's horizontal conversions")
+    parser.add_argument("--repeat", type=int, default=5, help="runs of each; the best counts")
+    parser.add_argument("--cpp", help="path of bench_arrays, for the C++ figures")
+    parser.add_argument("--smoke", action="store_true", help="a few elements, one run")
+    args = parser.parse_args()
+    if args.smoke:
+        args.n, args.astropy_n, args.repeat = 2000, 50, 1
+
+    d = inputs(args.n)
+    ours = {name: best_ns(f, args.n, args.repeat) for name, f in qz_cases(d).items()}
+    theirs = {}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        for name in ("radec2gal", "azel2radec", "showers"):
+            m = args.n if name == "radec2gal" else min(args.n, args.astropy_n)
+            cases = astropy_cases(d, m)
+            if cases is None:
+                break
+            theirs[name] = best_ns(cases[name], m, max(1, min(args.repeat, 3)))
+    cpp = cpp_figures(args.cpp, args.repeat) if args.cpp else {}
+
+    print(f"ns per element; qzcoordinates on {args.n} elements, best of {args.repeat}")
+    print(f"{'function':<12}{'qzcoordinates':>15}{'C++ loop':>10}{'ratio':>7}{'astropy':>11}{'speed-up':>10}")
+    for name, t in ours.items():
+        c = cpp.get(name)
+        a = theirs.get(name)
+        print(f"{name:<12}{t:>15.1f}"
+              + (f"{c:>10.1f}{t / c:>7.2f}" if c else f"{'-':>10}{'-':>7}")
+              + (f"{a:>11.1f}{a / t:>9.1f}x" if a else f"{'-':>11}{'-':>10}"))
+    if not theirs:
+        print("astropy is not installed: no comparison")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,264 @@
+// Arguments of the vectorised functions of qzcoordinates: numpy arrays or scalars, checked,
+// converted to the C++ type of the library's parameter and broadcast to one shape, so that the
+// bindings loop over plain memory with the GIL released.
+//
+// Rules (the module's docstring states them for users):
+//   - a real argument takes bool, integer or floating values and becomes float64;
+//   - an integer argument takes bool or integer values (not floats: TypeError) and every value
+//     must fit the library's type (int32, uint32), else OverflowError;
+//   - a text argument takes str or bytes (numpy 'U' or 'S', or objects that are all str);
+//   - shapes broadcast as numpy's do; shapes that do not give ValueError naming both arguments;
+//   - outputs are new C-ordered arrays of the broadcast shape, or numpy scalars when that
+//     shape is () (every argument a scalar or a 0-d array), as numpy's ufuncs give them.
+#ifndef QZC_PYTHON_BROADCAST_H
+#define QZC_PYTHON_BROADCAST_H
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace qzpy {
+
+namespace py = pybind11;
+using py::ssize_t;
+
+// One converted argument: `step` 1 when it holds a value per element of the broadcast shape
+// (in C order), 0 when its single value serves every element.
+template <typename T>
+struct Column {
+  const T* data;
+  ssize_t step;
+  T operator[](ssize_t i) const { return data[i * step]; }
+};
+
+// A text argument: elements of `width` bytes, UCS-4 code points ('U') or bytes ('S'), padded
+// with NULs as numpy pads them.
+struct TextColumn {
+  const char* data;
+  ssize_t width;
+  bool unicode;
+  ssize_t step;
+
+  // Element i as the library reads a text: UTF-8 bytes up to the first NUL. No Python calls,
+  // so it may run with the GIL released.
+  void Read(ssize_t i, std::string& out) const {
+    out.clear();
+    const char* p = data + i * step * width;
+    if (!unicode) {
+      for (ssize_t k = 0; k < width && p[k] != '\0'; ++k) out.push_back(p[k]);
+      return;
+    }
+    const auto* cp = reinterpret_cast<const std::uint32_t*>(p);
+    for (ssize_t k = 0; k < width / 4 && cp[k] != 0; ++k) {
+      const std::uint32_t c = cp[k];
+      if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+      } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      }
+    }
+  }
+};
+
+template <typename T>
+constexpr const char* TypeName();
+template <>
+constexpr const char* TypeName<std::int32_t>() { return "int32"; }
+template <>
+constexpr const char* TypeName<std::uint32_t>() { return "uint32"; }
+
+// The arguments of one call. Add every argument, then Finish(), then take the columns and make
+// the outputs.
+class Broadcast {
+ public:
+  explicit Broadcast(const char* function) : function_(function) {}
+
+  std::size_t Real(py::handle value, const char* name) {
+    py::array a = AsArray(value);
+    const char kind = a.dtype().kind();
+    if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
+      throw py::type_error(Prefix() + name + " must be real numbers (bool, integer or float), not " +
+                           DTypeText(a));
+    return Keep(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a), name);
+  }
+
+  template <typename T>
+  std::size_t Integer(py::handle value, const char* name) {
+    py::array a = AsArray(value);
+    const char kind = a.dtype().kind();
+    if (kind == 'O' && AllOf<py::int_>(a))  // numpy keeps Python ints beyond int64 as objects
+      ThrowOverflow(Prefix() + name + " holds integers beyond the range of " + TypeName<T>());
+    if (kind != 'b' && kind != 'i' && kind != 'u')
+      throw py::type_error(Prefix() + name + " must be integers (" + TypeName<T>() + "), not " +
+                           DTypeText(a) + "; convert with astype() after checking the values");
+    if (kind == 'i') CheckRange<std::int64_t, T>(a, name);
+    if (kind == 'u') CheckRange<std::uint64_t, T>(a, name);
+    return Keep(py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(a), name);
+  }
+
+  std::size_t Text(py::handle value, const char* name) {
+    py::array a = AsArray(value);
+    char kind = a.dtype().kind();
+    if (kind == 'O' && AllOf<py::str>(a)) {
+      a = a.attr("astype")(py::str("U"));
+      kind = 'U';
+    }
+    if (kind != 'U' && kind != 'S')
+      throw py::type_error(Prefix() + name + " must be strings (str or bytes), not " + DTypeText(a));
+    // Native byte order and C order, so that TextColumn reads plain memory.
+    py::dtype native = a.dtype().attr("newbyteorder")("=");
+    a = a.attr("astype")(native, py::arg("order") = "C", py::arg("copy") = false);
+    return Keep(a, name);
+  }
+
+  // The broadcast shape of every argument added; materialises those that broadcast along an
+  // axis of more than one element (a (3, 1) against a (1, 4) argument), so that each is either
+  // one value or one value per element.
+  void Finish() {
+    std::size_t ndim = 0;
+    for (const auto& a : arrays_) ndim = std::max(ndim, static_cast<std::size_t>(a.ndim()));
+    shape_.assign(ndim, 1);
+    std::vector<std::size_t> setBy(ndim, 0);  // the argument that fixed each axis
+    for (std::size_t k = 0; k < arrays_.size(); ++k) {
+      const auto& a = arrays_[k];
+      const std::size_t offset = ndim - static_cast<std::size_t>(a.ndim());
+      for (std::size_t axis = 0; axis < static_cast<std::size_t>(a.ndim()); ++axis) {
+        const ssize_t d = a.shape(static_cast<ssize_t>(axis));
+        ssize_t& out = shape_[offset + axis];
+        if (d == 1 || d == out) continue;
+        if (out != 1)
+          throw py::value_error(Prefix() + "the shapes of " + names_[setBy[offset + axis]] + " " +
+                                ShapeText(arrays_[setBy[offset + axis]]) + " and " + names_[k] + " " +
+                                ShapeText(a) + " do not broadcast together");
+        out = d;
+        setBy[offset + axis] = k;
+      }
+    }
+    size_ = 1;
+    for (const ssize_t d : shape_) size_ *= d;
+    for (auto& a : arrays_) {
+      if (a.size() == 1 || a.size() == size_) continue;  // equal sizes: the same C-order sequence
+      a = NumPy("ascontiguousarray")(NumPy("broadcast_to")(a, py::tuple(py::cast(shape_))));
+    }
+  }
+
+  ssize_t size() const { return size_; }
+  const std::vector<ssize_t>& shape() const { return shape_; }
+
+  template <typename T>
+  Column<T> Get(std::size_t slot) const {
+    const py::array& a = arrays_[slot];
+    return {static_cast<const T*>(a.data()), a.size() == size_ ? 1 : 0};
+  }
+
+  TextColumn GetText(std::size_t slot) const {
+    const py::array& a = arrays_[slot];
+    return {static_cast<const char*>(a.data()), a.itemsize(), a.dtype().kind() == 'U',
+            a.size() == size_ ? 1 : 0};
+  }
+
+  template <typename T>
+  py::array_t<T> New() const {
+    return py::array_t<T>(shape_);
+  }
+
+  // A new text array of the broadcast shape, `chars` characters per element.
+  py::array NewText(ssize_t chars) const {
+    return NumPy("empty")(py::tuple(py::cast(shape_)), py::str("U" + std::to_string(chars)));
+  }
+
+  // The output as the caller gets it: a numpy scalar for a 0-d result.
+  py::object Result(const py::array& out) const {
+    if (shape_.empty()) return out[py::tuple()];
+    return out;
+  }
+
+  // Raises ValueError with `message`, followed by the function and the value it got, when any
+  // element of the integer column differs from `allowed`.
+  template <typename T>
+  void Require(const Column<T>& c, T allowed, const std::string& message) const {
+    const ssize_t n = c.step == 0 ? (size_ > 0 ? 1 : 0) : size_;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (c.data[i] != allowed)
+        throw py::value_error(message + " (" + function_ + " got " + std::to_string(c.data[i]) + ")");
+    }
+  }
+
+ private:
+  std::string Prefix() const { return function_ + ": "; }
+
+  static py::object NumPy(const char* attr) { return py::module_::import("numpy").attr(attr); }
+
+  // numpy.asarray(value): lists, tuples, scalars and arrays alike; its own errors (a ragged
+  // list) pass to the caller as they are.
+  static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
+
+  static std::string DTypeText(const py::array& a) { return py::str(a.dtype()).cast<std::string>(); }
+  static std::string ShapeText(const py::array& a) { return py::repr(a.attr("shape")).cast<std::string>(); }
+
+  template <typename PyType>
+  static bool AllOf(const py::array& a) {
+    if (a.size() == 0) return false;
+    for (py::handle item : a.attr("ravel")()) {
+      if (!py::isinstance<PyType>(item)) return false;
+    }
+    return true;
+  }
+
+  // Every value of an integer array must fit T; the first that does not is named.
+  template <typename Wide, typename T>
+  void CheckRange(const py::array& a, const char* name) const {
+    auto wide = py::array_t<Wide, py::array::c_style | py::array::forcecast>::ensure(a);
+    const Wide* p = wide.data();
+    constexpr auto lo = std::numeric_limits<T>::min();
+    constexpr auto hi = std::numeric_limits<T>::max();
+    for (ssize_t i = 0; i < wide.size(); ++i) {
+      bool outside = p[i] > static_cast<Wide>(hi);
+      if constexpr (std::is_signed<Wide>::value && std::is_signed<T>::value)
+        outside = outside || p[i] < static_cast<Wide>(lo);
+      else if constexpr (std::is_signed<Wide>::value)
+        outside = outside || p[i] < 0;
+      if (outside)
+        ThrowOverflow(Prefix() + name + " holds " + std::to_string(p[i]) + ", beyond the range of " +
+                      TypeName<T>() + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    }
+  }
+
+  [[noreturn]] static void ThrowOverflow(const std::string& message) {
+    PyErr_SetString(PyExc_OverflowError, message.c_str());
+    throw py::error_already_set();
+  }
+
+  std::size_t Keep(py::array a, const char* name) {
+    arrays_.push_back(std::move(a));
+    names_.emplace_back(name);
+    return arrays_.size() - 1;
+  }
+
+  std::string function_;
+  std::vector<py::array> arrays_;
+  std::vector<std::string> names_;
+  std::vector<ssize_t> shape_;
+  ssize_t size_ = 0;
+};
+
+}  // namespace qzpy
+
+#endif

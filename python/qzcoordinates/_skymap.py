@@ -1,0 +1,116 @@
+"""A sky map in galactic coordinates: Hammer-Aitoff, l increasing to the left, l = 0 at the centre."""
+
+import numpy as np
+
+from . import _core
+
+_SITE_ZONE = "19H"
+
+
+def _site_latitude():
+    """Latitude (degrees) of the site plane's origin on WGS-84."""
+    northing, easting = _core.xy2ne(0.0, 0.0)
+    return float(_core.UTMtoLL(23, northing, easting, _SITE_ZONE)[0])
+
+
+def field_of_view_dec(zenith_cut=60.0, site_lat=None):
+    """(dec_min, dec_max) in degrees: the declinations that pass within zenith_cut degrees of the
+    zenith of a site at latitude site_lat (default: the site plane's origin, -35.25), clipped to
+    [-90, 90]. The array sees every right ascension of that band once a day."""
+    if site_lat is None:
+        site_lat = _site_latitude()
+    return max(-90.0, site_lat - zenith_cut), min(90.0, site_lat + zenith_cut)
+
+
+def _plot_x(l):
+    """Galactic longitude (degrees) to the map's x (radians): folded into (-180, 180] and
+    mirrored, so that l grows to the left as the sky is seen from inside."""
+    l = np.asarray(l, dtype=float)
+    return -np.radians(np.mod(l + 180.0, 360.0) - 180.0)
+
+
+def _split_at_wrap(x, y):
+    """Breaks a line where it jumps across the map's edge, so that it is not drawn across."""
+    jumps = np.abs(np.diff(x)) > np.pi
+    x = np.insert(x, np.flatnonzero(jumps) + 1, np.nan)
+    y = np.insert(y, np.flatnonzero(jumps) + 1, np.nan)
+    return x, y
+
+
+def skymap(l, b, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
+           fov=True, zenith_cut=60.0, site_lat=None, title=None, **scatter_kwargs):
+    """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
+
+    l, b            galactic longitude and latitude in degrees (any shape; NaN points are
+                    left out), e.g. showers(...)["l"] and ["b"].
+    ax              an Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
+    c, cmap, s      colour values (with a colour bar labelled colorbar_label), colour map and
+                    marker size for the points; scatter_kwargs go to Axes.scatter.
+    fov             shade the array's field of view: the declinations within zenith_cut degrees
+                    of the zenith of latitude site_lat (field_of_view_dec), drawn in galactic
+                    coordinates, with its edge.
+    title           the title; None leaves it empty.
+
+    The map also draws the galactic plane (b = 0) and the celestial equator (dec = 0, through
+    radec2gal), and marks the galactic centre. l grows to the left, with l = 0 at the centre.
+    matplotlib is imported on the first call; with no display, use the Agg backend.
+    """
+    import matplotlib.pyplot as plt
+    from matplotlib.patches import Patch
+
+    l = np.asarray(l, dtype=float).ravel()
+    b = np.asarray(b, dtype=float).ravel()
+    if l.shape != b.shape:
+        raise ValueError(f"skymap: l and b hold {l.size} and {b.size} values")
+
+    if ax is None:
+        fig = plt.figure(figsize=(10, 5.6))
+        ax = fig.add_subplot(projection="hammer")
+    ax.grid(True, color="0.75", linewidth=0.5)
+    handles = []
+
+    if fov:
+        dec_min, dec_max = field_of_view_dec(zenith_cut, site_lat)
+        x = np.linspace(-np.pi, np.pi, 721)
+        y = np.linspace(-np.pi / 2, np.pi / 2, 361)
+        gx, gy = np.meshgrid(x, y)
+        _, dec = _core.gal2radec(-np.degrees(gx), np.degrees(gy))
+        inside = ((dec >= dec_min) & (dec <= dec_max)).astype(float)
+        ax.contourf(gx, gy, inside, levels=[0.5, 1.5], colors=["tab:orange"], alpha=0.18)
+        ax.contour(gx, gy, inside, levels=[0.5], colors=["tab:orange"], linewidths=0.8)
+        handles.append(Patch(facecolor="tab:orange", alpha=0.3, edgecolor="tab:orange",
+                             label=f"field of view: zenith < {zenith_cut:g}°"
+                                   f" ({dec_min:.1f}° ≤ dec ≤ {dec_max:.1f}°)"))
+
+    plane, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:purple",
+                     linewidth=1.0, label="galactic plane")
+    ra = np.linspace(0.0, 24.0, 2881)
+    el, eb = _core.radec2gal(ra, 0.0)
+    ex, ey = _split_at_wrap(_plot_x(el), np.radians(eb))
+    equator, = ax.plot(ex, ey, color="tab:blue", linewidth=1.0, linestyle="--",
+                       label="celestial equator")
+    centre, = ax.plot([0.0], [0.0], marker="+", markersize=10, color="tab:purple",
+                      linestyle="none", label="galactic centre")
+    handles += [plane, equator, centre]
+
+    ok = np.isfinite(l) & np.isfinite(b)
+    colours = None if c is None else np.asarray(c, dtype=float).ravel()[ok]
+    if colours is not None:
+        scatter_kwargs.setdefault("cmap", cmap)
+    points = ax.scatter(_plot_x(l[ok]), np.radians(b[ok]), c=colours, s=s, linewidths=0,
+                        zorder=3, **scatter_kwargs)
+    if colours is not None:
+        bar = ax.figure.colorbar(points, ax=ax, orientation="vertical", shrink=0.6, pad=0.03)
+        if colorbar_label:
+            bar.set_label(colorbar_label)
+
+    ticks = np.arange(-150, 151, 30)
+    ax.set_xticks(np.radians(ticks))
+    ax.set_xticklabels([f"{(-t) % 360:d}°" for t in ticks], fontsize=8)
+    ax.tick_params(axis="y", labelsize=8)
+    # Below the map, where it hides nothing.
+    ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize=8,
+              frameon=False)
+    if title:
+        ax.set_title(title, pad=14)
+    return ax

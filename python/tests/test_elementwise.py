@@ -1,0 +1,111 @@
+"""Every vectorised function gives, element by element, the bits of one call of the library's
+scalar function (qzcoordinates._core._scalar calls each once, through pybind11's own argument
+conversion), over ordinary values, the edges of each integer type, and NaN, infinities, -0.0
+and huge values mixed into every argument."""
+
+import numpy as np
+import pytest
+
+import qzcoordinates as qz
+from qzcoordinates._core import _scalar as S
+
+from conftest import assert_same_bits
+
+N = 400
+INT32 = np.iinfo(np.int32)
+UINT32 = np.iinfo(np.uint32)
+SPECIAL = [np.nan, np.inf, -np.inf, 0.0, -0.0, 1e300, -1e300, 5e-324, 1e-300]
+
+
+def reals(lo, hi, special=True):
+    def make(rng):
+        v = rng.uniform(lo, hi, N)
+        if special:
+            v[rng.choice(N, len(SPECIAL), replace=False)] = SPECIAL
+        return v
+    return make
+
+
+def ints(lo, hi, dtype=np.int32, edges=()):
+    def make(rng):
+        v = rng.integers(lo, hi, N, endpoint=True).astype(dtype)
+        v[rng.choice(N, len(edges), replace=False)] = edges
+        return v
+    return make
+
+
+def choice(values):
+    return lambda rng: np.asarray(values)[rng.integers(0, len(values), N)]
+
+
+GPS32 = ints(-10**9, 2 * 10**9, np.int32, [INT32.min, INT32.max, 0, -1, 46828800, 1167264017, 1167264018])
+GPSU32 = ints(0, UINT32.max, np.uint32, [0, UINT32.max, 2**31, 2**31 - 1, 1167264017, 1167264018])
+ELLIPSOID = ints(-2, 25, np.int32, [INT32.min, INT32.max])
+ZONES = choice(["19H", "19N", "60X", "1C", "-5M", "0", "", "19", "19z", "99999999999H", " 19H",
+                "+19H", "32V", "19\u00e9"])
+GALACTIC = choice([2000])
+ANY_EQUINOX = choice([2000, 1950, 2100, 0, -4000, INT32.max])
+
+# name: (vectorised call, scalar call, argument makers)
+CASES = {
+    "LLtoUTM": (qz.LLtoUTM, S.LLtoUTM, [ELLIPSOID, reals(-95, 95), reals(-400, 400)]),
+    "UTMtoLL": (qz.UTMtoLL, S.UTMtoLL, [ELLIPSOID, reals(-1e6, 1.1e7), reals(-1e5, 1.1e6), ZONES]),
+    "ne2xy": (qz.ne2xy, S.ne2xy, [reals(6.0e6, 6.2e6), reals(4.0e5, 5.5e5)]),
+    "xy2ne": (qz.xy2ne, S.xy2ne, [reals(-2e4, 2e4), reals(-2e4, 2e4)]),
+    "xy2ne_uncertain": (qz.xy2ne, S.xy2ne, [reals(-2e4, 2e4), reals(-2e4, 2e4), reals(-5, 5), reals(-5, 5)]),
+    "Leap": (qz.Leap, S.Leap, [GPS32]),
+    "UNIXsecond": (qz.UNIXsecond, S.UNIXsecond, [GPS32]),
+    "gps2jd": (qz.gps2jd, S.gps2jd, [GPSU32]),
+    "gps2jd_jd": (lambda g: qz.gps2jd(g, split=False), S.gps2jd_jd, [GPSU32]),
+    "date2jd": (qz.date2jd, S.date2jd,
+                [ints(-5000, 5000, edges=[INT32.min, INT32.max]), ints(-20, 30, edges=[INT32.min, INT32.max]),
+                 reals(-40, 40)]),
+    "date2jd_hours": (qz.date2jd, S.date2jd_hours,
+                      [ints(-5000, 5000, edges=[INT32.min, INT32.max]), ints(-20, 30), ints(-40, 40, edges=[INT32.min]),
+                       reals(-30, 30)]),
+    "jd2date": (qz.jd2date, S.jd2date, [reals(-1e9, 5e9)]),
+    "ct2lst": (qz.ct2lst, S.ct2lst, [reals(-360, 360), reals(-1e5, 1e5), reals(2.4e6, 2.5e6)]),
+    "radec2azel": (qz.radec2azel, S.radec2azel,
+                   [reals(-90, 90), reals(-180, 180), reals(-1, 25), reals(-90, 90), reals(0, 2e4), reals(2.44e6, 2.45e6)]),
+    "azel2radec": (qz.azel2radec, S.azel2radec,
+                   [reals(-90, 90), reals(-180, 180), reals(-400, 400), reals(-90, 90), reals(0, 2e4), reals(2.44e6, 2.45e6)]),
+    "radec2gal": (qz.radec2gal, S.radec2gal, [reals(-2, 26), reals(-90, 90), GALACTIC]),
+    "gal2radec": (qz.gal2radec, S.gal2radec, [reals(-400, 400), reals(-90, 90), GALACTIC]),
+    "radec2ecl": (qz.radec2ecl, S.radec2ecl, [reals(-2, 26), reals(-90, 90), ANY_EQUINOX]),
+    "ecl2radec": (qz.ecl2radec, S.ecl2radec, [reals(-400, 400), reals(-90, 90), ANY_EQUINOX]),
+    "gal2ecl": (qz.gal2ecl, S.gal2ecl, [reals(-400, 400), reals(-90, 90), ANY_EQUINOX]),
+    "ecl2gal": (qz.ecl2gal, S.ecl2gal, [reals(-400, 400), reals(-90, 90), ANY_EQUINOX]),
+    "quarn2radec": (qz.quarn2radec, S.quarn2radec,
+                    [reals(-2e4, 2e4), reals(-2e4, 2e4), GPSU32, reals(0, 1.7), reals(-7, 7)]),
+    "quarn2gal": (qz.quarn2gal, S.quarn2gal,
+                  [reals(-2e4, 2e4), reals(-2e4, 2e4), GPSU32, reals(0, 1.7), reals(-7, 7), GALACTIC]),
+}
+
+
+@pytest.mark.parametrize("name", CASES)
+def test_each_element_is_the_scalar_call(name, rng):
+    vectorised, scalar, makers = CASES[name]
+    args = [make(rng) for make in makers]
+    got = vectorised(*args)
+    got = got if isinstance(got, tuple) else (got,)
+    expected = []
+    for i in range(N):
+        r = scalar(*[a[i].item() for a in args])
+        expected.append(r if isinstance(r, tuple) else (r,))
+    assert len(got) == len(expected[0])
+    for k, out in enumerate(got):
+        assert out.shape == (N,)
+        column = [e[k] for e in expected]
+        if out.dtype.kind == "U":
+            assert out.tolist() == column, f"{name} output {k}"
+        else:
+            assert_same_bits(out, column, f"{name} output {k}")
+
+
+def test_output_types_follow_the_library():
+    g = np.array([0, 1000000000], dtype=np.int64)
+    assert qz.Leap(g).dtype == np.int32
+    assert qz.UNIXsecond(g).dtype == np.int64
+    year, month, day = qz.jd2date(np.array([2451545.0]))
+    assert (year.dtype, month.dtype, day.dtype) == (np.int32, np.int32, np.float64)
+    assert qz.LLtoUTM(23, [-35.25], [-69.25])[2].dtype.kind == "U"

@@ -1,0 +1,61 @@
+"""The sky map: what it draws, and the example that draws the README's picture."""
+
+import os
+import pathlib
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+matplotlib = pytest.importorskip("matplotlib", reason="matplotlib (python3-matplotlib) is not installed")
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+import qzcoordinates as qz  # noqa: E402
+
+SOURCE = pathlib.Path(os.environ.get("QZC_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+
+
+def test_field_of_view():
+    site_lat = qz.UTMtoLL(23, *qz.xy2ne(0.0, 0.0), "19H")[0]  # the plane's origin, -35.25
+    assert site_lat == pytest.approx(-35.25, abs=1e-5)
+    assert qz.field_of_view_dec() == (-90.0, site_lat + 60.0)
+    assert qz.field_of_view_dec(30.0, site_lat=-35.25) == (-65.25, -5.25)
+    assert qz.field_of_view_dec(70.0, site_lat=40.0) == (-30.0, 90.0)
+
+
+def test_skymap_draws_the_points_the_lines_and_the_field(tmp_path):
+    l = np.array([0.0, 90.0, 200.0, np.nan, -30.0])
+    b = np.array([0.0, 45.0, -60.0, 10.0, np.nan])
+    ax = qz.skymap(l, b, c=[1.0, 2.0, 3.0, 4.0, 5.0], colorbar_label="energy", title="test")
+    assert ax.name == "hammer" and ax.get_title() == "test"
+    points = ax.collections[-1].get_offsets()
+    # Only finite points; l grows to the left: l = 90 lies at x = -90 degrees, l = 200 at +160.
+    np.testing.assert_allclose(np.degrees(points), [[0, 0], [-90, 45], [160, -60]], atol=1e-12)
+    labels = {t.get_label() for t in ax.get_legend().get_texts()} | {t.get_text() for t in ax.get_legend().get_texts()}
+    assert {"galactic plane", "celestial equator", "galactic centre"} <= labels
+    assert any(text.startswith("field of view: zenith < 60°") for text in labels)
+    assert len(ax.figure.axes) == 2  # the map and its colour bar
+    ax.figure.savefig(tmp_path / "map.png")
+    assert (tmp_path / "map.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    plt.close(ax.figure)
+    # Without the field of view, on an Axes of the caller's.
+    fig = plt.figure()
+    mine = fig.add_subplot(projection="hammer")
+    assert qz.skymap([10.0], [20.0], ax=mine, fov=False) is mine
+    assert not any(t.get_text().startswith("field of view") for t in mine.get_legend().get_texts())
+    plt.close(fig)
+    with pytest.raises(ValueError, match="l and b"):
+        qz.skymap([1.0, 2.0], [3.0])
+
+
+def test_the_example_draws_the_sample_showers(tmp_path):
+    out = tmp_path / "skymap.png"
+    run = subprocess.run([sys.executable, str(SOURCE / "examples" / "skymap.py"), "--output", str(out)],
+                         check=True, capture_output=True, text=True)
+    assert run.stdout.strip() == f"{out}: 3000 showers"
+    png = out.read_bytes()
+    assert png[:8] == b"\x89PNG\r\n\x1a\n"
+    width, height = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+    assert width > 600 and height > 300
