@@ -577,8 +577,6 @@ void azel2gal(double lat, double lon, double az, double el, double jdDays, doubl
 
 namespace {
 
-constexpr int kWGS84 = 23;  // row of the ellipsoid table
-
 std::uint64_t Bits(double v) {
   std::uint64_t b = 0;
   std::memcpy(&b, &v, sizeof b);
@@ -600,7 +598,7 @@ void ObserverAt(double x, double y, double* lat, double* lon) {
   if (!last.valid || last.x != bx || last.y != by) {
     double northing = 0, easting = 0;
     xy2ne(x, y, &northing, &easting);
-    UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, last.lat, last.lon);
+    UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, last.lat, last.lon);
     last.valid = true;
     last.x = bx;
     last.y = by;

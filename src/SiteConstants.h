@@ -16,6 +16,8 @@ namespace kQZC {
 // northing off every site coordinate. Internal linkage: each unit that includes this header
 // holds its own copy.
 const std::string QuarnUTMZone = "19H";
+// Row of the ellipsoid table (WGS-84) on which the site's UTM coordinates are read.
+constexpr int WGS84 = 23;
 
 // The site plane: x = PlaneDiagonal*dE + PlaneCross*dN, y = PlaneDiagonal*dN - PlaneCross*dE
 // with dN, dE the offsets from the origin in UTM zone QuarnUTMZone.

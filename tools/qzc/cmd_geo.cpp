@@ -13,8 +13,6 @@
 namespace qzc {
 namespace {
 
-constexpr int kWGS84 = 23;
-
 constexpr const char* kEllipsoids =
     "Ellipsoids (--ellipsoid N, default 23):\n"
     "   1 Airy                      9 Fischer 1968             17 Modified Everest\n"
@@ -113,7 +111,7 @@ int Finish(std::string_view command, const std::string& text) {
 
 int UtmCommand(int argc, char** argv) {
   std::vector<std::string_view> args;
-  int ellipsoid = kWGS84;
+  int ellipsoid = kQZC::WGS84;
   if (const int status = ReadArgs("utm", kUtmHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
     return status;
   if (args.size() != 2) return Usage("utm", "expected LAT LON");
@@ -135,7 +133,7 @@ int UtmCommand(int argc, char** argv) {
 
 int LatLonCommand(int argc, char** argv) {
   std::vector<std::string_view> args;
-  int ellipsoid = kWGS84;
+  int ellipsoid = kQZC::WGS84;
   if (const int status = ReadArgs("latlon", kLatLonHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
     return status;
   if (args.size() != 3) return Usage("latlon", "expected NORTHING EASTING ZONE");
@@ -193,7 +191,7 @@ int SiteCommand(int argc, char** argv) {
   }
   double northing = 0, easting = 0, lat = 0, lon = 0;
   xy2ne(a, b, &northing, &easting);
-  UTMtoLL(kWGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
+  UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
   return Finish("site", "northing,easting,zone,lat,lon\n" +
                             Row({DoubleText(northing), DoubleText(easting), kQZC::QuarnUTMZone,
                                  DoubleText(lat), DoubleText(lon)}));
