@@ -12,6 +12,7 @@
 #include "TShowerParams.h"
 #include "cli.h"
 #include "shower_generator.h"
+#include "shower_sky.h"
 #include "shower_stream.h"
 
 namespace {

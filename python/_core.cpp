@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "AngleFold.h"  // the record's own fold of L(), so that showers() agrees bit for bit
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
 #include "broadcast.h"
+#include "shower_sky.h"
 
 namespace {
 
@@ -385,16 +385,15 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
       s.fCov[2][2] = cvv[i];
       s.fCov[1][2] = cuv[i];
       s.fGPSSecond = g[i];
-      p[0][i] = s.Theta("deg");
-      p[1][i] = s.Phi("deg");
-      // Ra, Dec, L and B each run quarn2radec at the plane's origin, and L, B then radec2gal
-      // (quarn2gal is that pair): the same road once.
-      quarn2radec(0, 0, s.fGPSSecond, s.Theta("rad"), s.Phi("rad"), &p[2][i], &p[3][i]);
-      double l = 0;
-      radec2gal(p[2][i] / 15, p[3][i], &l, &p[5][i], kGalacticEquinox);
-      p[4][i] = kQZC::detail::FoldInto180(l);
-      p[6][i] = s.dPhi("deg");
-      p[7][i] = s.dTheta("deg");
+      const qzc::ShowerSky sky = qzc::ComputeShowerSky(s);
+      p[0][i] = sky.zenith;
+      p[1][i] = sky.azimuth;
+      p[2][i] = sky.ra;
+      p[3][i] = sky.dec;
+      p[4][i] = sky.l;
+      p[5][i] = sky.b;
+      p[6][i] = sky.dazimuth;
+      p[7][i] = sky.dzenith;
     }
   }
   py::dict result;

@@ -9,27 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "AngleFold.h"  // the library's own fold of L(), so that the bits agree
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "cli.h"
+#include "shower_sky.h"
 
 namespace qzc {
-
-ShowerSky ComputeShowerSky(const TShowerParams& shower) {
-  ShowerSky sky{};
-  sky.zenith = shower.Theta("deg");
-  sky.azimuth = shower.Phi("deg");
-  // Ra, Dec, L and B each run quarn2radec (and L, B radec2gal) at the site-plane origin; this is
-  // the same road once: quarn2gal is quarn2radec followed by radec2gal(ra / 15, ...).
-  quarn2radec(0, 0, shower.fGPSSecond, shower.Theta("rad"), shower.Phi("rad"), &sky.ra, &sky.dec);
-  double l = 0;
-  radec2gal(sky.ra / 15, sky.dec, &l, &sky.b, 2000);
-  sky.l = kQZC::detail::FoldInto180(l);
-  sky.dzenith = shower.dTheta("deg");
-  sky.dazimuth = shower.dPhi("deg");
-  return sky;
-}
 
 namespace {
 

@@ -32,13 +32,6 @@ namespace qzc {
 constexpr const char* kShowerOutputColumns =
     "zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,dzenith_deg,dazimuth_deg";
 
-// The sky values of one shower, equal bit for bit to the record's own methods: zenith
-// Theta("deg"), azimuth Phi("deg"), ra Ra(), dec Dec(), l L(), b B(), dzenith dTheta("deg"),
-// dazimuth dPhi("deg"), with the sky chain run once instead of four times.
-struct ShowerSky {
-  double zenith, azimuth, ra, dec, l, b, dzenith, dazimuth;
-};
-ShowerSky ComputeShowerSky(const TShowerParams& shower);
 
 struct ShowerStreamOptions {
   std::string name = "-";             // the input's name in messages
