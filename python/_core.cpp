@@ -154,32 +154,26 @@ py::tuple xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
 
 // --- Time --------------------------------------------------------------------------------------
 
-py::object Leapv(py::handle gps) {
-  Broadcast bc("Leap");
+// A function of one int GPS second (Leap, UNIXsecond), element by element.
+template <typename Out, Out (*F)(int)>
+py::object GPSLoop(const char* function, py::handle gps) {
+  Broadcast bc(function);
   const auto kg = bc.Integer<std::int32_t>(gps, "gps");
   bc.Finish();
   const auto g = bc.Get<std::int32_t>(kg);
-  auto leap = bc.New<std::int32_t>();
-  std::int32_t* p = leap.mutable_data();
+  auto out = bc.New<Out>();
+  Out* p = out.mutable_data();
   {
     py::gil_scoped_release release;
-    for (ssize_t i = 0; i < bc.size(); ++i) p[i] = kVornUtil::Leap(g[i]);
+    for (ssize_t i = 0; i < bc.size(); ++i) p[i] = F(g[i]);
   }
-  return bc.Result(leap);
+  return bc.Result(out);
 }
 
+py::object Leapv(py::handle gps) { return GPSLoop<int, kVornUtil::Leap>("Leap", gps); }
+
 py::object UNIXsecondv(py::handle gps) {
-  Broadcast bc("UNIXsecond");
-  const auto kg = bc.Integer<std::int32_t>(gps, "gps");
-  bc.Finish();
-  const auto g = bc.Get<std::int32_t>(kg);
-  auto unix = bc.New<std::int64_t>();
-  std::int64_t* p = unix.mutable_data();
-  {
-    py::gil_scoped_release release;
-    for (ssize_t i = 0; i < bc.size(); ++i) p[i] = kVornUtil::UNIXsecond(g[i]);
-  }
-  return bc.Result(unix);
+  return GPSLoop<std::int64_t, kVornUtil::UNIXsecond>("UNIXsecond", gps);
 }
 
 py::object gps2jdv(py::handle gps, bool split) {
