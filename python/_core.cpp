@@ -371,14 +371,7 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
     py::gil_scoped_release release;
     TShowerParams s;
     for (ssize_t i = 0; i < bc.size(); ++i) {
-      s.fU = cu[i];
-      s.fV = cv[i];
-      s.fX = cx[i];
-      s.fY = cy[i];
-      s.fCov[1][1] = cuu[i];
-      s.fCov[2][2] = cvv[i];
-      s.fCov[1][2] = cuv[i];
-      s.fGPSSecond = g[i];
+      qzc::FillShower(s, g[i], cu[i], cv[i], cx[i], cy[i], cuu[i], cvv[i], cuv[i]);
       const qzc::ShowerSky sky = qzc::ComputeShowerSky(s);
       p[0][i] = sky.zenith;
       p[1][i] = sky.azimuth;

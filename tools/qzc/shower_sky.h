@@ -3,6 +3,8 @@
 #ifndef QZC_TOOLS_SHOWER_SKY_H
 #define QZC_TOOLS_SHOWER_SKY_H
 
+#include <cstdint>
+
 #include "AngleFold.h"  // the record's own fold of L(), so that the bits agree
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -14,6 +16,21 @@ namespace qzc {
 struct ShowerSky {
   double zenith, azimuth, ra, dec, l, b, dzenith, dazimuth;
 };
+
+// The columns of a shower row (gps, u, v, x, y, cov_uu, cov_vv, cov_uv) into a record; the
+// covariance of (u, v) goes to slots 1 and 2, its off-diagonal element to the upper triangle
+// fCov[1][2], which is the one the record reads.
+inline void FillShower(TShowerParams& shower, std::uint32_t gps, double u, double v, double x,
+                       double y, double covUU, double covVV, double covUV) {
+  shower.fU = u;
+  shower.fV = v;
+  shower.fX = x;
+  shower.fY = y;
+  shower.fCov[1][1] = covUU;
+  shower.fCov[2][2] = covVV;
+  shower.fCov[1][2] = covUV;
+  shower.fGPSSecond = gps;
+}
 
 inline ShowerSky ComputeShowerSky(const TShowerParams& shower) {
   ShowerSky sky{};

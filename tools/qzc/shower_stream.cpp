@@ -222,14 +222,8 @@ class Streamer {
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
     if (s > 1) return Bad("u^2 + v^2 = " + DoubleText(s) + " is above 1");
 
-    shower_.fU = value[kU];
-    shower_.fV = value[kV];
-    shower_.fX = value[kX];
-    shower_.fY = value[kY];
-    shower_.fCov[1][1] = value[kCovUU];
-    shower_.fCov[2][2] = value[kCovVV];
-    shower_.fCov[1][2] = value[kCovUV];
-    shower_.fGPSSecond = gps;
+    FillShower(shower_, gps, value[kU], value[kV], value[kX], value[kY], value[kCovUU],
+               value[kCovVV], value[kCovUV]);
     const ShowerSky sky = ComputeShowerSky(shower_);
 
     const std::size_t length = static_cast<std::size_t>(end - begin);
