@@ -1,9 +1,10 @@
-// Internal to the library (not installed, not exported): lookups in kVornUtil::LeapVal
-// shared by the units that convert between the GPS and UTC scales.
+// Internal to the library (not installed, not exported): lookups in kVornUtil::LeapVal and the
+// UTC breakdown, shared by the units that convert between the GPS and UTC scales.
 #ifndef QZC_LEAP_LOOKUP_H
 #define QZC_LEAP_LOOKUP_H
 
 #include <cstdint>
+#include <ctime>
 
 namespace kVornUtil::detail {
 
@@ -19,6 +20,10 @@ std::int64_t UnixSecondAtGPS(std::int64_t gps);
 // GPS epoch at 86400 s per day (the scale of the table's entries): the leap seconds to add to
 // that UTC count to reach its GPS second.
 int LeapAtUTC(std::int64_t utc);
+
+// UTC breakdown of a Unix second by the reentrant gmtime_r; false where the C library cannot
+// give one or tm_year + 1900 would overflow an int.
+bool BreakDownUTC(long unixSecond, std::tm& tm);
 
 }  // namespace kVornUtil::detail
 

@@ -56,10 +56,8 @@ void TQZSky::SetPoint(int year, int month, int day, int hour, int minute, int se
 }
 
 void TQZSky::SetPoint(long unixSecond, double theta, double phi) {
-  const std::time_t t = static_cast<std::time_t>(unixSecond);
   std::tm tm{};
-  // The broken-down year must also fit an int once 1900 is added back.
-  if (gmtime_r(&t, &tm) == nullptr || tm.tm_year > std::numeric_limits<int>::max() - 1900) {
+  if (!kVornUtil::detail::BreakDownUTC(unixSecond, tm)) {
     fDate = Date{0, 0, 0, kNaN};
     fDeltaPsi = fDeltaEps = fSunLong = fEps = fRA = fDec = kNaN;
     fAz = fAlt = fGalL = fGalB = fJD = fGST = kNaN;

@@ -60,6 +60,11 @@ int LeapAtUTC(std::int64_t utc) {
 
 std::int64_t UnixSecondAtGPS(std::int64_t gps) { return gps + kQZC::GPSEpochUnix - LeapAtGPS(gps); }
 
+bool BreakDownUTC(long unixSecond, std::tm& tm) {
+  const std::time_t t = unixSecond;
+  return gmtime_r(&t, &tm) != nullptr && tm.tm_year <= INT_MAX - 1900;
+}
+
 }  // namespace detail
 
 int Leap(int gps) { return detail::LeapAtGPS(gps); }
@@ -70,25 +75,14 @@ std::uint32_t UTCsecond(int gps) { return static_cast<std::uint32_t>(UNIXsecond(
 
 // --- Civil time -----------------------------------------------------------------------------
 
-namespace {
-
 static_assert(sizeof(long) == 8, "a Unix second is a 64-bit long");
 static_assert(std::numeric_limits<std::time_t>::max() >= std::numeric_limits<long>::max(),
               "time_t holds every long");
 
-// UTC breakdown of a Unix second; false where gmtime_r cannot give one or tm_year + 1900
-// would overflow an int.
-bool BreakDownUTC(long unixSecond, std::tm& tm) {
-  const std::time_t t = unixSecond;
-  return gmtime_r(&t, &tm) != nullptr && tm.tm_year <= INT_MAX - 1900;
-}
-
-}  // namespace
-
 void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& minute,
               int& second) {
   std::tm tm{};
-  if (!BreakDownUTC(unixSecond, tm)) return;
+  if (!detail::BreakDownUTC(unixSecond, tm)) return;
   day = tm.tm_mday;
   month = tm.tm_mon + 1;
   year = tm.tm_year + 1900;
@@ -138,7 +132,7 @@ std::string UTCDate(int gps) {
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm{};
   // Every int GPS second falls in 1911 to 2048, which gmtime_r always breaks down.
-  if (!BreakDownUTC(static_cast<long>(UNIXsecond(gps)), tm)) return std::string();
+  if (!detail::BreakDownUTC(static_cast<long>(UNIXsecond(gps)), tm)) return std::string();
   // The layout of asctime (C11 7.27.3.1), without its line end.
   char text[96];
   std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kWeekdays[tm.tm_wday],
