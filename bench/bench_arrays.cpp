@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "AngleFold.h"
+#include "Numeric.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 

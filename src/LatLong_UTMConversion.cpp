@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "EllipsoidTable.h"
+#include "Numeric.h"
 #include "SiteConstants.h"
 
 using kQZC::Deg2Rad;
@@ -49,7 +50,7 @@ const Ellipsoid ellipsoid[kQZC::detail::EllipsoidCount] = {
     Ellipsoid(23, "WGS-84", 6378137, 0.00669438),
 };
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using kQZC::detail::kNaN;
 
 // UTM grid constants.
 constexpr double kScale = 0.9996;  // k0, on the central meridian

@@ -4,30 +4,24 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <limits>
-#include <stdexcept>
 
-#include "AngleFold.h"
+#include "ConsoleLine.h"
 #include "LatLong_UTMConversion.h"
-#include "LeapLookup.h"
+#include "Numeric.h"
 #include "SiteConstants.h"
+#include "TimeScale.h"
 
 using kQZC::Deg2Rad;
 using kQZC::Rad2Deg;
 using kQZC::detail::AsinOfSine;
-
-namespace {
-
-// The library's two console lines go to standard output, flushed at once.
-void WriteConsoleLine(const char* text) { std::cout << text << std::endl; }
-
-}  // namespace
+using kQZC::detail::kNaN;
+using kQZC::detail::WriteConsoleLine;
 
 // --- Julian date of a GPS second -------------------------------------------------------------
 
 void gps2jd(std::uint32_t gps, double* jdBase, double* jdDays) {
-  const std::int64_t utcSeconds = static_cast<std::int64_t>(gps) - kVornUtil::detail::LeapAtGPS(gps);
+  const std::int64_t utcSeconds = kQZC::detail::UTCCountAtGPS(gps);
   *jdBase = kQZC::GPSEpochJD;
   *jdDays = static_cast<double>(utcSeconds) / kQZC::SecondsPerDay;
 }
@@ -42,7 +36,6 @@ void gps2jd(std::uint32_t gps, double* jd) {
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kMJDOffset = 2400000.5;          // MJD = JD - 2400000.5
 constexpr std::int64_t kFirstGregorianDay = 2299161;  // day count floor(JD + 0.5) of 1582-10-15
 
@@ -333,23 +326,7 @@ void gps2utcdate(double gps, int* year, int* month, int* day, double* hours, int
 
 void date2gps(int year, int month, int day, int hour, int minute, int second,
               std::uint64_t& count) {
-  static const char kBeforeGPS[] = "This year is previous to 1980 when GPS starts!!!";
-  if (year < 1980) {
-    WriteConsoleLine(kBeforeGPS);
-    throw std::out_of_range(kBeforeGPS);
-  }
-  double jd = 0;
-  date2jd(year, month, static_cast<double>(day), &jd);
-  // jd is a whole day + 0.5 below 2^40, so the difference and its floor are exact.
-  const std::int64_t days = Floor64(jd - kQZC::GPSEpochJD);
-  const std::int64_t total = second + 60 * static_cast<std::int64_t>(minute) +
-                             3600 * static_cast<std::int64_t>(hour) +
-                             static_cast<std::int64_t>(kQZC::SecondsPerDay) * days;
-  if (total < 0) {
-    throw std::out_of_range(
-        "date2gps: the instant precedes the GPS epoch, 1980-01-06 00:00:00 UTC");
-  }
-  count = static_cast<std::uint64_t>(total);
+  count = kQZC::detail::UTCCountOfDate(year, month, day, hour, minute, second);
 }
 
 // --- Sidereal time and horizontal-equatorial conversion ---------------------------------------

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <ctime>
-#include <limits>
 
-#include "AngleFold.h"
-#include "LeapLookup.h"
+#include "Numeric.h"
+#include "TimeScale.h"
 #include "TShowerParams.h"
 
 using kQZC::detail::AsinOfSine;
+using kQZC::detail::kNaN;
 
 TQZSky gQZSky;
 
@@ -24,8 +24,6 @@ constexpr double kNodeRA = 4.936663789265961;           // 282.85 deg
 constexpr double kNodeL = 0.5747892825592925;           // 32.933 deg
 constexpr double kCosInclination = 0.45605755741455334;  // cos 62.867 deg
 constexpr double kSinInclination = 0.889950281939992;    // sin 62.867 deg
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
 double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
@@ -57,7 +55,7 @@ void TQZSky::SetPoint(int year, int month, int day, int hour, int minute, int se
 
 void TQZSky::SetPoint(long unixSecond, double theta, double phi) {
   std::tm tm{};
-  if (!kVornUtil::detail::BreakDownUTC(unixSecond, tm)) {
+  if (!kQZC::detail::BreakDownUTC(unixSecond, tm)) {
     fDate = Date{0, 0, 0, kNaN};
     fDeltaPsi = fDeltaEps = fSunLong = fEps = fRA = fDec = kNaN;
     fAz = fAlt = fGalL = fGalB = fJD = fGST = kNaN;
@@ -71,7 +69,7 @@ void TQZSky::SetPoint(const TShowerParams& shower) {
   const double phi = shower.Phi("rad");
   const double theta = shower.Theta("rad");
   // kVornUtil::UNIXsecond, for every unsigned GPS second (its int parameter stops at 2^31 - 1).
-  SetPoint(static_cast<long>(kVornUtil::detail::UnixSecondAtGPS(shower.fGPSSecond)), theta, phi);
+  SetPoint(static_cast<long>(kQZC::detail::UnixSecondAtGPS(shower.fGPSSecond)), theta, phi);
 }
 
 double TQZSky::ut2jd(Date date) const {

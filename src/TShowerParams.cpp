@@ -1,11 +1,10 @@
 #include "TShowerParams.h"
 
 #include <cmath>
-#include <limits>
 
-#include "AngleFold.h"
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
+#include "Numeric.h"
 #include "SiteConstants.h"
 
 namespace {
@@ -19,7 +18,7 @@ double InUnit(double radians, const std::string& unit) {
 // u^2 + v^2 is 1 or just below; it is then 0, the direction's true vertical cosine.
 double VerticalCosine(double u, double v) {
   const double s = u * u + v * v;
-  if (!(s <= 1)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(s <= 1)) return kQZC::detail::kNaN;
   const double d = 1 - u * u - v * v;
   return d > 0 ? std::sqrt(d) : 0;
 }
@@ -65,7 +64,7 @@ double TShowerParams::LocalTheta(std::string unit) const {
 
 double TShowerParams::W() const {
   const double s = fU * fU + fV * fV;
-  return s <= 1 ? std::sqrt(1 - s) : std::numeric_limits<double>::quiet_NaN();
+  return s <= 1 ? std::sqrt(1 - s) : kQZC::detail::kNaN;
 }
 
 double TShowerParams::W(double tolerance) {

@@ -7,69 +7,18 @@
 #include <limits>
 #include <string>
 
-#include "LeapLookup.h"
-#include "QZClibrary.h"
 #include "SiteConstants.h"
+#include "TimeScale.h"
 
 namespace kVornUtil {
 
-// Seconds from the GPS epoch to the 00:00:00 UTC after each leap second, in whole days.
-std::int32_t LeapVal[LeapValCount] = {
-    46828800,    // 1981-07-01
-    78364800,    // 1982-07-01
-    109900800,   // 1983-07-01
-    173059200,   // 1985-07-01
-    252028800,   // 1988-01-01
-    315187200,   // 1990-01-01
-    346723200,   // 1991-01-01
-    393984000,   // 1992-07-01
-    425520000,   // 1993-07-01
-    457056000,   // 1994-07-01
-    504489600,   // 1996-01-01
-    551750400,   // 1997-07-01
-    599184000,   // 1999-01-01
-    820108800,   // 2006-01-01
-    914803200,   // 2009-01-01
-    1025136000,  // 2012-07-01
-    1119744000,  // 2015-07-01
-    1167264000,  // 2017-01-01
-};
+using kQZC::detail::BreakDownUTC;
 
-namespace detail {
+// --- GPS time -------------------------------------------------------------------------------
 
-int LeapAtGPS(std::int64_t gps) {
-  // Entry k + k is the GPS second of the k-th leap second; 64-bit so that any value a caller
-  // writes into the table stays defined. The count is the number of those seconds before gps:
-  // with the sums ascending, that is one more than the newest entry below gps, so the scan
-  // starts from the newest entry, where events after the last leap second stop at once. For
-  // an ascending table this is the forward scan's answer ("the first k with gps <= entry k +
-  // k, else LeapValCount").
-  for (int k = LeapValCount - 1; k >= 0; --k) {
-    if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) return k + 1;
-  }
-  return 0;
-}
+int Leap(int gps) { return kQZC::detail::LeapAtGPS(gps); }
 
-int LeapAtUTC(std::int64_t utc) {
-  int count = 0;
-  for (int k = 0; k < LeapValCount; ++k) {
-    if (LeapVal[k] <= utc) ++count;
-  }
-  return count;
-}
-
-std::int64_t UnixSecondAtGPS(std::int64_t gps) { return gps + kQZC::GPSEpochUnix - LeapAtGPS(gps); }
-
-bool BreakDownUTC(long unixSecond, std::tm& tm) {
-  const std::time_t t = unixSecond;
-  return gmtime_r(&t, &tm) != nullptr && tm.tm_year <= INT_MAX - 1900;
-}
-
-}  // namespace detail
-
-int Leap(int gps) { return detail::LeapAtGPS(gps); }
-
-std::int64_t UNIXsecond(int gps) { return detail::UnixSecondAtGPS(gps); }
+std::int64_t UNIXsecond(int gps) { return kQZC::detail::UnixSecondAtGPS(gps); }
 
 std::uint32_t UTCsecond(int gps) { return static_cast<std::uint32_t>(UNIXsecond(gps)); }
 
@@ -82,7 +31,7 @@ static_assert(std::numeric_limits<std::time_t>::max() >= std::numeric_limits<lon
 void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& minute,
               int& second) {
   std::tm tm{};
-  if (!detail::BreakDownUTC(unixSecond, tm)) return;
+  if (!BreakDownUTC(unixSecond, tm)) return;
   day = tm.tm_mday;
   month = tm.tm_mon + 1;
   year = tm.tm_year + 1900;
@@ -132,7 +81,7 @@ std::string UTCDate(int gps) {
                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm tm{};
   // Every int GPS second falls in 1911 to 2048, which gmtime_r always breaks down.
-  if (!detail::BreakDownUTC(static_cast<long>(UNIXsecond(gps)), tm)) return std::string();
+  if (!BreakDownUTC(static_cast<long>(UNIXsecond(gps)), tm)) return std::string();
   // The layout of asctime (C11 7.27.3.1), without its line end.
   char text[96];
   std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kWeekdays[tm.tm_wday],
@@ -158,12 +107,13 @@ void StringDate2GPS(const std::string& text, std::uint64_t& gps) {
   const std::string hour = text.substr(11, 2);
   const std::string minute = text.substr(14, 2);
   const std::string second = text.substr(17, 2);
-  std::uint64_t utc = 0;
-  date2gps(ReadField(year), ReadField(month), ReadField(day), ReadField(hour),
-           ReadField(minute), ReadField(second), utc);
+  // date2gps's count, which throws as date2gps does.
+  const std::uint64_t utc =
+      kQZC::detail::UTCCountOfDate(ReadField(year), ReadField(month), ReadField(day),
+                                   ReadField(hour), ReadField(minute), ReadField(second));
   // The table's entries are UTC counts, so the leap seconds of a UTC count are those entries
   // at or before it (not kVornUtil::Leap, which takes a GPS second). utc is below 2^57.
-  gps = utc + static_cast<std::uint64_t>(detail::LeapAtUTC(static_cast<std::int64_t>(utc)));
+  gps = utc + static_cast<std::uint64_t>(kQZC::detail::LeapAtUTC(static_cast<std::int64_t>(utc)));
 }
 
 }  // namespace kVornUtil

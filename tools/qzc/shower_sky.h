@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "AngleFold.h"  // the record's own fold of L(), so that the bits agree
+#include "Numeric.h"  // the record's own fold of L(), so that the bits agree
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 

@@ -1,13 +1,16 @@
-// Internal to the library (not installed, not exported): angle helpers shared by the units.
-// The fold of an angle into [-180, 180] (the site-frame azimuth, the shower record's galactic
-// longitude) and the arcsine of a latitude-like sine (QZClibrary's frames, TQZSky).
-#ifndef QZC_ANGLE_FOLD_H
-#define QZC_ANGLE_FOLD_H
+// Internal to the library (not installed, not exported): numeric helpers shared by the units.
+// The quiet NaN that out-of-domain results carry, the fold of an angle into [-180, 180] (the
+// site-frame azimuth, the shower record's galactic longitude) and the arcsine of a
+// latitude-like sine (QZClibrary's frames, TQZSky).
+#ifndef QZC_NUMERIC_H
+#define QZC_NUMERIC_H
 
 #include <cmath>
 #include <limits>
 
 namespace kQZC::detail {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The rule "while a > 180 subtract 360, then while a < -180 add 360", without the loop:
 // fmod is exact, and for |a| < 2^53 so is every subtraction of 360 the loop would do, so both
@@ -15,7 +18,7 @@ namespace kQZC::detail {
 // which the loop has no meaningful end, give NaN.
 inline double FoldInto180(double a) {
   constexpr double kLimit = 9007199254740992.0;  // 2^53
-  if (!(std::fabs(a) < kLimit)) return std::numeric_limits<double>::quiet_NaN();
+  if (!(std::fabs(a) < kLimit)) return kNaN;
   a = std::fmod(a, 360);
   if (a > 180) a -= 360;
   if (a < -180) a += 360;
