@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "Numeric.h"
+#include "QZCBatch.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 
@@ -74,8 +74,34 @@ void BM_azel2radec_array(benchmark::State& state) {
 }
 BENCHMARK(BM_azel2radec_array)->Unit(benchmark::kMillisecond);
 
-// The loop of qzcoordinates.showers: the record's methods, the sky chain once per element.
+// What qzcoordinates.showers runs: showers2sky over the arrays, the covariance a broadcast
+// scalar (step 0).
 void BM_showers_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> out[8];
+  for (auto& o : out) o.resize(kN);
+  const double covUU = 1e-4, covVV = 1e-4, covUV = 1e-5;
+  TShowerColumns in;
+  in.count = kN;
+  in.gps = {d.gps.data(), 1};
+  in.u = {d.u.data(), 1};
+  in.v = {d.v.data(), 1};
+  in.covUU = {&covUU, 0};
+  in.covVV = {&covVV, 0};
+  in.covUV = {&covUV, 0};
+  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                              out[4].data(), out[5].data(), out[6].data(), out[7].data()};
+  for (auto _ : state) {
+    showers2sky(in, sky);
+    for (auto& o : out) benchmark::DoNotOptimize(o.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_showers_array)->Unit(benchmark::kMillisecond);
+
+// The same eight quantities from the record's own methods, one record per element: Ra, Dec, L
+// and B each run the sky chain.
+void BM_showers_records(benchmark::State& state) {
   const Inputs& d = Data();
   std::vector<double> out[8];
   for (auto& o : out) o.resize(kN);
@@ -89,17 +115,17 @@ void BM_showers_array(benchmark::State& state) {
       s.fGPSSecond = d.gps[i];
       out[0][i] = s.Theta("deg");
       out[1][i] = s.Phi("deg");
-      quarn2radec(0, 0, s.fGPSSecond, s.Theta("rad"), s.Phi("rad"), &out[2][i], &out[3][i]);
-      double l = 0;
-      radec2gal(out[2][i] / 15, out[3][i], &l, &out[5][i], 2000);
-      out[4][i] = kQZC::detail::FoldInto180(l);
-      out[6][i] = s.dPhi("deg");
-      out[7][i] = s.dTheta("deg");
+      out[2][i] = s.Ra();
+      out[3][i] = s.Dec();
+      out[4][i] = s.L();
+      out[5][i] = s.B();
+      out[6][i] = s.dTheta("deg");
+      out[7][i] = s.dPhi("deg");
     }
     for (auto& o : out) benchmark::DoNotOptimize(o.data());
   }
   PerElement(state);
 }
-BENCHMARK(BM_showers_array)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_showers_records)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "TShowerParams.h"
+#include "QZCBatch.h"
 #include "cli.h"
 #include "shower_generator.h"
-#include "shower_sky.h"
 #include "shower_stream.h"
 
 namespace {
@@ -48,46 +47,64 @@ void BM_ShowersFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// Showers of the generated kind, for the per-stage figures.
-std::vector<TShowerParams> Showers() {
-  std::vector<TShowerParams> out(4096);
-  std::uint64_t x = 88172645463325252ull;
-  auto uniform = [&x] {
-    x ^= x << 13; x ^= x >> 7; x ^= x << 17;
-    return static_cast<double>(x >> 11) * 0x1.0p-53;
-  };
-  for (auto& s : out) {
-    const double sinZenith = 0.866 * uniform(), phi = 6.283185307179586 * uniform();
-    s.fU = sinZenith * std::cos(phi);
-    s.fV = sinZenith * std::sin(phi);
-    s.fCov[1][1] = s.fCov[2][2] = 1e-4;
-    s.fCov[1][2] = 1e-5;
-    s.fGPSSecond = 1230422418u + static_cast<std::uint32_t>(x % 126230400u);
-  }
-  return out;
-}
+// A block of showers of the generated kind, as columns, for the per-stage figures.
+struct Block {
+  std::vector<std::uint32_t> gps = std::vector<std::uint32_t>(qzc::kShowerBlock);
+  std::vector<double> u = std::vector<double>(qzc::kShowerBlock), v = u;
+  double covUU = 1e-4, covVV = 1e-4, covUV = 1e-5;
+  std::vector<double> sky[8];
 
-// The library's part of one row: zenith, azimuth, the sky chain once, the two uncertainties.
+  Block() {
+    std::uint64_t x = 88172645463325252ull;
+    auto uniform = [&x] {
+      x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+      return static_cast<double>(x >> 11) * 0x1.0p-53;
+    };
+    for (std::size_t i = 0; i < qzc::kShowerBlock; ++i) {
+      const double sinZenith = 0.866 * uniform(), phi = 6.283185307179586 * uniform();
+      u[i] = sinZenith * std::cos(phi);
+      v[i] = sinZenith * std::sin(phi);
+      gps[i] = 1230422418u + static_cast<std::uint32_t>(x % 126230400u);
+    }
+    for (auto& column : sky) column.resize(qzc::kShowerBlock);
+  }
+
+  void Sky() {
+    TShowerColumns in;
+    in.count = qzc::kShowerBlock;
+    in.gps = {gps.data(), 1};
+    in.u = {u.data(), 1};
+    in.v = {v.data(), 1};
+    in.covUU = {&covUU, 0};
+    in.covVV = {&covVV, 0};
+    in.covUV = {&covUV, 0};
+    showers2sky(in, {sky[0].data(), sky[1].data(), sky[2].data(), sky[3].data(), sky[4].data(),
+                     sky[5].data(), sky[6].data(), sky[7].data()});
+  }
+};
+
+// The library's part of the rows: one showers2sky call per block of rows, as the tool makes it
+// (zenith, azimuth, the sky chain once, the two uncertainties); items are rows.
 void BM_RowSky(benchmark::State& state) {
-  const auto showers = Showers();
-  std::size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(qzc::ComputeShowerSky(showers[i++ & 4095]));
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  Block block;
+  for (auto _ : state) {
+    block.Sky();
+    benchmark::DoNotOptimize(block.sky[0].data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * qzc::kShowerBlock));
 }
 BENCHMARK(BM_RowSky);
 
 // The eight output numbers of one row, shortest round-trip text.
 void BM_RowFormat(benchmark::State& state) {
-  const auto showers = Showers();
-  std::vector<qzc::ShowerSky> skies;
-  for (const auto& s : showers) skies.push_back(qzc::ComputeShowerSky(s));
+  Block block;
+  block.Sky();
   char text[8 * qzc::kDoubleChars];
   std::size_t i = 0;
   for (auto _ : state) {
-    const qzc::ShowerSky& sky = skies[i++ & 4095];
+    const std::size_t row = i++ % qzc::kShowerBlock;
     char* p = text;
-    for (const double v : {sky.zenith, sky.azimuth, sky.ra, sky.dec, sky.l, sky.b, sky.dzenith, sky.dazimuth})
-      p = qzc::AppendDouble(p, v);
+    for (const auto& column : block.sky) p = qzc::AppendDouble(p, column[row]);
     benchmark::DoNotOptimize(p);
     benchmark::ClobberMemory();
   }

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCBatch.h"
 #include "QZClibrary.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
 #include "broadcast.h"
-#include "shower_sky.h"
 
 namespace {
 
@@ -349,8 +349,6 @@ py::tuple quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle thet
 
 // --- Showers ---------------------------------------------------------------------------------------
 
-constexpr const char* kShowerFields[] = {"zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"};
-
 py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::handle y,
                   py::handle covUU, py::handle covVV, py::handle covUV) {
   Broadcast bc("showers");
@@ -358,33 +356,36 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   const auto ku = bc.Real(u, "u"), kv = bc.Real(v, "v"), kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
   const auto kuu = bc.Real(covUU, "cov_uu"), kvv = bc.Real(covVV, "cov_vv"), kuv = bc.Real(covUV, "cov_uv");
   bc.Finish();
+  // The covariance defaults of 0 are columns too, so without covariance the uncertainties are 0.
+  const auto column = [&](std::size_t slot) {
+    const auto c = bc.Get<double>(slot);
+    return TColumn<double>{c.data, c.step};
+  };
   const auto g = bc.Get<std::uint32_t>(kg);
-  const auto cu = bc.Get<double>(ku), cv = bc.Get<double>(kv), cx = bc.Get<double>(kx), cy = bc.Get<double>(ky);
-  const auto cuu = bc.Get<double>(kuu), cvv = bc.Get<double>(kvv), cuv = bc.Get<double>(kuv);
-  std::vector<py::array_t<double>> out;
-  double* p[8];
-  for (int k = 0; k < 8; ++k) {
-    out.push_back(bc.New<double>());
-    p[k] = out.back().mutable_data();
+  TShowerColumns in;
+  in.count = static_cast<std::size_t>(bc.size());
+  in.gps = {g.data, g.step};
+  in.u = column(ku);
+  in.v = column(kv);
+  in.x = column(kx);
+  in.y = column(ky);
+  in.covUU = column(kuu);
+  in.covVV = column(kvv);
+  in.covUV = column(kuv);
+  TShowerSkyColumns sky;
+  std::vector<std::pair<const char*, py::array_t<double>>> out(kQZC::ShowerSkyQuantityCount);  // dict order
+  for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
+    auto& [key, array] = out[static_cast<std::size_t>(q.keyPlace)];
+    key = q.key;
+    array = bc.New<double>();
+    sky.*q.output = array.mutable_data();
   }
   {
     py::gil_scoped_release release;
-    TShowerParams s;
-    for (ssize_t i = 0; i < bc.size(); ++i) {
-      qzc::FillShower(s, g[i], cu[i], cv[i], cx[i], cy[i], cuu[i], cvv[i], cuv[i]);
-      const qzc::ShowerSky sky = qzc::ComputeShowerSky(s);
-      p[0][i] = sky.zenith;
-      p[1][i] = sky.azimuth;
-      p[2][i] = sky.ra;
-      p[3][i] = sky.dec;
-      p[4][i] = sky.l;
-      p[5][i] = sky.b;
-      p[6][i] = sky.dazimuth;
-      p[7][i] = sky.dzenith;
-    }
+    showers2sky(in, sky);
   }
   py::dict result;
-  for (int k = 0; k < 8; ++k) result[kShowerFields[k]] = bc.Result(out[static_cast<std::size_t>(k)]);
+  for (const auto& [key, array] : out) result[key] = bc.Result(array);
   return result;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "LatLong_UTMConversion.h"
-#include "QZClibrary.h"
 #include "Numeric.h"
+#include "ShowerSky.h"
 #include "SiteConstants.h"
 
 namespace {
@@ -44,10 +44,12 @@ TShowerParams::TShowerParams()
 
 TShowerParams::~TShowerParams() = default;
 
-double TShowerParams::Phi(std::string unit) const { return InUnit(std::atan2(fV, fU), unit); }
+double TShowerParams::Phi(std::string unit) const {
+  return InUnit(kQZC::detail::ShowerPhi(fU, fV), unit);
+}
 
 double TShowerParams::Theta(std::string unit) const {
-  return InUnit(std::asin(std::sqrt(fU * fU + fV * fV)), unit);
+  return InUnit(kQZC::detail::ShowerTheta(fU, fV), unit);
 }
 
 double TShowerParams::LocalPhi(std::string unit) const {
@@ -98,42 +100,39 @@ double TShowerParams::Easting() const {
   return easting;
 }
 
+// The sky methods and showers2sky share the chain of ShowerSky.h.
 double TShowerParams::Ra() const {
   double ra = 0, dec = 0;
-  quarn2radec(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  kQZC::detail::ShowerRaDec(fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
   return ra;
 }
 
 double TShowerParams::Dec() const {
   double ra = 0, dec = 0;
-  quarn2radec(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  kQZC::detail::ShowerRaDec(fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
   return dec;
 }
 
 double TShowerParams::L() const {
-  double l = 0, b = 0;
-  quarn2gal(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &l, &b, 2000);
-  return kQZC::detail::FoldInto180(l);
+  double ra = 0, dec = 0, l = 0, b = 0;
+  kQZC::detail::ShowerRaDec(fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  kQZC::detail::ShowerGalactic(ra, dec, &l, &b);
+  return l;
 }
 
 double TShowerParams::B() const {
-  double l = 0, b = 0;
-  quarn2gal(0, 0, fGPSSecond, Theta("rad"), Phi("rad"), &l, &b, 2000);
+  double ra = 0, dec = 0, l = 0, b = 0;
+  kQZC::detail::ShowerRaDec(fGPSSecond, Theta("rad"), Phi("rad"), &ra, &dec);
+  kQZC::detail::ShowerGalactic(ra, dec, &l, &b);
   return b;
 }
 
 double TShowerParams::dPhi(std::string unit) const {
-  const double phi = Phi("rad"), theta = Theta("rad");
-  const double s = std::sin(phi), c = std::cos(phi);
-  return InUnit(std::sqrt(c * c * fCov[2][2] + s * s * fCov[1][1] - 2 * s * c * fCov[1][2]) /
-                    std::sin(theta),
+  return InUnit(kQZC::detail::ShowerDPhi(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]),
                 unit);
 }
 
 double TShowerParams::dTheta(std::string unit) const {
-  const double phi = Phi("rad"), theta = Theta("rad");
-  const double s = std::sin(phi), c = std::cos(phi);
-  return InUnit(std::sqrt(c * c * fCov[1][1] + s * s * fCov[2][2] + 2 * s * c * fCov[1][2]) /
-                    std::cos(theta),
-                unit);
+  return InUnit(
+      kQZC::detail::ShowerDTheta(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]), unit);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCBatch.h"
 #include "QZClibrary.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
@@ -88,6 +89,26 @@ TShowerParams SharedRecord(double u, double v) {
 
 const std::vector<TShowerParams> kRecords = {SharedRecord(0, 0), SharedRecord(0.3, -0.4), SharedRecord(-0.6, 0.8),
                                              SharedRecord(0.8, 0.61), SharedRecord(0.5, 0.5)};
+
+// The shared records at each unsigned GPS second, as the columns of showers2sky.
+struct SkyColumns {
+  std::vector<std::uint32_t> gps;
+  std::vector<double> u, v, covUU, covVV, covUV;
+};
+const SkyColumns kSkyColumns = [] {
+  SkyColumns c;
+  for (std::uint32_t g : kGPSUnsigned) {
+    for (const TShowerParams& s : kRecords) {
+      c.gps.push_back(g);
+      c.u.push_back(s.fU);
+      c.v.push_back(s.fV);
+      c.covUU.push_back(s.fCov[1][1]);
+      c.covVV.push_back(s.fCov[2][2]);
+      c.covUV.push_back(s.fCov[1][2]);
+    }
+  }
+  return c;
+}();
 
 // --- The jobs, one or a few per family ---------------------------------------------------------
 
@@ -383,6 +404,23 @@ std::vector<Job> Jobs() {
       r.Add(s.dPhi("deg"));
       r.Add(s.dTheta("rad"));
     }
+  }});
+  jobs.push_back({"showers2sky over shared columns, each thread its own outputs", [](Results& r, int) {
+    const SkyColumns& c = kSkyColumns;
+    TShowerColumns in;
+    in.count = c.gps.size();
+    in.gps = {c.gps.data(), 1};
+    in.u = {c.u.data(), 1};
+    in.v = {c.v.data(), 1};
+    in.covUU = {c.covUU.data(), 1};
+    in.covVV = {c.covVV.data(), 1};
+    in.covUV = {c.covUV.data(), 1};
+    std::vector<double> out[8];
+    for (auto& o : out) o.resize(in.count);
+    showers2sky(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+                     out[5].data(), out[6].data(), out[7].data()});
+    for (const auto& o : out)
+      for (double x : o) r.Add(x);
   }});
   jobs.push_back({"TShowerParams::W(tolerance) on each thread's own copies", [](Results& r, int) {
     for (const TShowerParams& shared : kRecords) {

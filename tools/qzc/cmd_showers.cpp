@@ -13,51 +13,13 @@
 #include "shower_stream.h"
 
 namespace qzc {
-namespace {
-
-constexpr const char* kHelp =
-    "usage: qzc showers FILE\n"
-    "       qzc showers -            (read standard input)\n"
-    "\n"
-    "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
-    "columns added. The first row is a header naming at least the columns\n"
-    "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
-    "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
-    "and optionally\n"
-    "  x, y    the core in the site plane, metres (read 0 when absent)\n"
-    "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
-    "in any order among any other columns, which are passed through as they are.\n"
-    "\n"
-    "Added columns, in degrees:\n"
-    "  zenith_deg     zenith angle, asin(sqrt(u^2 + v^2))\n"
-    "  azimuth_deg    site-plane azimuth atan2(v, u): from x (east) towards y (north)\n"
-    "  ra_deg         right ascension (0 to 360) and\n"
-    "  dec_deg        declination, of the date, at the site-plane origin\n"
-    "  gal_l_deg      galactic longitude (-180 to 180) and\n"
-    "  gal_b_deg      galactic latitude\n"
-    "  dzenith_deg    first-order uncertainties of the zenith angle and the azimuth; empty\n"
-    "  dazimuth_deg   when the input has no cov_* column (an absent one among others reads 0)\n"
-    "Values come from libQZCoordinates' TShowerParams (Theta, Phi, Ra, Dec, L, B, dTheta,\n"
-    "dPhi), printed with the fewest digits that read back to the same double.\n"
-    "\n"
-    "A bad row (a field too many or too few, gps not such a whole number, u, v, x, y or cov_*\n"
-    "empty or not a finite number, u^2 + v^2 above 1) is reported on standard error with its\n"
-    "line number and the reason, and not written; every good row is. Fields may be quoted\n"
-    "(\"a,b\"); lines end in \\n or \\r\\n; empty lines are skipped. The input is streamed.\n"
-    "On a terminal a progress line is drawn on standard error during long runs.\n"
-    "\n"
-    "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
-    "header without gps, u or v, or a failure to read or write.\n";
-
-}  // namespace
-
 int ShowersCommand(int argc, char** argv) {
   std::string_view path;
   int inputs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
+      std::fputs(ShowersHelp().c_str(), stdout);
       return kExitOk;
     }
     if (IsOption(arg)) return Usage("showers", "unknown option " + Quoted(arg));

@@ -9,14 +9,58 @@
 #include <string_view>
 #include <vector>
 
-#include "QZClibrary.h"
-#include "TShowerParams.h"
+#include "QZCBatch.h"
 #include "cli.h"
-#include "shower_sky.h"
 
 namespace qzc {
 
 namespace {
+
+constexpr const char* kHelpHead =
+    "usage: qzc showers FILE\n"
+    "       qzc showers -            (read standard input)\n"
+    "\n"
+    "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
+    "columns added. The first row is a header naming at least the columns\n"
+    "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
+    "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
+    "and optionally\n"
+    "  x, y    the core in the site plane, metres (read 0 when absent)\n"
+    "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
+    "in any order among any other columns, which are passed through as they are.\n"
+    "\n"
+    "Added columns, in degrees:\n";
+static_assert(kQZC::ShowerSkyQuantityCount == 8, "the help counts eight added columns");
+
+constexpr const char* kHelpTail =
+    "A bad row (a field too many or too few, gps not such a whole number, u, v, x, y or cov_*\n"
+    "empty or not a finite number, u^2 + v^2 above 1) is reported on standard error with its\n"
+    "line number and the reason, and not written; every good row is. Fields may be quoted\n"
+    "(\"a,b\"); lines end in \\n or \\r\\n; empty lines are skipped. The input is streamed.\n"
+    "On a terminal a progress line is drawn on standard error during long runs.\n"
+    "\n"
+    "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
+    "header without gps, u or v, or a failure to read or write.\n";
+
+// Lines of at most kHelpWidth characters, broken at blanks.
+constexpr std::size_t kHelpWidth = 88;
+
+std::string Wrapped(const std::string& text) {
+  std::string out, line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t blank = text.find(' ', start);
+    if (blank == std::string::npos) blank = text.size();
+    const std::string word = text.substr(start, blank - start);
+    if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = blank + 1;
+  }
+  return out + line + "\n";
+}
 
 enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV, kRoles };
 constexpr const char* kRoleNames[kRoles] = {"", "gps", "u", "v", "x", "y", "cov_uu", "cov_vv", "cov_uv"};
@@ -43,10 +87,14 @@ Span Trim(Span s) {
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
-      : in_(in), out_(out), options_(options), input_(kChunk), output_(kOutFlush + kChunk) {}
+      : in_(in), out_(out), options_(options), input_(kChunk), output_(kOutFlush + kChunk) {
+    for (auto& v : values_) v.resize(kShowerBlock);
+    for (auto& v : sky_) v.resize(kShowerBlock);
+  }
 
   ShowerStreamResult Run() {
     ReadLines();
+    Block();
     if (status_ != kExitUsage && !header_) Fail("no header row");
     Flush();
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
@@ -183,11 +231,12 @@ class Streamer {
     hasCov_ = present_[kCovUU] || present_[kCovVV] || present_[kCovUV];
     header_ = true;
 
+    const std::string& added = ShowerOutputColumns();
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    char* out = Reserve(length + 1 + std::strlen(kShowerOutputColumns) + 1);
+    char* out = Reserve(length + 1 + added.size() + 1);
     out = std::copy(begin, end, out);
     *out++ = ',';
-    out = std::copy(kShowerOutputColumns, kShowerOutputColumns + std::strlen(kShowerOutputColumns), out);
+    out = std::copy(added.begin(), added.end(), out);
     *out++ = '\n';
     Commit(out);
   }
@@ -222,24 +271,57 @@ class Streamer {
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
     if (s > 1) return Bad("u^2 + v^2 = " + DoubleText(s) + " is above 1");
 
-    FillShower(shower_, gps, value[kU], value[kV], value[kX], value[kY], value[kCovUU],
-               value[kCovVV], value[kCovUV]);
-    const ShowerSky sky = ComputeShowerSky(shower_);
-
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    char* out = Reserve(length + 8 * (kDoubleChars + 1) + 1);
-    out = std::copy(begin, end, out);
-    for (const double v : {sky.zenith, sky.azimuth, sky.ra, sky.dec, sky.l, sky.b}) {
-      *out++ = ',';
-      out = AppendDouble(out, v);
-    }
-    *out++ = ',';
-    if (hasCov_) out = AppendDouble(out, sky.dzenith);
-    *out++ = ',';
-    if (hasCov_) out = AppendDouble(out, sky.dazimuth);
-    *out++ = '\n';
-    Commit(out);
+    // Into the block; the sky of the whole block comes in one call.
+    const std::size_t n = pending_;
+    gps_[n] = gps;
+    for (int r = kU; r < kRoles; ++r) values_[r][n] = value[r];
+    rowText_.insert(rowText_.end(), begin, end);
+    rowEnds_[n] = rowText_.size();
     ++result_.goodRows;
+    if (++pending_ == kShowerBlock) Block();
+  }
+
+  // --- The sky of a block of good rows, and their output ------------------------------------------
+  void Block() {
+    if (pending_ == 0 || status_ == kExitUsage) return;
+    TShowerColumns in;
+    in.count = pending_;
+    in.gps = {gps_.data(), 1};
+    // Absent columns stay nullptr: x, y and, among present cov_* columns, an absent one read 0;
+    // without any cov_* column the uncertainties are neither computed nor written.
+    const auto column = [&](Role r, bool wanted) {
+      return TColumn<double>{wanted && present_[r] ? values_[r].data() : nullptr, 1};
+    };
+    in.u = column(kU, true);
+    in.v = column(kV, true);
+    in.x = column(kX, true);
+    in.y = column(kY, true);
+    in.covUU = column(kCovUU, hasCov_);
+    in.covVV = column(kCovVV, hasCov_);
+    in.covUV = column(kCovUV, hasCov_);
+    TShowerSkyColumns sky;
+    for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
+      const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
+      sky.*q.output = q.uncertainty && !hasCov_ ? nullptr : sky_[static_cast<std::size_t>(k)].data();
+    }
+    showers2sky(in, sky);
+
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < pending_; ++i) {
+      const std::size_t end = rowEnds_[i];
+      char* out = Reserve(end - begin + kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
+      out = std::copy(rowText_.data() + begin, rowText_.data() + end, out);
+      for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
+        *out++ = ',';
+        if (!kQZC::ShowerSkyQuantities[k].uncertainty || hasCov_)
+          out = AppendDouble(out, sky_[static_cast<std::size_t>(k)][i]);
+      }
+      *out++ = '\n';
+      Commit(out);
+      begin = end;
+    }
+    rowText_.clear();
+    pending_ = 0;
   }
 
   // --- Output ----------------------------------------------------------------------------------
@@ -319,7 +401,13 @@ class Streamer {
   std::vector<Role> roles_;         // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  TShowerParams shower_;
+  // The block: good rows parsed and waiting for their sky.
+  std::size_t pending_ = 0;
+  std::vector<char> rowText_;                                  // their texts, one after another
+  std::vector<std::size_t> rowEnds_ = std::vector<std::size_t>(kShowerBlock);  // end of each text
+  std::vector<std::uint32_t> gps_ = std::vector<std::uint32_t>(kShowerBlock);
+  std::vector<double> values_[kRoles];                          // by role, kU on
+  std::vector<double> sky_[kQZC::ShowerSkyQuantityCount];       // by quantity
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;
@@ -327,6 +415,31 @@ class Streamer {
 };
 
 }  // namespace
+
+std::string ShowersHelp() {
+  std::string help = kHelpHead;
+  std::string records = "Values come from libQZCoordinates' TShowerParams (";
+  for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
+    const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
+    std::string column = q.column;
+    column.resize(std::max<std::size_t>(column.size() + 1, 15), ' ');
+    help += "  " + column + q.help + "\n";
+    const std::string record = q.record;
+    records += (k == 0 ? "" : ", ") + record.substr(0, record.find('('));
+  }
+  records += "), printed with the fewest digits that read back to the same double.";
+  return help + Wrapped(records) + "\n" + kHelpTail;
+}
+
+const std::string& ShowerOutputColumns() {
+  static const std::string columns = [] {
+    std::string text;
+    for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities)
+      text += (text.empty() ? "" : ",") + std::string(q.column);
+    return text;
+  }();
+  return columns;
+}
 
 ShowerStreamResult StreamShowers(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options) {
   ShowerStreamOptions checked = options;

@@ -1,37 +1,31 @@
 // The streaming core of qzc showers: a CSV of reconstructed showers in, the same rows with
 // their sky directions and uncertainties out. Also used in-process by the benchmark.
 //
-// Input: a header row naming at least the columns gps, u, v, and optionally x, y, cov_uu,
-// cov_vv, cov_uv, in any order among any others (names matched without regard to case or
-// surrounding blanks); then one shower per line. gps is the event's GPS second, an unsigned
-// 32-bit integer; u, v its direction cosines along the site plane's x and y; x, y its core in
-// metres; cov_* the covariance of (u, v). Fields are separated by commas; a field may be
-// quoted ("a,b" with "" for a quote) but not span lines. Line ends \n or \r\n; empty lines are
-// skipped; a UTF-8 byte-order mark before the header is dropped.
-//
-// Output: each good row as it came, followed by the columns of kShowerOutputColumns. A bad row
-// (a field too many or too few, a known column empty or not a finite number, gps not an
-// unsigned 32-bit integer, u^2 + v^2 > 1, a line over 16 MiB) is reported with its line
-// number and not written. Memory stays bounded whatever the input's length.
+// What it reads and writes is stated once, in ShowersHelp() (`qzc showers --help`), whose
+// added columns are the rows of kQZC::ShowerSkyQuantities. Beyond that text the reader also
+// matches column names without regard to case or surrounding blanks, takes "" inside a quoted
+// field as a quote (a quoted field may not span lines), drops a UTF-8 byte-order mark before
+// the header and reports a line over 16 MiB as bad. Memory stays bounded whatever the input's
+// length: rows are read in chunks and put on the sky in blocks of kShowerBlock rows.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-class TShowerParams;
-
 namespace qzc {
 
-// The columns appended to every row, in degrees. azimuth is the site-plane azimuth phi from x
-// (east) towards y (north), not the horizontal azimuth from the south; dzenith and dazimuth
-// are the first-order uncertainties of zenith and azimuth. Without any cov_* column in the
-// input the two uncertainty fields are left empty; an absent cov_* column among present ones
-// reads as 0.
-constexpr const char* kShowerOutputColumns =
-    "zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,dzenith_deg,dazimuth_deg";
+// The text of `qzc showers --help`: usage, the CSV contract, the exit statuses.
+std::string ShowersHelp();
 
+// The columns appended to every row: the `column` names of kQZC::ShowerSkyQuantities, in
+// order, joined by commas.
+const std::string& ShowerOutputColumns();
+
+// Rows parsed before one call of showers2sky puts them on the sky.
+constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
   std::string name = "-";             // the input's name in messages

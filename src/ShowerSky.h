@@ -1,0 +1,48 @@
+// Internal to the library (not installed, not exported): the arithmetic of one shower's
+// direction, sky and uncertainties, written once for the methods of TShowerParams and for
+// showers2sky, which must agree bit for bit. Angles in radians unless the name says degrees.
+#ifndef QZC_SHOWER_SKY_H
+#define QZC_SHOWER_SKY_H
+
+#include <cmath>
+#include <cstdint>
+
+#include "Numeric.h"
+#include "QZClibrary.h"
+
+namespace kQZC::detail {
+
+// Zenith angle asin(sqrt(u^2 + v^2)): NaN for u^2 + v^2 > 1.
+inline double ShowerTheta(double u, double v) { return std::asin(std::sqrt(u * u + v * v)); }
+
+// Site-plane azimuth atan2(v, u), from x towards y.
+inline double ShowerPhi(double u, double v) { return std::atan2(v, u); }
+
+// First-order uncertainties of phi and theta from the covariance of (u, v): c11 = var(u),
+// c22 = var(v), c12 = cov(u, v).
+inline double ShowerDPhi(double theta, double phi, double c11, double c22, double c12) {
+  const double s = std::sin(phi), c = std::cos(phi);
+  return std::sqrt(c * c * c22 + s * s * c11 - 2 * s * c * c12) / std::sin(theta);
+}
+inline double ShowerDTheta(double theta, double phi, double c11, double c22, double c12) {
+  const double s = std::sin(phi), c = std::cos(phi);
+  return std::sqrt(c * c * c11 + s * s * c22 + 2 * s * c * c12) / std::cos(theta);
+}
+
+// Right ascension (degrees, 0 to 360) and declination (degrees) of the direction (theta, phi)
+// at GPS second gps, seen from the site-plane origin: quarn2radec at (0, 0).
+inline void ShowerRaDec(std::uint32_t gps, double theta, double phi, double* ra, double* dec) {
+  quarn2radec(0, 0, gps, theta, phi, ra, dec);
+}
+
+// Galactic l (degrees, folded into [-180, 180]) and b of ShowerRaDec's ra and dec: the rest of
+// quarn2gal's road, radec2gal(ra / 15, dec), then the fold.
+inline void ShowerGalactic(double ra, double dec, double* l, double* b) {
+  double l360 = 0;
+  radec2gal(ra / 15, dec, &l360, b, 2000);
+  *l = FoldInto180(l360);
+}
+
+}  // namespace kQZC::detail
+
+#endif
