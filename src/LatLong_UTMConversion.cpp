@@ -5,7 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include "EllipsoidTable.h"
 #include "Numeric.h"
 #include "SiteConstants.h"
 
@@ -23,7 +22,7 @@ namespace {
 
 // Filled at load, row by row in index order. Radii in whole metres as the table has always
 // carried them (Airy 6377563, not 6377563.396).
-const Ellipsoid ellipsoid[kQZC::detail::EllipsoidCount] = {
+const Ellipsoid ellipsoid[kQZC::EllipsoidCount] = {
     Ellipsoid(-1, "Placeholder", 0, 0),
     Ellipsoid(1, "Airy", 6377563, 0.00667054),
     Ellipsoid(2, "Australian National", 6378160, 0.006694542),
@@ -49,6 +48,15 @@ const Ellipsoid ellipsoid[kQZC::detail::EllipsoidCount] = {
     Ellipsoid(22, "WGS-72", 6378135, 0.006694318),
     Ellipsoid(23, "WGS-84", 6378137, 0.00669438),
 };
+
+}  // namespace
+
+const Ellipsoid* kQZC::EllipsoidRow(int index) {
+  if (index < 0 || index >= EllipsoidCount) return nullptr;
+  return &ellipsoid[index];
+}
+
+namespace {
 
 using kQZC::detail::kNaN;
 
@@ -147,15 +155,6 @@ ZoneReading ReadZone(const std::string& zone) {
 
 }  // namespace
 
-namespace kQZC::detail {
-
-const Ellipsoid* EllipsoidRow(int index) {
-  if (index < 0 || index >= EllipsoidCount) return nullptr;
-  return &ellipsoid[index];
-}
-
-}  // namespace kQZC::detail
-
 // --- UTM ----------------------------------------------------------------------------------
 
 char UTMLetterDesignator(double lat) {
@@ -196,7 +195,7 @@ void LLtoUTM(int ellipsoidIndex, double lat, double lon, double& northing, doubl
   const int centralMeridian = 6 * zoneNumber - 183;
   WriteZoneText(zoneNumber, UTMLetterDesignator(lat), zone);
 
-  const Ellipsoid* row = kQZC::detail::EllipsoidRow(ellipsoidIndex);
+  const Ellipsoid* row = kQZC::EllipsoidRow(ellipsoidIndex);
   if (row == nullptr) {
     northing = kNaN;
     easting = kNaN;
@@ -233,7 +232,7 @@ void LLtoUTM(int ellipsoidIndex, double lat, double lon, double& northing, doubl
 
 void UTMtoLL(int ellipsoidIndex, double northing, double easting, const std::string& zone,
              double& lat, double& lon) {
-  const Ellipsoid* row = kQZC::detail::EllipsoidRow(ellipsoidIndex);
+  const Ellipsoid* row = kQZC::EllipsoidRow(ellipsoidIndex);
   if (row == nullptr) {
     lat = kNaN;
     lon = kNaN;

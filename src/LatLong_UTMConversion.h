@@ -8,7 +8,8 @@
 // LLtoUTM within 1 mm out to 6 degrees from the central meridian; UTMtoLL within 0.4 mm out
 // to 3 degrees, about 5 cm at the 6 degrees of the widened zones.
 //
-// The ellipsoid is chosen by row index into a fixed table of 24 rows, private to the library:
+// The ellipsoid is chosen by row index into a fixed table of kQZC::EllipsoidCount = 24 rows
+// (kQZC::EllipsoidRow reads one; kQZC::WGS84 is the site's):
 //    0 Placeholder (a = 0, e2 = 0: not an ellipsoid)    12 Helmert 1906
 //    1 Airy                                              13 Hough
 //    2 Australian National                               14 International
@@ -48,6 +49,20 @@ struct QZC_EXPORT Ellipsoid {
   Ellipsoid();  // id 0, empty name, radius 0, e2 0
   Ellipsoid(int id, std::string name, double equatorialRadius, double eccSquared);
 };
+
+namespace kQZC {
+
+/// Number of rows of the ellipsoid table: row 0 is the placeholder, 1 to EllipsoidCount - 1
+/// the ellipsoids.
+constexpr int EllipsoidCount = 24;
+
+/// One row of the ellipsoid table, as LLtoUTM and UTMtoLL read it. Thread-safe.
+/// @param[in] index row index, 0 to EllipsoidCount - 1 (kQZC::WGS84 for WGS-84)
+/// @return the row, read-only and valid for as long as the library is loaded; nullptr for an
+///   index outside 0 to EllipsoidCount - 1
+QZC_EXPORT const Ellipsoid* EllipsoidRow(int index);
+
+}  // namespace kQZC
 
 // --- UTM ----------------------------------------------------------------------------------
 // LLtoUTM(ellipsoidIndex, lat, lon, northing, easting, zone)

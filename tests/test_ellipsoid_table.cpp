@@ -1,18 +1,16 @@
-// The reference ellipsoid table and the Ellipsoid record. The table is private to the library,
-// so this test builds the unit from its source and reads the rows through the internal lookup.
+// The reference ellipsoid table, read through kQZC::EllipsoidRow, and the Ellipsoid record.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
-#include "EllipsoidTable.h"
 #include "LatLong_UTMConversion.h"
 
 namespace {
 
-using kQZC::detail::EllipsoidCount;
-using kQZC::detail::EllipsoidRow;
+using kQZC::EllipsoidCount;
+using kQZC::EllipsoidRow;
 
 TEST(EllipsoidTable, IdsAndNames) {
   // Names exactly as the table has always carried them: rows 4 and 8 end in one blank.

@@ -54,7 +54,7 @@ foreach(header QZCExport.h SiteConstants.h TVornUtil.h QZClibrary.h LatLong_UTMC
                TShowerParams.h TQZSky.h)
   require_file("${prefix}/${INCLUDEDIR}/QZCoordinates/${header}")
 endforeach()
-foreach(internal TimeScale.h Numeric.h ConsoleLine.h EllipsoidTable.h)
+foreach(internal TimeScale.h Numeric.h ConsoleLine.h ShowerSky.h)
   if(EXISTS "${prefix}/${INCLUDEDIR}/QZCoordinates/${internal}")
     message(FATAL_ERROR "internal header installed: ${internal}")
   endif()

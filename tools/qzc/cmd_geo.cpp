@@ -13,16 +13,32 @@
 namespace qzc {
 namespace {
 
-constexpr const char* kEllipsoids =
-    "Ellipsoids (--ellipsoid N, default 23):\n"
-    "   1 Airy                      9 Fischer 1968             17 Modified Everest\n"
-    "   2 Australian National      10 GRS 1967                 18 Modified Fischer 1960\n"
-    "   3 Bessel 1841              11 GRS 1980                 19 South American 1969\n"
-    "   4 Bessel 1841 (Nambia)     12 Helmert 1906             20 WGS 60\n"
-    "   5 Clarke 1866              13 Hough                    21 WGS 66\n"
-    "   6 Clarke 1880              14 International            22 WGS-72\n"
-    "   7 Everest                  15 Krassovsky               23 WGS-84\n"
-    "   8 Fischer 1960 (Mercury)   16 Modified Airy\n";
+// Rows 1 to kLastEllipsoid of the table can be chosen; row 0 is the placeholder.
+constexpr int kLastEllipsoid = kQZC::EllipsoidCount - 1;
+
+// The list of `qzc utm --help`, from the library's table: three columns, read down.
+std::string EllipsoidList() {
+  constexpr int kColumns = 3;
+  constexpr int kRows = (kLastEllipsoid + kColumns - 1) / kColumns;
+  std::string text = "Ellipsoids (--ellipsoid N, default " + std::to_string(kQZC::WGS84) + "):\n";
+  for (int r = 0; r < kRows; ++r) {
+    std::string line;
+    for (int c = 0; c < kColumns && 1 + c * kRows + r <= kLastEllipsoid; ++c) {
+      const int index = 1 + c * kRows + r;
+      std::string name = kQZC::EllipsoidRow(index)->name;
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      char cell[64];
+      std::snprintf(cell, sizeof cell, "%4d %-23s", index, name.c_str());
+      line += cell;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}
+
+// "a number from 1 to 23"
+std::string EllipsoidRange() { return "a number from 1 to " + std::to_string(kLastEllipsoid); }
 
 constexpr const char* kUtmHelp =
     "usage: qzc utm LAT LON [--ellipsoid N]\n"
@@ -60,7 +76,7 @@ bool PrintHelp(std::string_view arg, const char* help, bool ellipsoids) {
   std::fputs(help, stdout);
   if (ellipsoids) {
     std::fputs("\n", stdout);
-    std::fputs(kEllipsoids, stdout);
+    std::fputs(EllipsoidList().c_str(), stdout);
   }
   std::fputs(kFooter, stdout);
   return true;
@@ -78,9 +94,9 @@ int ReadArgs(std::string_view command, const char* help, int argc, char** argv,
     std::string_view value;
     bool missing = false;
     if (OptionValue(argc, argv, &i, "ellipsoid", &value, &missing)) {
-      if (missing) return Usage(command, "--ellipsoid needs a number from 1 to 23");
-      if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > 23)
-        return Usage(command, "ellipsoid " + Quoted(value) + " is not a number from 1 to 23");
+      if (missing) return Usage(command, "--ellipsoid needs " + EllipsoidRange());
+      if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > kLastEllipsoid)
+        return Usage(command, "ellipsoid " + Quoted(value) + " is not " + EllipsoidRange());
     } else if (IsOption(arg)) {
       return Usage(command, "unknown option " + Quoted(arg));
     } else {
