@@ -2,8 +2,8 @@
 # package must not remember where it was installed), then builds and runs a user's program
 # against it once through find_package and once through pkg-config, and runs the installed qzc.
 #
-#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DCXX=... -DLIBDIR=... -DINCLUDEDIR=... -DBINDIR=...
-#         -DVERSION=... -DSOVERSION=... -P check_install.cmake
+#   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DHEADERS=a.h,b.h -DCXX=... -DLIBDIR=... -DINCLUDEDIR=...
+#         -DBINDIR=... -DVERSION=... -DSOVERSION=... -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -50,11 +50,14 @@ run(${READELF} -d "${lib}/libQZCoordinates.so.${VERSION}" WHAT "readelf")
 if(NOT run_output MATCHES "Library soname: \\[libQZCoordinates\\.so\\.${SOVERSION}\\]")
   message(FATAL_ERROR "SONAME is not libQZCoordinates.so.${SOVERSION}:\n${run_output}")
 endif()
-foreach(header QZCExport.h SiteConstants.h TVornUtil.h QZClibrary.h LatLong_UTMConversion.h
-               TShowerParams.h TQZSky.h)
+# Every public header (HEADERS: their names, joined by commas) and none of the private ones,
+# which are the headers of src/.
+string(REPLACE "," ";" headers "${HEADERS}")
+foreach(header IN LISTS headers)
   require_file("${prefix}/${INCLUDEDIR}/QZCoordinates/${header}")
 endforeach()
-foreach(internal TimeScale.h Numeric.h ConsoleLine.h ShowerSky.h)
+file(GLOB internals RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h")
+foreach(internal IN LISTS internals)
   if(EXISTS "${prefix}/${INCLUDEDIR}/QZCoordinates/${internal}")
     message(FATAL_ERROR "internal header installed: ${internal}")
   endif()
