@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -148,7 +149,8 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
     EXPECT_NE(r.out.find("usage: qzc"), std::string::npos) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
   }
-  EXPECT_EQ(Qzc({"--version"}).out, "qzc 1.0.0 (libQZCoordinates 1.0.0)\n");
+  EXPECT_EQ(Qzc({"--version"}).out,
+            "qzc " QZC_VERSION_STRING " (libQZCoordinates " QZC_VERSION_STRING ")\n");
 }
 
 TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -31,6 +32,10 @@ int main() {
   TShowerParams shower;
   shower.fU = 0.5;
   check(std::fabs(shower.Theta("deg") - 30) < 1e-12, "zenith angle");
+  // The installed headers and the installed library are of one version.
+  check(std::string(kQZC::Version()) == QZC_VERSION_STRING, "version");
+  check(QZC_VERSION_NUMBER == QZC_VERSION_MAJOR * 10000 + QZC_VERSION_MINOR * 100 + QZC_VERSION_PATCH,
+        "version number");
   if (failures == 0) std::puts("consumer: ok");
   return failures == 0 ? 0 : 1;
 }

@@ -7,12 +7,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "QZCVersion.h"
 #include "cli.h"
 #include "commands.h"
-
-#ifndef QZC_VERSION
-#define QZC_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -53,7 +50,8 @@ int main(int argc, char** argv) {
     return qzc::kExitOk;
   }
   if (first == "--version") {
-    std::puts("qzc " QZC_VERSION " (libQZCoordinates " QZC_VERSION ")");
+    // The tool's own version, and that of the library it runs with.
+    std::printf("qzc %s (libQZCoordinates %s)\n", QZC_VERSION_STRING, kQZC::Version());
     return qzc::kExitOk;
   }
   for (const Command& command : kCommands)
