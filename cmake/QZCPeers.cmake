@@ -3,14 +3,9 @@
 # pkg-config). They are test and benchmark dependencies only; the library links none of them.
 #
 # QZC_CROSSCHECK: AUTO builds the cross-checks when all three are found, ON requires them (the
-# configuration fails when one is missing), OFF never builds them. An environment variable of
-# the same name overrides the cache at every configure, so that CI can require the peers while
-# running the presets unchanged.
+# configuration fails when one is missing; the ci presets set it), OFF never builds them.
 set(QZC_CROSSCHECK AUTO CACHE STRING "Build the cross-checks against ERFA, GeographicLib and PROJ (AUTO, ON, OFF)")
 set_property(CACHE QZC_CROSSCHECK PROPERTY STRINGS AUTO ON OFF)
-if(DEFINED ENV{QZC_CROSSCHECK} AND NOT "$ENV{QZC_CROSSCHECK}" STREQUAL "")
-  set(QZC_CROSSCHECK "$ENV{QZC_CROSSCHECK}" CACHE STRING "" FORCE)
-endif()
 string(TOUPPER "${QZC_CROSSCHECK}" qzc_crosscheck_mode)
 if(NOT qzc_crosscheck_mode MATCHES "^(AUTO|ON|OFF)$")
   message(FATAL_ERROR "QZC_CROSSCHECK must be AUTO, ON or OFF, not '${QZC_CROSSCHECK}'")
