@@ -13,7 +13,7 @@ using kQZC::detail::kNaN;
 
 namespace {
 
-constexpr double kMJDOffset = 2400000.5;          // MJD = JD - 2400000.5
+constexpr double kMJDOffset = 2400000.5;              // MJD = JD - 2400000.5
 constexpr std::int64_t kFirstGregorianDay = 2299161;  // day count floor(JD + 0.5) of 1582-10-15
 
 // Floor division and the remainder that goes with it (never negative), for a positive divisor.
@@ -21,9 +21,7 @@ constexpr std::int64_t kFirstGregorianDay = 2299161;  // day count floor(JD + 0.
 constexpr std::int64_t FloorDiv(std::int64_t a, std::int64_t n) {
   return a / n - static_cast<std::int64_t>((a % n != 0) & (a < 0));
 }
-constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t n) {
-  return a - n * FloorDiv(a, n);
-}
+constexpr std::int64_t FloorMod(std::int64_t a, std::int64_t n) { return a - n * FloorDiv(a, n); }
 
 // floor(x) as an integer, for whole-day quantities that are known to be far below 2^63.
 std::int64_t Floor64(double x) { return static_cast<std::int64_t>(std::floor(x)); }
@@ -155,9 +153,8 @@ int leapyear(int year) {
 int date2daynumber(int year, int month, int day) {
   // Meeus, chapter 7: N = INT(275 M / 9) - K INT((M + 9) / 12) + D - 30.
   const std::int64_t k = 2 - leapyear(year);
-  const std::int64_t n =
-      FloorDiv(275 * static_cast<std::int64_t>(month), 9) -
-      k * FloorDiv(static_cast<std::int64_t>(month) + 9, 12) + day - 30;
+  const std::int64_t n = FloorDiv(275 * static_cast<std::int64_t>(month), 9) -
+                         k * FloorDiv(static_cast<std::int64_t>(month) + 9, 12) + day - 30;
   return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
 }
 

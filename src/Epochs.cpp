@@ -23,9 +23,7 @@ void gps2jd(std::uint32_t gps, double* jd) {
 
 // --- Epochs: Unix seconds, GPS seconds and calendar dates ------------------------------------
 
-void unix2jd(double unixSecond, double* jd) {
-  *jd = unixSecond / 3600 / 24 + kQZC::UnixEpochJD;
-}
+void unix2jd(double unixSecond, double* jd) { *jd = unixSecond / 3600 / 24 + kQZC::UnixEpochJD; }
 
 void jd2unix(double jd, double* unixSecond) {
   *unixSecond = (jd - kQZC::UnixEpochJD) * kQZC::SecondsPerDay;

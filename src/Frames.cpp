@@ -18,19 +18,19 @@ using kQZC::detail::WriteConsoleLine;
 namespace {
 
 // The galactic frame of J2000: pole at ra 192.85948, dec 27.12825 deg; node angle 122.93192 deg.
-constexpr double kGalPoleRA = 192.85948;                     // degrees
-constexpr double kSinGalPoleDec = 0.45598377617506697;       // sin 27.12825 deg
-constexpr double kCosGalPoleDec = 0.8899880874849542;        // cos 27.12825 deg
-constexpr double kGalLonCelPoleRad = 2.1455667597982675;     // 122.93192 deg
-constexpr double kGalLonCelPoleOpposite = 302.93192;         // 180 + 122.93192 deg
+constexpr double kGalPoleRA = 192.85948;                  // degrees
+constexpr double kSinGalPoleDec = 0.45598377617506697;    // sin 27.12825 deg
+constexpr double kCosGalPoleDec = 0.8899880874849542;     // cos 27.12825 deg
+constexpr double kGalLonCelPoleRad = 2.1455667597982675;  // 122.93192 deg
+constexpr double kGalLonCelPoleOpposite = 302.93192;      // 180 + 122.93192 deg
 
 // Galactic-ecliptic frames: 60.188561477 deg between the two north poles.
 constexpr double kCosGalEclPoles = 0.49714719172053357;
 constexpr double kSinGalEclPoles = 0.8676662202508445;
-constexpr double kGalEclNodeRad = 0.11142137089770024;       // 6.3839743 deg
-constexpr double kGalEclLonOffset = 270.02322000000004;      // 90 + 180.02322 as summed in double
-constexpr double kEclGalNodeRad = 3.1419979190421063;        // 180.02322 deg
-constexpr double kEclGalLonOffset = 6.3839743;               // degrees
+constexpr double kGalEclNodeRad = 0.11142137089770024;   // 6.3839743 deg
+constexpr double kGalEclLonOffset = 270.02322000000004;  // 90 + 180.02322 as summed in double
+constexpr double kEclGalNodeRad = 3.1419979190421063;    // 180.02322 deg
+constexpr double kEclGalLonOffset = 6.3839743;           // degrees
 
 // Obliquity of the ecliptic at J2000.0, 23.4392911111 deg.
 constexpr double kCosObliquityJ2000 = 0.917482062069259;
@@ -38,7 +38,9 @@ constexpr double kSinObliquityJ2000 = 0.3977771559317358;
 
 constexpr int kGalacticEquinox = 2000;
 
-void ReportUnsupportedEquinox() { WriteConsoleLine("At this time, the only equinox possible is 2000"); }
+void ReportUnsupportedEquinox() {
+  WriteConsoleLine("At this time, the only equinox possible is 2000");
+}
 
 // cos and sin of the obliquity the ecliptic-equatorial pair uses for `equinox`.
 void ObliquityOf(int equinox, double* cosEps, double* sinEps) {
@@ -107,9 +109,9 @@ void ecl2radec(double lambda, double beta, double* ra, double* dec, int equinox)
   ObliquityOf(equinox, &cosEps, &sinEps);
   const double q = beta * Deg2Rad;
   const double lam = lambda * Deg2Rad;
-  *ra = mod(std::atan2(std::sin(lam) * cosEps - std::tan(q) * sinEps, std::cos(lam)) *
-                kQZC::Rad2Hour,
-            24);
+  *ra =
+      mod(std::atan2(std::sin(lam) * cosEps - std::tan(q) * sinEps, std::cos(lam)) * kQZC::Rad2Hour,
+          24);
   *dec = AsinOfSine(std::sin(q) * cosEps + std::cos(q) * sinEps * std::sin(lam)) * Rad2Deg;
 }
 
@@ -118,7 +120,8 @@ void radec2ecl(double ra, double dec, double* lambda, double* beta, int equinox)
   ObliquityOf(equinox, &cosEps, &sinEps);
   const double q = dec * Deg2Rad;
   const double a = ra * kQZC::Hour2Rad;
-  *lambda = mod(std::atan2(std::sin(a) * cosEps + std::tan(q) * sinEps, std::cos(a)) * Rad2Deg, 360);
+  *lambda =
+      mod(std::atan2(std::sin(a) * cosEps + std::tan(q) * sinEps, std::cos(a)) * Rad2Deg, 360);
   *beta = AsinOfSine(std::sin(q) * cosEps - std::cos(q) * sinEps * std::sin(a)) * Rad2Deg;
 }
 
@@ -127,8 +130,8 @@ double ecliptic_obliquity(double jd) {
   const double u = (jd - kQZC::J2000) / 3652500.0;
   const double u2 = u * u, u3 = u2 * u, u4 = u3 * u, u5 = u4 * u;
   const double u6 = u5 * u, u7 = u6 * u, u8 = u7 * u, u9 = u8 * u, u10 = u9 * u;
-  const double s = -4680.93 * u - 1.55 * u2 + 1999.25 * u3 - 51.38 * u4 - 249.67 * u5 -
-                   39.05 * u6 + 7.12 * u7 + 27.87 * u8 + 5.79 * u9 + 2.45 * u10;
+  const double s = -4680.93 * u - 1.55 * u2 + 1999.25 * u3 - 51.38 * u4 - 249.67 * u5 - 39.05 * u6 +
+                   7.12 * u7 + 27.87 * u8 + 5.79 * u9 + 2.45 * u10;
   return s / 3600 + 23.4392911111;
 }
 

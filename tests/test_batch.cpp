@@ -33,7 +33,8 @@ std::vector<double> FromRecord(const Shower& s) {
   r.fCov[1][1] = s.covUU;
   r.fCov[2][2] = s.covVV;
   r.fCov[1][2] = s.covUV;
-  return {r.Theta("deg"), r.Phi("deg"), r.Ra(), r.Dec(), r.L(), r.B(), r.dTheta("deg"), r.dPhi("deg")};
+  return {r.Theta("deg"), r.Phi("deg"), r.Ra(),          r.Dec(),
+          r.L(),          r.B(),        r.dTheta("deg"), r.dPhi("deg")};
 }
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -125,10 +126,10 @@ TEST(Showers2Sky, EachElementIsTheRecord) {
   Batch batch(kEdges);
   showers2sky(batch.In(), batch.Out());
   ExpectRecords(batch, kEdges);
-  EXPECT_EQ(batch.out[7][3], kInf);           // vertical, var(v) > 0
-  EXPECT_TRUE(std::isnan(batch.out[7][4]));   // vertical, var(v) = 0
-  EXPECT_TRUE(std::isnan(batch.out[2][7]));   // beyond the horizon
-  EXPECT_EQ(batch.out[0][5], 90.0);           // horizontal
+  EXPECT_EQ(batch.out[7][3], kInf);          // vertical, var(v) > 0
+  EXPECT_TRUE(std::isnan(batch.out[7][4]));  // vertical, var(v) = 0
+  EXPECT_TRUE(std::isnan(batch.out[2][7]));  // beyond the horizon
+  EXPECT_EQ(batch.out[0][5], 90.0);          // horizontal
 
   // Showers of the array's kind, over the whole unsigned range of GPS seconds.
   std::mt19937_64 rng(2024);
@@ -220,8 +221,8 @@ TEST(Showers2Sky, QuantityTable) {
   // Every output member once, in the members' order, and the places of the Python keys a
   // permutation: the tool's columns and the module's dict are made from this table.
   constexpr double* TShowerSkyColumns::*kMembers[] = {
-      &TShowerSkyColumns::zenith, &TShowerSkyColumns::azimuth, &TShowerSkyColumns::ra,
-      &TShowerSkyColumns::dec,    &TShowerSkyColumns::l,       &TShowerSkyColumns::b,
+      &TShowerSkyColumns::zenith,  &TShowerSkyColumns::azimuth, &TShowerSkyColumns::ra,
+      &TShowerSkyColumns::dec,     &TShowerSkyColumns::l,       &TShowerSkyColumns::b,
       &TShowerSkyColumns::dzenith, &TShowerSkyColumns::dazimuth};
   ASSERT_EQ(kQZC::ShowerSkyQuantityCount, 8);
   bool place[8] = {};

@@ -22,9 +22,9 @@ using kVornUtil::LeapValCount;
 
 TEST(TimeScale, LookupsAreInverseAroundEveryLeapSecond) {
   for (int k = 0; k < LeapValCount; ++k) {
-    const std::int64_t midnight = LeapVal[k];  // UTC count of the midnight after leap second k
+    const std::int64_t midnight = LeapVal[k];      // UTC count of the midnight after leap second k
     const std::int64_t leapSecond = midnight + k;  // its GPS second
-    EXPECT_EQ(LeapAtGPS(leapSecond), k) << k;  // the leap second counts only the earlier ones
+    EXPECT_EQ(LeapAtGPS(leapSecond), k) << k;      // the leap second counts only the earlier ones
     EXPECT_EQ(LeapAtGPS(leapSecond + 1), k + 1) << k;
     EXPECT_EQ(LeapAtUTC(midnight - 1), k) << k;
     EXPECT_EQ(LeapAtUTC(midnight), k + 1) << k;
@@ -46,7 +46,8 @@ TEST(TimeScale, SecondsBeyondThePublicRanges) {
     EXPECT_EQ(LeapAtGPS(gps), 0) << gps;
     EXPECT_EQ(UTCCountAtGPS(gps), gps) << gps;
   }
-  for (const std::int64_t gps : {std::int64_t{1} << 31, std::int64_t{1} << 32, std::int64_t{1} << 40}) {
+  for (const std::int64_t gps :
+       {std::int64_t{1} << 31, std::int64_t{1} << 32, std::int64_t{1} << 40}) {
     EXPECT_EQ(LeapAtGPS(gps), LeapValCount) << gps;
     EXPECT_EQ(UTCCountAtGPS(gps + LeapValCount), gps) << gps;
     EXPECT_EQ(LeapAtUTC(gps), LeapValCount) << gps;
