@@ -122,6 +122,30 @@ bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::stri
   return true;
 }
 
+int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
+                  std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
+                  const std::function<int(int* i)>& option) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(help.c_str(), stdout);
+      return kExitOk;
+    }
+    if (!flag.empty() && arg == flag) {
+      *flagSet = true;
+      continue;
+    }
+    if (option) {
+      const int taken = option(&i);
+      if (taken == kArgTaken) continue;
+      if (taken != kArgNotMine) return taken;
+    }
+    if (IsOption(arg)) return Usage(command, "unknown option " + Quoted(arg));
+    positional->push_back(arg);
+  }
+  return kArgsRead;
+}
+
 int Usage(std::string_view command, const std::string& message) {
   const std::string name = command.empty() ? "qzc" : "qzc " + std::string(command);
   std::fprintf(stderr, "%s: %s (see '%s --help')\n", name.c_str(), message.c_str(), name.c_str());

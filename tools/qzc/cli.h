@@ -4,8 +4,10 @@
 #define QZC_TOOLS_CLI_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qzc {
 
@@ -41,6 +43,20 @@ bool IsOption(std::string_view arg);
 // sets *value, advances *i past what it used and returns true.
 bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string_view* value,
                  bool* missing);
+
+// ReadArguments(command, argc, argv, help, flag, flagSet, positional, option): the arguments
+// after the subcommand's name (argv[0]), in order. "--help" or "-h" writes `help` to standard
+// output; `flag` (e.g. "--utc"; empty for none) sets *flagSet; `option`, when given, is offered
+// every other option at argv[*i] and returns kArgTaken after taking it (advancing *i past a
+// value it uses), kArgNotMine, or the exit status of wrong usage it has reported; any option
+// left is wrong usage; the rest go to *positional. Returns kArgsRead, or the exit status when
+// the help was written or wrong usage reported.
+constexpr int kArgsRead = -1;
+constexpr int kArgTaken = -1;
+constexpr int kArgNotMine = -2;
+int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
+                  std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
+                  const std::function<int(int* i)>& option = nullptr);
 
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
 // line to standard error and returns kExitUsage.

@@ -71,39 +71,30 @@ constexpr const char* kFooter =
     "\nNumbers are printed with the fewest digits that read back to the same double.\n"
     "Exit status 0, or 2 for wrong usage (then nothing is written).\n";
 
-bool PrintHelp(std::string_view arg, const char* help, bool ellipsoids) {
-  if (arg != "--help" && arg != "-h") return false;
-  std::fputs(help, stdout);
-  if (ellipsoids) {
-    std::fputs("\n", stdout);
-    std::fputs(EllipsoidList().c_str(), stdout);
-  }
-  std::fputs(kFooter, stdout);
-  return true;
+// The whole help of a command: its own text, the ellipsoid list for utm and latlon, the footer.
+std::string Help(const char* help, bool ellipsoids) {
+  return help + (ellipsoids ? "\n" + EllipsoidList() : std::string()) + kFooter;
 }
 
-constexpr int kGoOn = -1;
-
-// Arguments of utm and latlon: positionals and --ellipsoid. Returns kGoOn, or the exit status
-// when the help was printed or wrong usage reported.
-int ReadArgs(std::string_view command, const char* help, int argc, char** argv,
-             std::vector<std::string_view>* positional, int* ellipsoid) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (PrintHelp(arg, help, true)) return kExitOk;
+// Arguments of utm and latlon: `count` positionals (else `expected` is reported) and
+// --ellipsoid. Returns kArgsRead, or the exit status when the help was printed or wrong usage
+// reported.
+int ReadArgs(std::string_view command, const char* help, std::size_t count, const char* expected,
+             int argc, char** argv, std::vector<std::string_view>* positional, int* ellipsoid) {
+  const auto option = [&](int* i) {
     std::string_view value;
     bool missing = false;
-    if (OptionValue(argc, argv, &i, "ellipsoid", &value, &missing)) {
-      if (missing) return Usage(command, "--ellipsoid needs " + EllipsoidRange());
-      if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > kLastEllipsoid)
-        return Usage(command, "ellipsoid " + Quoted(value) + " is not " + EllipsoidRange());
-    } else if (IsOption(arg)) {
-      return Usage(command, "unknown option " + Quoted(arg));
-    } else {
-      positional->push_back(arg);
-    }
-  }
-  return kGoOn;
+    if (!OptionValue(argc, argv, i, "ellipsoid", &value, &missing)) return kArgNotMine;
+    if (missing) return Usage(command, "--ellipsoid needs " + EllipsoidRange());
+    if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > kLastEllipsoid)
+      return Usage(command, "ellipsoid " + Quoted(value) + " is not " + EllipsoidRange());
+    return kArgTaken;
+  };
+  *ellipsoid = kQZC::WGS84;
+  const int status =
+      ReadArguments(command, argc, argv, Help(help, true), "", nullptr, positional, option);
+  if (status != kArgsRead) return status;
+  return positional->size() == count ? kArgsRead : Usage(command, expected);
 }
 
 bool Number(std::string_view text, double low, double high, double* value) {
@@ -127,10 +118,11 @@ int Finish(std::string_view command, const std::string& text) {
 
 int UtmCommand(int argc, char** argv) {
   std::vector<std::string_view> args;
-  int ellipsoid = kQZC::WGS84;
-  if (const int status = ReadArgs("utm", kUtmHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
+  int ellipsoid = 0;
+  if (const int status =
+          ReadArgs("utm", kUtmHelp, 2, "expected LAT LON", argc, argv, &args, &ellipsoid);
+      status != kArgsRead)
     return status;
-  if (args.size() != 2) return Usage("utm", "expected LAT LON");
   double lat = 0, lon = 0;
   if (!Number(args[0], -90, 90, &lat))
     return Usage("utm", "LAT " + Quoted(args[0]) + " is not a number from -90 to 90");
@@ -149,10 +141,11 @@ int UtmCommand(int argc, char** argv) {
 
 int LatLonCommand(int argc, char** argv) {
   std::vector<std::string_view> args;
-  int ellipsoid = kQZC::WGS84;
-  if (const int status = ReadArgs("latlon", kLatLonHelp, argc, argv, &args, &ellipsoid); status != kGoOn)
+  int ellipsoid = 0;
+  if (const int status = ReadArgs("latlon", kLatLonHelp, 3, "expected NORTHING EASTING ZONE",
+                                  argc, argv, &args, &ellipsoid);
+      status != kArgsRead)
     return status;
-  if (args.size() != 3) return Usage("latlon", "expected NORTHING EASTING ZONE");
   double northing = 0, easting = 0;
   if (!ParseDouble(args[0], &northing) || !std::isfinite(northing))
     return Usage("latlon", "NORTHING " + Quoted(args[0]) + " is not a number (metres)");
@@ -179,17 +172,10 @@ int LatLonCommand(int argc, char** argv) {
 int SiteCommand(int argc, char** argv) {
   bool fromUTM = false;
   std::vector<std::string_view> args;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (PrintHelp(arg, kSiteHelp, false)) return kExitOk;
-    if (arg == "--utm") {
-      fromUTM = true;
-    } else if (IsOption(arg)) {
-      return Usage("site", "unknown option " + Quoted(arg));
-    } else {
-      args.push_back(arg);
-    }
-  }
+  if (const int status =
+          ReadArguments("site", argc, argv, Help(kSiteHelp, false), "--utm", &fromUTM, &args);
+      status != kArgsRead)
+    return status;
   const char* names[2] = {fromUTM ? "NORTHING" : "X", fromUTM ? "EASTING" : "Y"};
   if (args.size() != 2)
     return Usage("site", fromUTM ? "expected --utm NORTHING EASTING" : "expected X Y");

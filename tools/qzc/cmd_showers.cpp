@@ -14,19 +14,12 @@
 
 namespace qzc {
 int ShowersCommand(int argc, char** argv) {
-  std::string_view path;
-  int inputs = 0;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(ShowersHelp().c_str(), stdout);
-      return kExitOk;
-    }
-    if (IsOption(arg)) return Usage("showers", "unknown option " + Quoted(arg));
-    path = arg;
-    ++inputs;
-  }
-  if (inputs != 1) return Usage("showers", "expected one FILE, or - for standard input");
+  std::vector<std::string_view> inputs;
+  if (const int status = ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs);
+      status != kArgsRead)
+    return status;
+  if (inputs.size() != 1) return Usage("showers", "expected one FILE, or - for standard input");
+  const std::string_view path = inputs[0];
 
   ShowerStreamOptions options;
   std::FILE* in = stdin;

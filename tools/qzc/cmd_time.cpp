@@ -144,20 +144,9 @@ bool GPSOfUTC(std::string_view text, int* gps, std::string* error) {
 int TimeCommand(int argc, char** argv) {
   bool fromUTC = false;
   std::vector<std::string_view> values;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    }
-    if (arg == "--utc") {
-      fromUTC = true;
-    } else if (IsOption(arg)) {
-      return Usage("time", "unknown option " + Quoted(arg));
-    } else {
-      values.push_back(arg);
-    }
-  }
+  if (const int status = ReadArguments("time", argc, argv, kHelp, "--utc", &fromUTC, &values);
+      status != kArgsRead)
+    return status;
   if (values.empty())
     return Usage("time", fromUTC ? "expected UTC dates after --utc" : "expected GPS seconds");
 
