@@ -84,6 +84,14 @@ Shape ShapeOf(const Ellipsoid& row) {
   return s;
 }
 
+// The shape of row `index` of the table; false for an index outside it.
+bool ShapeOfRow(int index, Shape* shape) {
+  const Ellipsoid* row = kQZC::EllipsoidRow(index);
+  if (row == nullptr) return false;
+  *shape = ShapeOf(*row);
+  return true;
+}
+
 // Letter of the 8-degree band that holds lat, in a run of `bands` bands from `lowestEdge`
 // lettered from `first`; the caller has checked lowestEdge <= lat < lowestEdge + 8*bands.
 // The floor of (lat - lowestEdge)/8 can round up onto the next band where the subtraction
@@ -195,13 +203,11 @@ void LLtoUTM(int ellipsoidIndex, double lat, double lon, double& northing, doubl
   const int centralMeridian = 6 * zoneNumber - 183;
   WriteZoneText(zoneNumber, UTMLetterDesignator(lat), zone);
 
-  const Ellipsoid* row = kQZC::EllipsoidRow(ellipsoidIndex);
-  if (row == nullptr) {
-    northing = kNaN;
-    easting = kNaN;
+  Shape e;
+  if (!ShapeOfRow(ellipsoidIndex, &e)) {
+    northing = easting = kNaN;
     return;
   }
-  const Shape e = ShapeOf(*row);
 
   const double phi = lat * Deg2Rad;
   const double s = std::sin(phi), c = std::cos(phi);
@@ -232,13 +238,11 @@ void LLtoUTM(int ellipsoidIndex, double lat, double lon, double& northing, doubl
 
 void UTMtoLL(int ellipsoidIndex, double northing, double easting, const std::string& zone,
              double& lat, double& lon) {
-  const Ellipsoid* row = kQZC::EllipsoidRow(ellipsoidIndex);
-  if (row == nullptr) {
-    lat = kNaN;
-    lon = kNaN;
+  Shape e;
+  if (!ShapeOfRow(ellipsoidIndex, &e)) {
+    lat = lon = kNaN;
     return;
   }
-  const Shape e = ShapeOf(*row);
   const ZoneReading z = ReadZone(zone);
   // 64-bit: exact for every 32-bit zone number.
   const auto centralMeridian = static_cast<double>(6 * static_cast<std::int64_t>(z.number) - 183);
