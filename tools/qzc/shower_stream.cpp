@@ -278,7 +278,8 @@ class Streamer {
     rowText_.insert(rowText_.end(), begin, end);
     rowEnds_[n] = rowText_.size();
     ++result_.goodRows;
-    if (++pending_ == kShowerBlock) Block();
+    // A block ends at kShowerBlock rows, or earlier when its texts pass 1 MiB (long rows).
+    if (++pending_ == kShowerBlock || rowText_.size() >= kOutFlush) Block();
   }
 
   // --- The sky of a block of good rows, and their output ------------------------------------------

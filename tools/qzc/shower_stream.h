@@ -24,7 +24,8 @@ std::string ShowersHelp();
 // order, joined by commas.
 const std::string& ShowerOutputColumns();
 
-// Rows parsed before one call of showers2sky puts them on the sky.
+// Rows parsed before one call of showers2sky puts them on the sky (fewer when their texts pass
+// 1 MiB).
 constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
