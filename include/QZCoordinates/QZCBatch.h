@@ -9,7 +9,8 @@
 //
 // Today's road is the one of TShowerParams: the direction of the date (right ascension and
 // declination of the date, IAU 1982 sidereal time; Meeus, Astronomical Algorithms), the
-// galactic frame of J2000 without precession, on the caller's thread.
+// galactic frame of J2000 without precession, on the caller's thread. Its accuracy is that of
+// quarn2radec and radec2gal, measured against ERFA in docs/accuracy.md.
 #ifndef QZC_QZCBATCH_H
 #define QZC_QZCBATCH_H
 
