@@ -22,6 +22,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "QZCBatch.h"
+#include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
@@ -344,7 +345,8 @@ std::vector<Job> Jobs() {
       }
     }
   }});
-  jobs.push_back({"LLtoUTM, UTMtoLL, UTMLetterDesignator, Ellipsoid", [](Results& r, int) {
+  jobs.push_back({"LLtoUTM, UTMtoLL, UTMLetterDesignator, Ellipsoid, EllipsoidRow, Version",
+                  [](Results& r, int) {
     for (int row : {23, 0, 5, 24}) {
       for (double lat : kLats) {
         for (double lon : kLons) {
@@ -369,6 +371,11 @@ std::vector<Job> Jobs() {
     }
     const Ellipsoid e(23, "WGS-84", 6378137, 0.00669438);
     r.Add(e.name);
+    for (int row = -1; row <= kQZC::EllipsoidCount; ++row) {
+      const Ellipsoid* tabled = kQZC::EllipsoidRow(row);
+      r.Add(tabled != nullptr ? tabled->name : std::string("none"));
+    }
+    r.Add(std::string(kQZC::Version()));
   }});
   jobs.push_back({"ne2xy, xy2ne, nea2xyz", [](Results& r, int) {
     for (double a : Grid(-1e4, 1e4, 21)) {
