@@ -1,4 +1,5 @@
-// qzcoordinates._core, geodesy: UTM both ways on the ellipsoid table, the site plane.
+// qzcoordinates._core, geodesy: UTM both ways on the ellipsoid table, the site plane, and the
+// site's constants.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "SiteConstants.h"
 #include "bindings.h"
 #include "elementwise.h"
 
@@ -122,6 +124,9 @@ The plane's origin is UTM 6099203 N, 477256 E.)");
 
 The site plane (metres) to UTM of zone 19H (metres). With dx and dy, also their uncertainties
 carried to UTM as the plain sum of absolute contributions (never negative).)");
+  // The library's constants of the site (SiteConstants.h), so that Python restates none of them.
+  m.attr("WGS84") = kQZC::WGS84;                // the row of WGS-84 in the ellipsoid table
+  m.attr("QuarnUTMZone") = kQZC::QuarnUTMZone;  // the UTM zone text of the site, "19H"
 }
 
 }  // namespace qzpy
