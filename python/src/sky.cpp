@@ -53,6 +53,18 @@ py::object HorizontalFunction(const char* function, Horizontal f, const char* a1
       bc.Get<double>(kb));
 }
 
+// Defines one of the two: (lat, lon, a1, a2, jdDays, jdBase=0.0).
+void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1, const char* a2,
+                      const char* doc) {
+  m.def(
+      name,
+      [name, f, a1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2, py::handle jdDays,
+                        py::handle jdBase) {
+        return HorizontalFunction(name, f, a1, a2, lat, lon, x1, x2, jdDays, jdBase);
+      },
+      py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"), py::arg("jdBase") = 0.0, doc);
+}
+
 // --- Galactic and ecliptic frames ------------------------------------------------------------------
 
 using Frame = void (*)(double, double, double*, double*, int);
@@ -111,28 +123,14 @@ void DefineSidereal(py::module_& m) {
 
 Local mean sidereal time in hours, [0, 24), at east longitude lon (degrees) and the split Julian
 date jdBase + jdDays (IAU 1982, Meeus eq. 12.4). jdBase=0 takes jdDays as the whole JD.)");
-  m.def(
-      "radec2azel",
-      [](py::handle lat, py::handle lon, py::handle ra, py::handle dec, py::handle jdDays,
-         py::handle jdBase) {
-        return HorizontalFunction("radec2azel", radec2azel, "ra", "dec", lat, lon, ra, dec, jdDays, jdBase);
-      },
-      py::arg("lat"), py::arg("lon"), py::arg("ra"), py::arg("dec"), py::arg("jdDays"),
-      py::arg("jdBase") = 0.0,
-      R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
+  DefineHorizontal(m, "radec2azel", radec2azel, "ra", "dec",
+                   R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
 
 Equatorial (ra in HOURS, dec in degrees) to horizontal for the observer at latitude lat and
 east longitude lon (degrees) at the split Julian date. az in degrees from the SOUTH, positive
 towards the west (south 0, west 90, north 180, east 270), [0, 360]; el in [-90, 90].)");
-  m.def(
-      "azel2radec",
-      [](py::handle lat, py::handle lon, py::handle az, py::handle el, py::handle jdDays,
-         py::handle jdBase) {
-        return HorizontalFunction("azel2radec", azel2radec, "az", "el", lat, lon, az, el, jdDays, jdBase);
-      },
-      py::arg("lat"), py::arg("lon"), py::arg("az"), py::arg("el"), py::arg("jdDays"),
-      py::arg("jdBase") = 0.0,
-      R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
+  DefineHorizontal(m, "azel2radec", azel2radec, "az", "el",
+                   R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
 
 Horizontal (az from the south, positive towards the west; el; degrees) to equatorial for the
 observer (lat, east lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
