@@ -19,6 +19,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
+#include "SplitMix64.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -32,20 +33,11 @@ constexpr double kDeg = kPi / 180;
 constexpr double kGPSEpochJD = 2444244.5;
 constexpr int kTAIMinusGPS = 19;
 
-// Deterministic samples (splitmix64).
-class Rng {
+// Deterministic samples (SplitMix64).
+class Rng : public qzc::SplitMix64 {
  public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  double Uniform(double lo, double hi) {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    z ^= z >> 31;
-    return lo + (hi - lo) * static_cast<double>(z >> 11) * 0x1.0p-53;
-  }
-
- private:
-  std::uint64_t state_;
+  using SplitMix64::SplitMix64;
+  double Uniform(double lo, double hi) { return lo + (hi - lo) * Unit(); }
 };
 
 // --- Inputs, the same for every implementation of a job ---------------------------------------

@@ -12,27 +12,19 @@
 //     round-trips: kVornUtil::UTCDate of the result shows the same date and time.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "CivilCalendar.h"
 #include "FuzzCheck.h"
+#include "LibraryReadings.h"
 #include "QZClibrary.h"
+#include "StdoutCapture.h"
 #include "TVornUtil.h"
 
 namespace {
 
 using qzcfuzz::Check;
-
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
-long long DaysFromCivil(long long y, int m, int d) {
-  y -= m <= 2 ? 1 : 0;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
 
 int DaysInMonth(int y, int m) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -47,20 +39,10 @@ bool Digits(const std::string& text, std::size_t pos, std::size_t n) {
   return true;
 }
 
-int Field(const std::string& text, std::size_t pos, std::size_t n) {
-  return static_cast<int>(std::strtol(text.substr(pos, n).c_str(), nullptr, 10));
-}
-
-int LeapsAtUTC(std::int64_t utc) {
-  int n = 0;
-  for (int k = 0; k < kVornUtil::LeapValCount; ++k) n += kVornUtil::LeapVal[k] <= utc ? 1 : 0;
-  return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static qzcfuzz::QuietStdout quiet;
+  static qzctest::StdoutCapture quiet;
   const std::string original(reinterpret_cast<const char*>(data), size);
   std::string text = original;
   constexpr std::uint64_t kUntouched = 0xfeedfacecafebeefull;
@@ -80,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const int y = Field(text, 0, 4), mo = Field(text, 5, 2), d = Field(text, 8, 2);
-  const int h = Field(text, 11, 2), mi = Field(text, 14, 2), s = Field(text, 17, 2);
+  const auto [y, mo, d, h, mi, s] = qzctest::ReadDateText(text);
   if (y < 1980) {
     Check(threw && out == "This year is previous to 1980 when GPS starts!!!\n",
           "a year before 1980 throws with the console line");
@@ -97,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(threw == beforeEpoch, "throws exactly where date2gps does");
   if (threw) return 0;
-  Check(gps == count + static_cast<unsigned>(LeapsAtUTC(static_cast<std::int64_t>(count))),
+  Check(gps == count + static_cast<unsigned>(qzctest::LeapsAtUTC(static_cast<std::int64_t>(count))),
         "date2gps's count plus its leap seconds");
 
   const bool wellFormed = size >= 19 && Digits(text, 0, 4) && Digits(text, 5, 2) && Digits(text, 8, 2) &&
@@ -105,14 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo) && h <= 23 &&
                           mi <= 59 && s <= 59;
   if (!wellFormed || gps > 2147483647u) return 0;
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  const long long days = DaysFromCivil(y, mo, d);
-  char expected[64];
-  std::snprintf(expected, sizeof expected, "%s %s %2d %02d:%02d:%02d %d",
-                kDays[((days % 7) + 11) % 7], kMonths[mo - 1], d, h, mi, s, y);
-  Check(kVornUtil::UTCDate(static_cast<int>(gps)) == expected,
+  const std::int64_t unixSecond = qzctest::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  Check(kVornUtil::UTCDate(static_cast<int>(gps)) == qzctest::AsctimeText(unixSecond),
         "UTCDate gives the well-formed text's date and time back");
   return 0;
 }

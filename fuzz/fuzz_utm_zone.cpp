@@ -14,35 +14,29 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <limits>
 #include <string>
 
 #include "FuzzCheck.h"
 #include "LatLong_UTMConversion.h"
+#include "LibraryReadings.h"
+#include "StdoutCapture.h"
+#include "TestNumbers.h"
 
 namespace {
 
 using qzcfuzz::Check;
-
-bool Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+using qzctest::kNaN;
+using qzctest::Same;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static qzcfuzz::QuietStdout quiet;
+  static qzctest::StdoutCapture quiet;
   const std::string zone(reinterpret_cast<const char*>(data), size);
 
-  static_assert(sizeof(unsigned long) == 8, "strtoul reads 64 bits");
-  char* end = nullptr;
-  const unsigned long value = std::strtoul(zone.c_str(), &end, 10);
-  const auto low = static_cast<std::uint32_t>(value);
-  const std::int32_t number = low < 0x80000000u ? static_cast<std::int32_t>(low)
-                                                : -static_cast<std::int32_t>(~low) - 1;
-  const bool north = static_cast<signed char>(*end) > 'M';
+  const auto [number, north] = qzctest::ReadZoneByStrtoul(zone);
   const std::string northern = std::to_string(number) + "N";
 
-  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   struct Point {
     double northing, easting;
   };

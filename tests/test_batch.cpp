@@ -11,11 +11,12 @@
 
 #include "QZCBatch.h"
 #include "TShowerParams.h"
+#include "TestNumbers.h"
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kQuietNaN = std::nan("");
+using qzctest::kInf;
+using qzctest::kNaN;
 
 struct Shower {
   std::uint32_t gps;
@@ -108,8 +109,8 @@ const std::vector<Shower> kEdges = {
     {1100000000, 1, 0, 0, 0, 1e-4, 1e-4, 0},
     {1100000000, 0, -1, 0, 0, 1e-4, 1e-4, 0},
     {1100000000, 0.8, 0.8, 0, 0, 1e-4, 1e-4, 0},
-    {1100000000, kQuietNaN, 0.1, 0, 0, 1e-4, 1e-4, 0},
-    {1100000000, 0.1, kQuietNaN, 0, 0, 1e-4, 1e-4, 0},
+    {1100000000, kNaN, 0.1, 0, 0, 1e-4, 1e-4, 0},
+    {1100000000, 0.1, kNaN, 0, 0, 1e-4, 1e-4, 0},
     {1100000000, kInf, 0, 0, 0, 1e-4, 1e-4, 0},
     {1100000000, -0.0, -0.0, 0, 0, 1e-4, 1e-4, 0},
     {0, 0.3, -0.2, 0, 0, 1e-4, 1e-4, 0},
@@ -119,7 +120,7 @@ const std::vector<Shower> kEdges = {
     {1100000000, 0.6, 0.3, 0, 0, 1e-4, 1e-4, -1},
     {1100000000, 0.6, 0.3, 0, 0, 0, 0, 0},
     {1100000000, 0.6, 0.3, 1e5, -1e5, 1e-4, 1e-4, 0},
-    {1100000000, 0.6, 0.3, kQuietNaN, kInf, kQuietNaN, 1e-4, 0},
+    {1100000000, 0.6, 0.3, kNaN, kInf, kNaN, 1e-4, 0},
 };
 
 TEST(Showers2Sky, EachElementIsTheRecord) {

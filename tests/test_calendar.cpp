@@ -6,35 +6,29 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <thread>
 #include <vector>
 
+#include "CivilCalendar.h"
 #include "QZClibrary.h"
+#include "SplitMix64.h"
+#include "TestNumbers.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qzctest::DayOfMarchYear;
+using qzctest::FloorDiv;
+using qzctest::kInf;
+using qzctest::kNaN;
+
 constexpr double kUnixEpochJD = 2440587.5;
 
 // --- An independent day count ------------------------------------------------------------------
 // Days since 1970-01-01, 64-bit so that every int year is exact. Gregorian: H. Hinnant's
-// days_from_civil ("chrono-compatible low-level date algorithms"), eras of 400 years. Julian:
-// the same shape with 4-year cycles of 1461 days, anchored on the reform itself: Julian
-// 1582-10-04 was followed by Gregorian 1582-10-15.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t n) { return a / n - (a % n != 0 && a < 0); }
-
-// Day of a year that starts on March 1.
-std::int64_t DayOfMarchYear(int m, int d) {
-  return (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-}
-
-std::int64_t GregorianDays(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = FloorDiv(y, 400), yoe = y - 400 * era;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + DayOfMarchYear(m, d) - 719468;
-}
+// days_from_civil (CivilCalendar.h), eras of 400 years. Julian: the same shape with 4-year
+// cycles of 1461 days, anchored on the reform itself: Julian 1582-10-04 was followed by
+// Gregorian 1582-10-15.
+std::int64_t GregorianDays(std::int64_t y, int m, int d) { return qzctest::DaysFromCivil(y, m, d); }
 
 std::int64_t JulianDaysUnanchored(std::int64_t y, int m, int d) {
   y -= m <= 2;
@@ -249,11 +243,8 @@ TEST(JulianDate, IntegerFloorsGiveTheBitsOfMeeusDoubleFloors) {
     checkFromJD(jd);
   }
   // Pseudo-random ints and Julian Dates over the whole range.
-  std::uint64_t x = 0x2545f4914f6cdd1dull;
-  auto next = [&x] {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    return x;
-  };
+  qzc::SplitMix64 random(0x2545f4914f6cdd1dull);
+  auto next = [&random] { return random.Next(); };
   for (int i = 0; i < 200000; ++i) {
     const int y = static_cast<int>(static_cast<std::uint32_t>(next()));
     const int m = static_cast<int>(static_cast<std::uint32_t>(next()));

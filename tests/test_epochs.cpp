@@ -8,16 +8,16 @@
 #include <cstdint>
 #include <ctime>
 #include <iostream>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
 #include "QZClibrary.h"
+#include "TestNumbers.h"
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qzctest::kInf;
+using qzctest::kNaN;
 constexpr char kBeforeGPS[] = "This year is previous to 1980 when GPS starts!!!";
 
 // A time of day through a Julian Date near 2.4e6 keeps about 40 microseconds.

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "LibraryReadings.h"
 #include "QZClibrary.h"
+#include "SplitMix64.h"
 #include "TVornUtil.h"
 
 namespace {
@@ -82,19 +84,11 @@ TEST(Leap, ReadsAnOverwrittenEntryAtTheNextCall) {
 // The lookup scans from the newest entry; for any ascending table (equal sums included) it must
 // give the answer of the forward scan, reading the table afresh at each call.
 TEST(Leap, AgreesWithTheForwardScanOnAnyAscendingTable) {
-  auto forward = [](int gps) {
-    for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
-      if (gps <= static_cast<std::int64_t>(kVornUtil::LeapVal[k]) + k) return k;
-    }
-    return kVornUtil::LeapValCount;
-  };
+  const auto forward = qzctest::LeapsAtGPS;
   std::int32_t saved[kVornUtil::LeapValCount];
   std::copy(kVornUtil::LeapVal, kVornUtil::LeapVal + kVornUtil::LeapValCount, saved);
-  std::uint64_t x = 0x9e3779b97f4a7c15ull;
-  auto next = [&x] {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    return x;
-  };
+  qzc::SplitMix64 random(0x9e3779b97f4a7c15ull);
+  auto next = [&random] { return random.Next(); };
   int bad = 0;
   for (int table = 0; table <= 200; ++table) {
     // Table 0 is the real one; the others ascend by random steps (0 now and then, so that

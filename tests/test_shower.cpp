@@ -16,7 +16,6 @@ namespace {
 
 using namespace qzctest;
 
-constexpr double kRad2Deg = 57.29577951308232;
 constexpr double kTwoK = 2 * 7.853e-08;  // twice the curvature coefficient, per metre
 
 TShowerParams Shower(double u, double v, double x = 0, double y = 0, std::uint32_t gps = 0) {

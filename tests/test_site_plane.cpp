@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "LatLong_UTMConversion.h"
 #include "SiteConstants.h"
+#include "TestNumbers.h"
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using qzctest::kNaN;
+using qzctest::kPi;
 constexpr double kN0 = 6099203, kE0 = 477256;
 
 TEST(SitePlane, OriginIsExact) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "CivilCalendar.h"
 #include "SkyTestUtil.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
@@ -15,12 +16,7 @@ using namespace qzctest;
 // Julian date at 0 h of a proleptic Gregorian date (Hinnant's days_from_civil), and of a Julian
 // calendar date from year 1: independent day counts.
 double GregorianJD0(int y, int m, int d) {
-  y -= m <= 2;
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yoe = y - era * 400;
-  const int doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097.0 + doe - 719468 + 2440587.5;  // days since 1970-01-01, then JD
+  return static_cast<double>(DaysFromCivil(y, m, d)) + 2440587.5;  // days since 1970-01-01, then JD
 }
 double JulianCalendarJD0(int y, int m, int d) {
   static const int before[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};

@@ -5,18 +5,19 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "LatLong_UTMConversion.h"
+#include "LibraryReadings.h"
+#include "TestNumbers.h"
 
 namespace {
 
 constexpr int kWGS84 = 23;
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qzctest::kInf;
+using qzctest::kNaN;
+using qzctest::kPi;
 constexpr double kK0 = 0.9996;
 
 double Below(double x) { return std::nextafter(x, -kInf); }
@@ -203,15 +204,10 @@ TEST(UTMtoLL, ZoneTexts) {
     EXPECT_EQ(lat, c.north ? northLat : southLat) << '"' << c.text << '"';
     EXPECT_NEAR(lon, expectedLon, std::fabs(expectedLon) < 1e4 ? 1e-9 : 1e-5) << '"' << c.text << '"';
 
-    // The C library's own reading, where long is 64 bits wide.
-    if (sizeof(unsigned long) == 8) {
-      char* end = nullptr;
-      const unsigned long value = std::strtoul(c.text.c_str(), &end, 10);
-      const auto low = static_cast<std::uint32_t>(value);
-      const std::int64_t number = low < 0x80000000u ? low : static_cast<std::int64_t>(low) - 0x100000000LL;
-      EXPECT_EQ(number, c.zoneNumber) << '"' << c.text << '"';
-      EXPECT_EQ(static_cast<signed char>(*end) > 'M', c.north) << '"' << c.text << '"';
-    }
+    // The C library's own reading.
+    const qzctest::Zone zone = qzctest::ReadZoneByStrtoul(c.text);
+    EXPECT_EQ(zone.number, c.zoneNumber) << '"' << c.text << '"';
+    EXPECT_EQ(zone.north, c.north) << '"' << c.text << '"';
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "SplitMix64.h"
+
 namespace qzc {
 namespace {
 
@@ -11,40 +13,24 @@ constexpr double kSpanSeconds = 4 * 365.25 * 86400;
 constexpr double kMinCosZenith = 0.5;             // 60 degrees
 constexpr double kCoreRadius = 12000;             // metres
 
-// SplitMix64 (Steele, Lea and Flood 2014): small, fast, and the same everywhere.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }  // [0, 1)
-
- private:
-  std::uint64_t state_;
-};
-
 }  // namespace
 
 bool WriteShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed) {
-  Random random(seed);
+  SplitMix64 random(seed);
   std::fputs("event,gps,x,y,u,v,cov_uu,cov_vv,cov_uv\n", out);
   const double meanGap = rows > 0 ? kSpanSeconds / static_cast<double>(rows) : 0;
   double gps = kStartGPS;
   for (std::uint64_t event = 1; event <= rows; ++event) {
-    gps += std::floor(2 * meanGap * random.Uniform());
-    const double cosZenith = 1 - (1 - kMinCosZenith) * random.Uniform();
+    gps += std::floor(2 * meanGap * random.Unit());
+    const double cosZenith = 1 - (1 - kMinCosZenith) * random.Unit();
     const double sinZenith = std::sqrt(1 - cosZenith * cosZenith);
-    const double phi = 2 * kPi * random.Uniform() - kPi;
-    const double r = kCoreRadius * std::sqrt(random.Uniform());
-    const double alpha = 2 * kPi * random.Uniform();
-    const double sigma = (0.3 + 1.7 * random.Uniform()) * kPi / 180;
-    const double sigmaU = sigma * (0.8 + 0.4 * random.Uniform());
-    const double sigmaV = sigma * (0.8 + 0.4 * random.Uniform());
-    const double rho = 0.6 * random.Uniform() - 0.3;
+    const double phi = 2 * kPi * random.Unit() - kPi;
+    const double r = kCoreRadius * std::sqrt(random.Unit());
+    const double alpha = 2 * kPi * random.Unit();
+    const double sigma = (0.3 + 1.7 * random.Unit()) * kPi / 180;
+    const double sigmaU = sigma * (0.8 + 0.4 * random.Unit());
+    const double sigmaV = sigma * (0.8 + 0.4 * random.Unit());
+    const double rho = 0.6 * random.Unit() - 0.3;
     std::fprintf(out, "%llu,%.0f,%.1f,%.1f,%.6f,%.6f,%.4e,%.4e,%.4e\n",
                  static_cast<unsigned long long>(event), gps, r * std::cos(alpha), r * std::sin(alpha),
                  sinZenith * std::cos(phi), sinZenith * std::sin(phi), sigmaU * sigmaU,

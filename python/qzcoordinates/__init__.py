@@ -39,7 +39,9 @@ Errors
     library's line "At this time, the only equinox possible is 2000".
 
 The classes TShowerParams and TQZSky give the library's records for scalar use; skymap() draws
-galactic coordinates on a Hammer-Aitoff map (matplotlib).
+galactic coordinates on a Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the
+library's constants of the site (SiteConstants.h): the row of WGS-84 in the ellipsoid table and
+the site's UTM zone text.
 """
 
 from ._core import (
@@ -69,6 +71,8 @@ from ._core import (
     TShowerParams,
     TQZSky,
     gQZSky,
+    WGS84,
+    QuarnUTMZone,
 )
 from ._skymap import skymap, field_of_view_dec
 
@@ -81,8 +85,5 @@ __all__ = [
     "UTCDate", "StringDate2GPS",
     "TShowerParams", "TQZSky", "gQZSky",
     "skymap", "field_of_view_dec",
-    "WGS84",
+    "WGS84", "QuarnUTMZone",
 ]
-
-#: Row of WGS-84 in the ellipsoid table, the first argument of LLtoUTM and UTMtoLL.
-WGS84 = 23

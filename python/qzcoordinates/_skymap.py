@@ -4,13 +4,11 @@ import numpy as np
 
 from . import _core
 
-_SITE_ZONE = "19H"
-
 
 def _site_latitude():
     """Latitude (degrees) of the site plane's origin on WGS-84."""
     northing, easting = _core.xy2ne(0.0, 0.0)
-    return float(_core.UTMtoLL(23, northing, easting, _SITE_ZONE)[0])
+    return float(_core.UTMtoLL(_core.WGS84, northing, easting, _core.QuarnUTMZone)[0])
 
 
 def field_of_view_dec(zenith_cut=60.0, site_lat=None):

@@ -1,8 +1,20 @@
 """Shared helpers of the qzcoordinates tests, which run against the package in the build tree
 (CTest sets PYTHONPATH)."""
 
+import pathlib
+import sys
+
 import numpy as np
 import pytest
+
+import qzcoordinates
+
+# The scalar reference _scalar is built beside the package, in build/<preset>/python/testing/,
+# and never installed; CTest puts it on PYTHONPATH, and so does this for a run by hand with only
+# the package's directory there.
+_TESTING = pathlib.Path(qzcoordinates.__file__).resolve().parent.parent / "testing"
+if _TESTING.is_dir() and str(_TESTING) not in sys.path:
+    sys.path.append(str(_TESTING))
 
 try:  # astropy, where installed, must never reach for the network.
     from astropy.utils import iers

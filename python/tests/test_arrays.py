@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import qzcoordinates as qz
-from qzcoordinates._core import _scalar as S
+import _scalar as S
 
 from conftest import assert_same_bits
 

@@ -1,4 +1,5 @@
-"""The shower record, the sky point calculator and the date texts, for scalar use."""
+"""The shower record, the sky point calculator and the date texts, for scalar use; the site's
+constants."""
 
 import copy
 import datetime
@@ -167,3 +168,14 @@ def test_date_texts_to_gps(text, gps):
 def test_date_texts_that_the_library_refuses(text, message):
     with pytest.raises(ValueError, match=message):
         qz.StringDate2GPS(text)
+
+
+# --- The site's constants ------------------------------------------------------------------------
+
+def test_the_site_constants_are_the_library_s():
+    assert type(qz.WGS84) is int and qz.WGS84 == 23
+    assert type(qz.QuarnUTMZone) is str and qz.QuarnUTMZone == "19H"
+    # The site plane's origin, read in that zone on that row, is the site, and lies in that zone.
+    lat, lon = qz.UTMtoLL(qz.WGS84, *qz.xy2ne(0.0, 0.0), qz.QuarnUTMZone)
+    assert (lat, lon) == pytest.approx((-35.25, -69.25), abs=1e-4)
+    assert qz.LLtoUTM(qz.WGS84, lat, lon)[2] == qz.QuarnUTMZone

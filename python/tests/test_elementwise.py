@@ -1,5 +1,5 @@
 """Every vectorised function gives, element by element, the bits of one call of the library's
-scalar function (qzcoordinates._core._scalar calls each once, through pybind11's own argument
+scalar function (the test-only module _scalar calls each once, through pybind11's own argument
 conversion), over ordinary values, the edges of each integer type, and NaN, infinities, -0.0
 and huge values mixed into every argument."""
 
@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import qzcoordinates as qz
-from qzcoordinates._core import _scalar as S
+import _scalar as S
 
 from conftest import assert_same_bits
 

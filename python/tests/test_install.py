@@ -30,4 +30,5 @@ def test_the_installed_package_imports_from_a_moved_prefix(tmp_path):
     where, value, library = run.stdout.splitlines()
     assert pathlib.Path(where).is_relative_to(site)
     assert pathlib.Path(library).is_relative_to(prefix), "the module loaded a library outside the prefix"
+    assert not list(prefix.rglob("_scalar*")), "the tests' scalar reference was installed"
     assert value == repr(qz.radec2gal(12.0, 30.0)[0])

@@ -20,6 +20,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
+#include "SplitMix64.h"
 #include "TQZSky.h"
 #include "TVornUtil.h"
 
@@ -49,25 +50,14 @@ std::string Fmt(const char* format, ...) {
   return text;
 }
 
-// Deterministic samples (splitmix64), the same on every run and machine.
-class Rng {
+// Deterministic samples (SplitMix64), the same on every run and machine.
+class Rng : public qzc::SplitMix64 {
  public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
-  double Uniform(double lo, double hi) {
-    return lo + (hi - lo) * static_cast<double>(Next() >> 11) * 0x1.0p-53;
-  }
+  using SplitMix64::SplitMix64;
+  double Uniform(double lo, double hi) { return lo + (hi - lo) * Unit(); }
   int Int(int lo, int hi) {  // lo to hi inclusive
     return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
   }
-
- private:
-  std::uint64_t state_;
 };
 
 class Tally {

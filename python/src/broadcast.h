@@ -15,6 +15,7 @@
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>  // py::cast of the shape (a std::vector)
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,15 @@
 // The machinery of the hostile-input sweep: hostile values, all-pairs tuples of them, a
 // watchdog that bounds the time of every call, the capture of standard output, and the
 // collection of failed expectations.
+//
+// The sweep (test_hostile, tests/hostile/*.cpp, one file per unit of the library) calls every
+// public function and method with NaN, the infinities, +-1e300, denormals, -0.0, the int and
+// uint32 extremes, ellipsoid rows outside the table, broken zone and date texts, and calendar
+// fields far out of range. Every outcome must be the one the headers document (a number in the
+// stated range, NaN, outputs left untouched with the console line, std::out_of_range), nothing
+// may be written to standard output that the headers do not announce, and every call must
+// return within a time bound. The sanitizer build runs it under AddressSanitizer and
+// UndefinedBehaviorSanitizer.
 #ifndef QZC_TESTS_HOSTILE_SWEEP_H
 #define QZC_TESTS_HOSTILE_SWEEP_H
 
@@ -13,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <iostream>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -22,10 +30,16 @@
 #include <utility>
 #include <vector>
 
+#include "StdoutCapture.h"
+#include "TestNumbers.h"
+
 namespace qzchostile {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using qzctest::kInf;
+using qzctest::kNaN;
+using qzctest::Same;
+using qzctest::StdoutCapture;
+
 constexpr double kDenormMin = std::numeric_limits<double>::denorm_min();
 constexpr int kIntMin = std::numeric_limits<int>::min();
 constexpr int kIntMax = std::numeric_limits<int>::max();
@@ -124,9 +138,6 @@ void ForTuples(const std::vector<Slot>& slots, F&& f) {
 inline int I(double x) { return static_cast<int>(x); }
 inline std::uint32_t U32(double x) { return static_cast<std::uint32_t>(x); }
 
-// Same double, NaN equal to NaN.
-inline bool Same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
-
 // A text shown with its unprintable bytes escaped, cut after 60 characters.
 inline std::string Printable(const std::string& text) {
   std::string out = "\"";
@@ -218,20 +229,6 @@ inline Watchdog& TheWatchdog() {
   static Watchdog dog(kCallLimit);
   return dog;
 }
-
-// Everything written to std::cout while it lives, instead of the terminal.
-class StdoutCapture {
- public:
-  StdoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-  ~StdoutCapture() { std::cout.rdbuf(old_); }
-  StdoutCapture(const StdoutCapture&) = delete;
-  StdoutCapture& operator=(const StdoutCapture&) = delete;
-  std::string Text() const { return buffer_.str(); }
-
- private:
-  std::ostringstream buffer_;
-  std::streambuf* old_;
-};
 
 // The sweep of one function: each call runs under the watchdog with standard output captured;
 // failed expectations are counted and the first few reported in full, naming the call.

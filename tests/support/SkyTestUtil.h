@@ -3,13 +3,10 @@
 #define QZC_TESTS_SKY_TEST_UTIL_H
 
 #include <cmath>
-#include <limits>
+
+#include "TestNumbers.h"
 
 namespace qzctest {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 inline double Rad(double deg) { return deg * kPi / 180; }
 inline double Deg(double rad) { return rad * 180 / kPi; }

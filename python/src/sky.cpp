@@ -1,0 +1,208 @@
+// qzcoordinates._core, the sky: sidereal time and the horizontal system, the galactic and ecliptic
+// frames, and arrival directions in the site frame.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "QZClibrary.h"
+#include "bindings.h"
+#include "elementwise.h"
+
+namespace qzpy {
+namespace {
+
+// The galactic conversions serve only equinox 2000; the library would print its line once per
+// element and leave the outputs unset, so the whole call is refused instead (ValueError).
+constexpr int kGalacticEquinox = 2000;
+
+void RequireGalacticEquinox(const Broadcast& bc, std::size_t slot) {
+  bc.Require<std::int32_t>(bc.Get<std::int32_t>(slot), kGalacticEquinox,
+                           "At this time, the only equinox possible is 2000");
+}
+
+// --- Sidereal time and the horizontal system ------------------------------------------------------
+
+py::object ct2lstv(py::handle lon, py::handle jdDays, py::handle jdBase) {
+  Broadcast bc("ct2lst");
+  const auto klo = bc.Real(lon, "lon"), kd = bc.Real(jdDays, "jdDays"), kb = bc.Real(jdBase, "jdBase");
+  bc.Finish();
+  return Elementwise<double>(
+      bc, [](double lo, double days, double base, double* lst) { ct2lst(lo, days, lst, base); },
+      bc.Get<double>(klo), bc.Get<double>(kd), bc.Get<double>(kb));
+}
+
+using Horizontal = void (*)(double, double, double, double, double, double*, double*, double);
+
+// radec2azel and azel2radec share their shape: observer, two angles, the split Julian date.
+py::object HorizontalFunction(const char* function, Horizontal f, const char* a1, const char* a2,
+                              py::handle lat, py::handle lon, py::handle x1, py::handle x2,
+                              py::handle jdDays, py::handle jdBase) {
+  Broadcast bc(function);
+  const auto kla = bc.Real(lat, "lat"), klo = bc.Real(lon, "lon");
+  const auto k1 = bc.Real(x1, a1), k2 = bc.Real(x2, a2);
+  const auto kd = bc.Real(jdDays, "jdDays"), kb = bc.Real(jdBase, "jdBase");
+  bc.Finish();
+  return Elementwise<double, double>(
+      bc,
+      [f](double la, double lo, double c1, double c2, double days, double base, double* o1, double* o2) {
+        f(la, lo, c1, c2, days, o1, o2, base);
+      },
+      bc.Get<double>(kla), bc.Get<double>(klo), bc.Get<double>(k1), bc.Get<double>(k2), bc.Get<double>(kd),
+      bc.Get<double>(kb));
+}
+
+// Defines one of the two: (lat, lon, a1, a2, jdDays, jdBase=0.0).
+void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1, const char* a2,
+                      const char* doc) {
+  m.def(
+      name,
+      [name, f, a1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2, py::handle jdDays,
+                        py::handle jdBase) {
+        return HorizontalFunction(name, f, a1, a2, lat, lon, x1, x2, jdDays, jdBase);
+      },
+      py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"), py::arg("jdBase") = 0.0, doc);
+}
+
+// --- Galactic and ecliptic frames ------------------------------------------------------------------
+
+using Frame = void (*)(double, double, double*, double*, int);
+
+py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1, const char* a2,
+                         py::handle x1, py::handle x2, py::handle equinox) {
+  Broadcast bc(function);
+  const auto k1 = bc.Real(x1, a1), k2 = bc.Real(x2, a2);
+  const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
+  bc.Finish();
+  if (galactic) RequireGalacticEquinox(bc, ke);
+  return Elementwise<double, double>(
+      bc, [f](double c1, double c2, int e, double* o1, double* o2) { f(c1, c2, o1, o2, e); },
+      bc.Get<double>(k1), bc.Get<double>(k2), bc.Get<std::int32_t>(ke));
+}
+
+// --- Arrival directions in the site frame ------------------------------------------------------------
+
+py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle theta, py::handle phi) {
+  Broadcast bc("quarn2radec");
+  const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
+  const auto kt = bc.Real(theta, "theta"), kp = bc.Real(phi, "phi");
+  bc.Finish();
+  return Elementwise<double, double>(
+      bc,
+      [](double cx, double cy, std::uint32_t g, double t, double p, double* ra, double* dec) {
+        quarn2radec(cx, cy, g, t, p, ra, dec);
+      },
+      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt), bc.Get<double>(kp));
+}
+
+py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle theta, py::handle phi,
+                      py::handle equinox) {
+  Broadcast bc("quarn2gal");
+  const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
+  const auto kt = bc.Real(theta, "theta"), kp = bc.Real(phi, "phi");
+  const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
+  bc.Finish();
+  RequireGalacticEquinox(bc, ke);
+  return Elementwise<double, double>(
+      bc,
+      [](double cx, double cy, std::uint32_t g, double t, double p, int e, double* l, double* b) {
+        quarn2gal(cx, cy, g, t, p, l, b, e);
+      },
+      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt), bc.Get<double>(kp),
+      bc.Get<std::int32_t>(ke));
+}
+
+}  // namespace
+
+void DefineSidereal(py::module_& m) {
+  m.def("ct2lst", &ct2lstv, py::arg("lon"), py::arg("jdDays"), py::arg("jdBase") = 0.0,
+        R"(ct2lst(lon, jdDays, jdBase=0.0) -> lst
+
+Local mean sidereal time in hours, [0, 24), at east longitude lon (degrees) and the split Julian
+date jdBase + jdDays (IAU 1982, Meeus eq. 12.4). jdBase=0 takes jdDays as the whole JD.)");
+  DefineHorizontal(m, "radec2azel", radec2azel, "ra", "dec",
+                   R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
+
+Equatorial (ra in HOURS, dec in degrees) to horizontal for the observer at latitude lat and
+east longitude lon (degrees) at the split Julian date. az in degrees from the SOUTH, positive
+towards the west (south 0, west 90, north 180, east 270), [0, 360]; el in [-90, 90].)");
+  DefineHorizontal(m, "azel2radec", azel2radec, "az", "el",
+                   R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
+
+Horizontal (az from the south, positive towards the west; el; degrees) to equatorial for the
+observer (lat, east lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
+Coordinates of the instant's equator as mean sidereal time gives them: no precession to J2000,
+no nutation, aberration or refraction. The zenith gives ra = local sidereal time, dec = lat.)");
+}
+
+void DefineFrames(py::module_& m) {
+  struct FrameDoc {
+    const char* name;
+    Frame f;
+    bool galactic;
+    const char* a1;
+    const char* a2;
+    const char* doc;
+  };
+  const FrameDoc frames[] = {
+      {"radec2gal", radec2gal, true, "ra", "dec",
+       R"(radec2gal(ra, dec, equinox=2000) -> (l, b)
+
+Equatorial J2000 (ra in HOURS, dec in degrees) to galactic l in [0, 360] and b, degrees. North
+galactic pole at ra 192.85948, dec 27.12825 deg; the celestial pole at l 122.93192 deg. Only
+equinox 2000 is served: any other raises ValueError ("At this time, the only equinox possible
+is 2000"), where the library would print that line and leave its outputs unset.)"},
+      {"gal2radec", gal2radec, true, "l", "b",
+       R"(gal2radec(l, b, equinox=2000) -> (ra, dec)
+
+Galactic (degrees) to equatorial J2000: ra in HOURS [0, 24], dec in degrees. Equinox as in
+radec2gal.)"},
+      {"radec2ecl", radec2ecl, false, "ra", "dec",
+       R"(radec2ecl(ra, dec, equinox=2000) -> (lambda, beta)
+
+Equatorial (ra in HOURS, dec in degrees) to ecliptic longitude [0, 360] and latitude, degrees,
+with the obliquity of J2000.0 (23.4392911111 deg) for equinox 2000 and the mean obliquity of
+1 January 12:00 of any other equinox year (Laskar 1986).)"},
+      {"ecl2radec", ecl2radec, false, "lambda_", "beta",
+       R"(ecl2radec(lambda_, beta, equinox=2000) -> (ra, dec)
+
+Ecliptic (degrees) to equatorial: ra in HOURS, dec in degrees; obliquity as in radec2ecl.)"},
+      {"gal2ecl", gal2ecl, false, "l", "b",
+       R"(gal2ecl(l, b, equinox=2000) -> (lambda, beta)
+
+Galactic to ecliptic, degrees; lambda in [0, 360]. equinox is accepted and not used.)"},
+      {"ecl2gal", ecl2gal, false, "lambda_", "beta",
+       R"(ecl2gal(lambda_, beta, equinox=2000) -> (l, b)
+
+Ecliptic to galactic, degrees; l in [0, 360]. The exact inverse of gal2ecl; equinox not used.)"},
+  };
+  for (const FrameDoc& d : frames) {
+    m.def(
+        d.name,
+        [d](py::handle x1, py::handle x2, py::handle equinox) {
+          return FrameFunction(d.name, d.f, d.galactic, d.a1, d.a2, x1, x2, equinox);
+        },
+        py::arg(d.a1), py::arg(d.a2), py::arg("equinox") = kGalacticEquinox, d.doc);
+  }
+}
+
+void DefineSiteFrame(py::module_& m) {
+  m.def("quarn2radec", &quarn2radecv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta"),
+        py::arg("phi"),
+        R"(quarn2radec(x, y, gps, theta, phi) -> (ra, dec)
+
+Sky direction of a shower arriving at site-plane point (x, y) (metres) at GPS second gps
+(uint32) from zenith angle theta and site-plane azimuth phi, both in RADIANS (phi from x = east
+towards y = north). ra and dec in DEGREES (ra 0 to 360).)");
+  m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta"),
+        py::arg("phi"), py::arg("equinox") = kGalacticEquinox,
+        R"(quarn2gal(x, y, gps, theta, phi, equinox=2000) -> (l, b)
+
+As quarn2radec, then radec2gal: galactic l (0 to 360) and b in degrees. Equinox as in
+radec2gal.)");
+}
+
+}  // namespace qzpy
