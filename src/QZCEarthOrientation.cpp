@@ -10,6 +10,7 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -33,7 +34,9 @@ struct Row {
   bool fNextPredicted;  // the next row is a prediction: astropy's status is the later row's
 };
 
+// Immutable once published; shared by the threads that query it, freed by the last release.
 struct Table {
+  mutable std::atomic<long> fReferences{1};
   Kind fKind = Kind::None;
   std::string fName;
   int fFirstMJD = 0;
@@ -42,38 +45,70 @@ struct Table {
   std::vector<Row> fRows;
 };
 
-// The table in use, read and written only through std::atomic_load / std::atomic_store; the
-// generation counts the stores, so that a query finds out with one atomic read whether its
-// thread's copy of the pointer is still the one in use.
-std::shared_ptr<const Table> gTable;
-std::atomic<std::uint64_t> gGeneration{0};
+// The table in use and the count of the tables published, changed together under the mutex.
+// A reference count of its own rather than std::shared_ptr: the control block of shared_ptr is
+// a polymorphic type of namespace std, whose type information every unit that uses it exports
+// from the shared library. The mutex is taken by loads and by a thread's first query after a
+// load only; every other query reads the generation (one atomic load) and its own thread's
+// counted pointer.
+const Table* gTable = nullptr;
+std::uint64_t gPublished = 0;
+std::atomic<std::uint64_t> gGeneration{0};  // = gPublished, readable without the mutex
+std::mutex gMutex;
 
-void Publish(std::shared_ptr<const Table> table) {
-  std::atomic_store(&gTable, std::move(table));
-  gGeneration.fetch_add(1, std::memory_order_release);
+void Release(const Table* t) {
+  if (t != nullptr && t->fReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
 }
 
-// The table in use for this thread's query. A thread that has seen the last store uses its
-// own copy of the pointer, without touching the shared one (whose atomic_load takes a lock).
-// The fast path reads only trivially destructible thread-locals, which need no guard; the
-// owning copy, which keeps the table alive, is touched after a store only.
+// A counted reference to the table in use (nullptr for none), and its generation.
+const Table* Acquire(std::uint64_t& generation) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  if (gTable != nullptr) gTable->fReferences.fetch_add(1, std::memory_order_relaxed);
+  generation = gPublished;
+  return gTable;
+}
+
+// Puts `table` (with its one reference, or nullptr) in use and drops the published reference
+// of the table it replaces.
+void Publish(const Table* table) {
+  const Table* old = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(gMutex);
+    old = gTable;
+    gTable = table;
+    gGeneration.store(++gPublished, std::memory_order_release);
+  }
+  Release(old);
+}
+
+// The table in use for this thread's query. A thread that has seen the last load uses its own
+// counted pointer; the fast path reads only a trivially destructible thread-local (no guard),
+// and the owner, whose end releases the reference, is touched after a load only.
 struct ThreadView {
   const Table* fTable;
-  std::uint64_t fGeneration;  // 0: no store seen yet, and none made: no table
+  std::uint64_t fGeneration;  // 0: nothing published yet, no table
 };
 thread_local ThreadView tView{nullptr, 0};
 
-const Table* Refresh(std::uint64_t generation) {
-  thread_local std::shared_ptr<const Table> owner;
-  owner = std::atomic_load(&gTable);
-  tView = {owner.get(), generation};
-  return tView.fTable;
+struct ThreadOwner {
+  const Table* fTable = nullptr;
+  ~ThreadOwner() { Release(fTable); }
+};
+
+const Table* Refresh() {
+  thread_local ThreadOwner owner;
+  std::uint64_t generation = 0;
+  const Table* table = Acquire(generation);
+  Release(owner.fTable);
+  owner.fTable = table;
+  tView = {table, generation};
+  return table;
 }
 
 inline const Table* Current() {
   const std::uint64_t generation = gGeneration.load(std::memory_order_acquire);
   const ThreadView view = tView;
-  return view.fGeneration == generation ? view.fTable : Refresh(generation);
+  return view.fGeneration == generation ? view.fTable : Refresh();
 }
 
 // --- Steps of UTC -------------------------------------------------------------------------------
@@ -172,16 +207,29 @@ bool ParseInt(std::string_view s, int& value) {
   return ec == std::errc() && ptr == end;
 }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) tokens.push_back(line.substr(start, i - start));
+// The blank-separated fields of a line: the first kMaxTokens kept, all counted.
+constexpr int kMaxTokens = 16;
+struct Tokens {
+  std::string_view fField[kMaxTokens];
+  int fCount = 0;
+  explicit Tokens(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      const std::size_t start = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+      if (i == start) break;
+      if (fCount < kMaxTokens) fField[fCount] = line.substr(start, i - start);
+      ++fCount;
+    }
   }
-  return tokens;
+};
+
+// Decimal text of an int (std::to_string would export a table of digits of namespace std).
+std::string Int(long n) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%ld", n);
+  return buffer;
 }
 
 // Columns `first` to `last` (counted from 1, as the IERS ReadMe files count bytes), blanks
@@ -228,7 +276,7 @@ bool CheckMJD(double mjdValue, int year, int month, int day, bool twoDigitYear, 
   const bool same = (twoDigitYear ? d.fYear % 100 == year : d.fYear == year) && d.fMonth == month &&
                     d.fDay == day;
   if (!same) {
-    reason = "the date of the line is not that of MJD " + std::to_string(mjd) + ", " + DateText(d);
+    reason = "the date of the line is not that of MJD " + Int(mjd) + ", " + DateText(d);
     return false;
   }
   return true;
@@ -238,15 +286,15 @@ bool CheckMJD(double mjdValue, int year, int month, int day, bool twoDigitYear, 
 // 2(F11.6),2(F11.6),2(F11.7),2(F12.6)); the blanks that the format puts between them are
 // where the line is split.
 bool LooksLikeC04(std::string_view line) {
-  const auto tokens = Tokens(line);
-  if (tokens.size() != 16) return false;
+  const Tokens tokens(line);
+  if (tokens.fCount != 16) return false;
   int n = 0;
   double x = 0;
   for (int k = 0; k < 4; ++k) {
-    if (!ParseInt(tokens[k], n)) return false;
+    if (!ParseInt(tokens.fField[k], n)) return false;
   }
   for (int k = 4; k < 16; ++k) {
-    if (!ParseDouble(tokens[k], x)) return false;
+    if (!ParseDouble(tokens.fField[k], x)) return false;
   }
   return true;
 }
@@ -255,23 +303,23 @@ bool ReadC04(std::string_view line, int lineNumber, Day& out, std::string& reaso
   static const char* const kNames[16] = {"year", "month", "day", "MJD", "x", "y", "UT1-UTC",
                                          "LOD", "dX", "dY", "x error", "y error",
                                          "UT1-UTC error", "LOD error", "dX error", "dY error"};
-  const auto tokens = Tokens(line);
-  if (tokens.size() != 16) {
+  const Tokens tokens(line);
+  if (tokens.fCount != 16) {
     reason = "expected the 16 numbers of an EOP 14 C04 line, found " +
-             std::to_string(tokens.size()) + " fields";
+             Int(tokens.fCount) + " fields";
     return false;
   }
   int date[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) {
-    if (!ParseInt(tokens[k], date[k])) {
-      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens[k]) + "' is not a whole number";
+    if (!ParseInt(tokens.fField[k], date[k])) {
+      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) + "' is not a whole number";
       return false;
     }
   }
   double numbers[16] = {};
   for (int k = 3; k < 16; ++k) {
-    if (!ParseDouble(tokens[k], numbers[k])) {
-      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens[k]) + "' is not a finite number";
+    if (!ParseDouble(tokens.fField[k], numbers[k])) {
+      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) + "' is not a finite number";
       return false;
     }
   }
@@ -331,8 +379,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
                            {"Bulletin A UT1-UTC", 59, 68, &dut1A}};
   for (const Field& f : fieldsA) {
     if (!ParseDouble(Columns(line, f.fFirst, f.fLast), *f.fValue)) {
-      reason = std::string("the ") + f.fName + " in columns " + std::to_string(f.fFirst) + "-" +
-               std::to_string(f.fLast) + " is not a finite number";
+      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" +
+               Int(f.fLast) + " is not a finite number";
       return -1;
     }
   }
@@ -347,8 +395,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
     const std::string_view text = Columns(line, f.fFirst, f.fLast);
     if (text.empty()) continue;
     if (!ParseDouble(text, *f.fValue)) {
-      reason = std::string("the ") + f.fName + " in columns " + std::to_string(f.fFirst) + "-" +
-               std::to_string(f.fLast) + " is not a finite number";
+      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" +
+               Int(f.fLast) + " is not a finite number";
       return -1;
     }
     haveB[k] = true;
@@ -365,8 +413,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
 // The values of one day in their ranges, and its UT1 - UTC against the day before.
 bool CheckDay(const Day& day, const Day* before, std::string& reason) {
   if (before != nullptr && day.fMJD != before->fMJD + 1) {
-    reason = "MJD " + std::to_string(day.fMJD) + " does not follow MJD " +
-             std::to_string(before->fMJD) + " (line " + std::to_string(before->fLine) + ") by one day";
+    reason = "MJD " + Int(day.fMJD) + " does not follow MJD " +
+             Int(before->fMJD) + " (line " + Int(before->fLine) + ") by one day";
     return false;
   }
   const struct {
@@ -385,7 +433,7 @@ bool CheckDay(const Day& day, const Day* before, std::string& reason) {
     const double change = day.fDUT1 - before->fDUT1;
     const double step = UTCStepAt(day.fMJD);
     if (!(std::fabs(change - step) <= 0.01)) {
-      const std::string on = " at MJD " + std::to_string(day.fMJD) + " (" + DateText(DateOfMJD(day.fMJD)) + ")";
+      const std::string on = " at MJD " + Int(day.fMJD) + " (" + DateText(DateOfMJD(day.fMJD)) + ")";
       if (step == 0) {
         reason = "UT1-UTC jumps by " + Number(change) + " s" + on +
                  ", where UTC has no step (is the leap-second table out of date?)";
@@ -434,7 +482,7 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
     if (got == 0) break;
     ++lineNumber;
     if (got < 0) {
-      fault = {lineNumber, "the line is longer than " + std::to_string(kMaxLine) + " characters"};
+      fault = {lineNumber, "the line is longer than " + Int(kMaxLine) + " characters"};
       return false;
     }
     if (Blank(line)) continue;
@@ -514,7 +562,7 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
 
 TLoadResult Refusal(const std::string& name, const Fault& fault) {
   TLoadResult r{false, fault.fLine, fault.fReason, name};
-  if (fault.fLine > 0) r.fMessage += ":" + std::to_string(fault.fLine);
+  if (fault.fLine > 0) r.fMessage += ":" + Int(fault.fLine);
   r.fMessage += ": " + fault.fReason;
   return r;
 }
@@ -541,10 +589,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 TLoadResult LoadStream(std::istream& in, const std::string& name) {
-  auto table = std::make_shared<Table>();
+  std::unique_ptr<Table> table(new Table);
   Fault fault;
   if (!Build(in, name, *table, fault)) return Refusal(name, fault);
-  Publish(std::move(table));
+  Publish(table.release());
   return {true, 0, {}, {}};
 }
 
@@ -567,9 +615,13 @@ TLoadResult Load(const std::string& path) {
 void Unload() { Publish(nullptr); }
 
 TTableInfo Info() {
-  const std::shared_ptr<const Table> t = std::atomic_load(&gTable);
-  if (!t) return {Kind::None, {}, 0, 0, 0, 0};
-  return {t->fKind, t->fName, t->fFirstMJD, t->fLastMJD, t->fLastObservedMJD, t->fLastMJD - t->fFirstMJD + 1};
+  std::uint64_t generation = 0;
+  const Table* t = Acquire(generation);
+  if (t == nullptr) return {Kind::None, {}, 0, 0, 0, 0};
+  TTableInfo info{t->fKind, t->fName, t->fFirstMJD, t->fLastMJD, t->fLastObservedMJD,
+                  t->fLastMJD - t->fFirstMJD + 1};
+  Release(t);
+  return info;
 }
 
 TValues AtMJD(double mjdUTC) {

@@ -50,7 +50,7 @@ run(${READELF} -d "${lib}/libQZCoordinates.so.${VERSION}" WHAT "readelf")
 if(NOT run_output MATCHES "Library soname: \\[libQZCoordinates\\.so\\.${SOVERSION}\\]")
   message(FATAL_ERROR "SONAME is not libQZCoordinates.so.${SOVERSION}:\n${run_output}")
 endif()
-foreach(header QZCExport.h SiteConstants.h TVornUtil.h QZClibrary.h LatLong_UTMConversion.h
+foreach(header QZCExport.h SiteConstants.h TVornUtil.h QZClibrary.h LatLong_UTMConversion.h QZCEarthOrientation.h
                TShowerParams.h TQZSky.h)
   require_file("${prefix}/${INCLUDEDIR}/QZCoordinates/${header}")
 endforeach()
