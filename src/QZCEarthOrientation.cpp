@@ -448,18 +448,19 @@ bool CheckDay(const Day& day, const Day* before, std::string& reason) {
 }
 
 // Reads a line of at most kMaxLine characters into `line` (its end, LF or CR LF, taken off):
-// 1 a line, 0 the end of the input, -1 a line too long.
+// 1 a line, 0 the end of the input, -1 a line too long. Straight from the stream buffer: the
+// stream's own get() checks its state for every character, most of the time of a load.
 constexpr std::size_t kMaxLine = 4096;
 
-int NextLine(std::istream& in, std::string& line) {
+int NextLine(std::streambuf& buffer, std::string& line) {
+  using Traits = std::char_traits<char>;
   line.clear();
-  if (!in.good()) return 0;
   for (;;) {
-    const int c = in.get();
-    if (c == std::char_traits<char>::eof()) return line.empty() && in.eof() ? 0 : 1;
+    const Traits::int_type c = buffer.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) return line.empty() ? 0 : 1;
     if (c == '\n') break;
     if (line.size() == kMaxLine) return -1;
-    line.push_back(static_cast<char>(c));
+    line.push_back(Traits::to_char_type(c));
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return 1;
@@ -477,8 +478,13 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
   table.fLastObservedMJD = 0;
   bool anyPredicted = false;
   int firstPredictedMJD = 0;
+  std::streambuf* buffer = in.good() ? in.rdbuf() : nullptr;
+  if (buffer == nullptr) {
+    fault = {0, "the stream cannot be read"};
+    return false;
+  }
   for (;;) {
-    const int got = NextLine(in, line);
+    const int got = NextLine(*buffer, line);
     if (got == 0) break;
     ++lineNumber;
     if (got < 0) {
@@ -541,10 +547,7 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
     previous = day;
     havePrevious = true;
   }
-  if (in.bad()) {
-    fault = {0, "the input could not be read to its end"};
-    return false;
-  }
+  in.setstate(std::ios::eofbit);  // read to its end, as a stream's own reads would leave it
   if (table.fKind == Kind::None) {
     fault = {0, "no data line: neither an IERS EOP 14 C04 series nor a finals2000A file"};
     return false;

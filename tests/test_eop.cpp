@@ -288,6 +288,9 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   const kEOP::TLoadResult directory = kEOP::Load(kFixtures);
   EXPECT_FALSE(directory.fOK);
   EXPECT_EQ(directory.fReason, "a directory, not a file");
+  std::istringstream failed(ReadFile(kC04Path));
+  failed.setstate(std::ios::failbit);
+  EXPECT_EQ(kEOP::LoadStream(failed, "failed").fMessage, "failed: the stream cannot be read");
   EXPECT_EQ(kEOP::Info().fName, kC04Path);
 }
 
