@@ -1,5 +1,6 @@
-// Internal to the library (not installed, not exported): lookups in kVornUtil::LeapVal and the
-// UTC breakdown, shared by the units that convert between the GPS and UTC scales.
+// Internal to the library (not installed, not exported): lookups in the leap-second table in
+// use (kVornUtil::LeapVal, then the steps of a loaded list: LeapTable.h) and the UTC breakdown,
+// shared by the units that convert between the GPS and UTC scales.
 #ifndef QZC_LEAP_LOOKUP_H
 #define QZC_LEAP_LOOKUP_H
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LeapLookup.h"
+#include "LeapTable.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
 
@@ -43,7 +44,9 @@ int LeapAtGPS(std::int64_t gps) {
   // with the sums ascending, that is one more than the newest entry below gps, so the scan
   // starts from the newest entry, where events after the last leap second stop at once. For
   // an ascending table this is the forward scan's answer ("the first k with gps <= entry k +
-  // k, else LeapValCount").
+  // k, else LeapValCount"). From the first step of a loaded list on, its steps answer.
+  const InUseTable& table = TableInUse();
+  if (gps >= table.extraFromGPS) return ExtraLeapAtGPS(table, gps);
   for (int k = LeapValCount - 1; k >= 0; --k) {
     if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) return k + 1;
   }
@@ -51,6 +54,8 @@ int LeapAtGPS(std::int64_t gps) {
 }
 
 int LeapAtUTC(std::int64_t utc) {
+  const InUseTable& table = TableInUse();
+  if (utc >= table.extraFromUTC) return ExtraLeapAtUTC(table, utc);
   int count = 0;
   for (int k = 0; k < LeapValCount; ++k) {
     if (LeapVal[k] <= utc) ++count;
