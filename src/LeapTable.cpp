@@ -413,19 +413,30 @@ TLeapTable PublicTable(const ParsedList& list, const std::string& source) {
   return t;
 }
 
-// Puts a valid list in use, unless the table in use already is that list.
+bool SameTable(const InUseTable& t, const std::vector<LeapStep>& extra, const ParsedList& list,
+               const std::string& source) {
+  if (source != t.source || t.expiryNTP != list.expiryNTP || t.updatedNTP != list.updatedNTP ||
+      t.hashVerified != list.hashVerified || t.extraCount != static_cast<int>(extra.size())) {
+    return false;
+  }
+  for (int k = 0; k < t.extraCount; ++k) {
+    if (t.extra[k].utc != extra[k].utc || t.extra[k].leap != extra[k].leap) return false;
+  }
+  return true;
+}
+
+// Puts a valid list in use. A table loaded before from the same source with the same contents
+// is used again, so memory grows only with the number of distinct lists loaded.
 void Install(const ParsedList& list, const std::string& source) {
   std::vector<LeapStep> extra(list.steps.begin() + LeapValCount, list.steps.end());
-  const std::int64_t expiryGPS = ExpiryGPS(list.steps, list.expiryNTP);
   std::lock_guard<std::mutex> lock(gLoadMutex);
-  const InUseTable& now = TableInUse();
-  bool same = now.source == source && now.expiryNTP == list.expiryNTP &&
-              now.updatedNTP == list.updatedNTP && now.hashVerified == list.hashVerified &&
-              now.extraCount == static_cast<int>(extra.size());
-  for (int k = 0; same && k < now.extraCount; ++k) {
-    same = now.extra[k].utc == extra[k].utc && now.extra[k].leap == extra[k].leap;
+  for (const LoadedTable* t = gLoaded; t != nullptr; t = t->older) {
+    if (SameTable(t->table, extra, list, source)) {
+      gLeapTableInUse.store(&t->table, std::memory_order_release);
+      return;
+    }
   }
-  if (same) return;
+  const std::int64_t expiryGPS = ExpiryGPS(list.steps, list.expiryNTP);
   auto* loaded = new LoadedTable{InUseTable{}, std::move(extra), source, gLoaded};
   const bool any = !loaded->extra.empty();
   loaded->table = {any ? loaded->extra.front().gps : INT64_MAX,

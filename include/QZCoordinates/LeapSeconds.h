@@ -13,8 +13,9 @@
 // while another thread loads a list. A load builds a new immutable table and puts it in use
 // with one atomic store: each conversion reads either the old table or the new one, never a
 // mixture, so a caller that must see a load completes it before converting. Replaced tables
-// are never freed (a few hundred bytes per load that changes the table; loading the same list
-// again keeps the table in use). Writes to LeapVal stay unsynchronised, as TVornUtil.h says.
+// are never freed (a few hundred bytes per distinct list: loading a list again that was loaded
+// before from the same path reuses its table). Writes to LeapVal stay unsynchronised, as
+// TVornUtil.h says.
 #ifndef QZC_LEAPSECONDS_H
 #define QZC_LEAPSECONDS_H
 
