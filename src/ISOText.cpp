@@ -6,6 +6,7 @@
 
 #include "LeapLookup.h"
 #include "LeapSeconds.h"
+#include "LeapTable.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
 
@@ -34,17 +35,19 @@ bool Digits(const std::string& text, std::size_t at, std::size_t count, int* val
 
 }  // namespace
 
-std::string GPS2ISO(std::int64_t gps) {
+namespace detail {
+
+std::string ISOTextOf(const InUseTable& table, std::int64_t gps) {
   // Far outside the years 0000 to 9999 (GPS seconds about -6.3e10 to 2.5e11): nothing to
   // convert, and no sum below can overflow.
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   if (gps < -kLimit || gps > kLimit) return std::string();
-  const int leap = detail::LeapAtGPS(gps);
+  const int leap = LeapAtGPS(table, gps);
   // An inserted leap second reads as 23:59:60 of the day it ends; its Unix second is the next day's.
-  const bool inserted = detail::LeapAtGPS(gps + 1) > leap;
+  const bool inserted = LeapAtGPS(table, gps + 1) > leap;
   const std::int64_t unixSecond = gps + kQZC::GPSEpochUnix - leap - (inserted ? 1 : 0);
   std::tm tm{};
-  if (!detail::BreakDownUTC(static_cast<long>(unixSecond), tm)) return std::string();
+  if (!BreakDownUTC(static_cast<long>(unixSecond), tm)) return std::string();
   const int year = tm.tm_year + 1900;
   if (year < 0 || year > 9999) return std::string();
   char text[32];
@@ -52,6 +55,10 @@ std::string GPS2ISO(std::int64_t gps) {
                 tm.tm_mday, tm.tm_hour, tm.tm_min, inserted ? 60 : tm.tm_sec);
   return text;
 }
+
+}  // namespace detail
+
+std::string GPS2ISO(std::int64_t gps) { return detail::ISOTextOf(detail::TableInUse(), gps); }
 
 bool ISO2GPS(const std::string& text, std::int64_t* gps, std::string* error) {
   auto fail = [error](const char* reason) {
@@ -75,13 +82,14 @@ bool ISO2GPS(const std::string& text, std::int64_t* gps, std::string* error) {
   // UTC count since the GPS epoch at 86400 s a day; second 60 is read as 59 plus one.
   const std::int64_t utc = (DaysFromCivil(year, month, day) - kGPSEpochDay) * 86400 +
                            hour * 3600 + minute * 60 + (second == 60 ? 59 : second);
-  const int leap = detail::LeapAtUTC(utc);
+  const detail::InUseTable& table = detail::TableInUse();  // one table for every lookup
+  const int leap = detail::LeapAtUTC(table, utc);
   std::int64_t count = utc + leap;
   if (second == 60) {
     ++count;
-    if (detail::LeapAtGPS(count + 1) <= detail::LeapAtGPS(count))
+    if (detail::LeapAtGPS(table, count + 1) <= detail::LeapAtGPS(table, count))
       return fail("has second 60 but no leap second was inserted there");
-  } else if (detail::LeapAtGPS(count) != leap) {
+  } else if (detail::LeapAtGPS(table, count) != leap) {
     // The 23:59:59 before a negative leap second: its count is that of the next midnight.
     return fail("is in a second that a negative leap second removed");
   }

@@ -22,6 +22,13 @@ std::int64_t UnixSecondAtGPS(std::int64_t gps);
 // that UTC count to reach its GPS second.
 int LeapAtUTC(std::int64_t utc);
 
+// The two lookups above in one given table (TableInUse() of LeapTable.h): a function that
+// looks up several instants holds one table throughout, so that a list loaded meanwhile by
+// another thread cannot mix two tables into one answer.
+struct InUseTable;
+int LeapAtGPS(const InUseTable& table, std::int64_t gps);
+int LeapAtUTC(const InUseTable& table, std::int64_t utc);
+
 // UTC breakdown of a Unix second by the reentrant gmtime_r; false where the C library cannot
 // give one or tm_year + 1900 would overflow an int.
 bool BreakDownUTC(long unixSecond, std::tm& tm);

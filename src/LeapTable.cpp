@@ -468,7 +468,7 @@ std::string LeapSource() { return detail::TableInUse().source; }
 std::string LeapExpiryWarning(std::int64_t gps) {
   const detail::InUseTable& table = detail::TableInUse();
   if (gps <= table.expiryGPS) return std::string();
-  const std::string when = GPS2ISO(gps);
+  const std::string when = detail::ISOTextOf(table, gps);
   return detail::Cat({"GPS second ", detail::Decimal(gps), when.empty() ? "" : " (", when,
                       when.empty() ? "" : " UTC)", " is past ", detail::NTPText(table.expiryNTP, true),
                       " UTC, the expiry of the leap-second table in use (", table.source,

@@ -59,6 +59,9 @@ inline int ExtraLeapAtUTC(const InUseTable& table, std::int64_t utc) {
   return table.extra[k].leap;
 }
 
+// kVornUtil::GPS2ISO in the given table.
+std::string ISOTextOf(const InUseTable& table, std::int64_t gps);
+
 // A leap-seconds.list as read: every step after the GPS epoch (the 18 compiled-in ones first),
 // the expiry, the update (-1 when absent), whether a hash was present (and so matched).
 struct ParsedList {

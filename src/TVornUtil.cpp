@@ -38,14 +38,15 @@ std::int32_t LeapVal[LeapValCount] = {
 
 namespace detail {
 
-int LeapAtGPS(std::int64_t gps) {
+int LeapAtGPS(std::int64_t gps) { return LeapAtGPS(TableInUse(), gps); }
+
+int LeapAtGPS(const InUseTable& table, std::int64_t gps) {
   // Entry k + k is the GPS second of the k-th leap second; 64-bit so that any value a caller
   // writes into the table stays defined. The count is the number of those seconds before gps:
   // with the sums ascending, that is one more than the newest entry below gps, so the scan
   // starts from the newest entry, where events after the last leap second stop at once. For
   // an ascending table this is the forward scan's answer ("the first k with gps <= entry k +
   // k, else LeapValCount"). From the first step of a loaded list on, its steps answer.
-  const InUseTable& table = TableInUse();
   if (gps >= table.extraFromGPS) return ExtraLeapAtGPS(table, gps);
   for (int k = LeapValCount - 1; k >= 0; --k) {
     if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) return k + 1;
@@ -53,8 +54,9 @@ int LeapAtGPS(std::int64_t gps) {
   return 0;
 }
 
-int LeapAtUTC(std::int64_t utc) {
-  const InUseTable& table = TableInUse();
+int LeapAtUTC(std::int64_t utc) { return LeapAtUTC(TableInUse(), utc); }
+
+int LeapAtUTC(const InUseTable& table, std::int64_t utc) {
   if (utc >= table.extraFromUTC) return ExtraLeapAtUTC(table, utc);
   int count = 0;
   for (int k = 0; k < LeapValCount; ++k) {

@@ -69,8 +69,10 @@ const std::string kFutureList = List(kFutureLine, kNTP2028June28);
 // 00:00:00 since the GPS epoch (1498435200, Python's datetime) plus the 18 earlier ones.
 constexpr int kFutureLeapSecond = 1498435218;
 
+// A file of the running test's own (CTest runs the tests of this file in parallel processes).
 std::string WriteFile(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + "leap_" + name;
+  const std::string path = testing::TempDir() + "leap_" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
