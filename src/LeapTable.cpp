@@ -221,6 +221,8 @@ std::int64_t ExpiryGPS(const std::vector<LeapStep>& steps, std::int64_t expiryNT
 }  // namespace
 
 std::atomic<const InUseTable*> gLeapTableInUse{&kCompiledTable};
+std::atomic<std::int64_t> gFirstLoadedGPS{INT64_MAX};
+std::atomic<std::int64_t> gFirstLoadedUTC{INT64_MAX};
 
 bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedList* list,
                           std::string* error) {
@@ -413,6 +415,13 @@ TLeapTable PublicTable(const ParsedList& list, const std::string& source) {
   return t;
 }
 
+// Called with gLoadMutex held.
+void PutInUse(const InUseTable* table) {
+  gLeapTableInUse.store(table, std::memory_order_release);
+  gFirstLoadedGPS.store(table->extraFromGPS, std::memory_order_relaxed);
+  gFirstLoadedUTC.store(table->extraFromUTC, std::memory_order_relaxed);
+}
+
 bool SameTable(const InUseTable& t, const std::vector<LeapStep>& extra, const ParsedList& list,
                const std::string& source) {
   if (source != t.source || t.expiryNTP != list.expiryNTP || t.updatedNTP != list.updatedNTP ||
@@ -432,7 +441,7 @@ void Install(const ParsedList& list, const std::string& source) {
   std::lock_guard<std::mutex> lock(gLoadMutex);
   for (const LoadedTable* t = gLoaded; t != nullptr; t = t->older) {
     if (SameTable(t->table, extra, list, source)) {
-      gLeapTableInUse.store(&t->table, std::memory_order_release);
+      PutInUse(&t->table);
       return;
     }
   }
@@ -449,7 +458,7 @@ void Install(const ParsedList& list, const std::string& source) {
                    loaded->source.c_str(),
                    list.hashVerified};
   gLoaded = loaded;
-  gLeapTableInUse.store(&loaded->table, std::memory_order_release);
+  PutInUse(&loaded->table);
 }
 
 }  // namespace
@@ -565,7 +574,7 @@ bool LoadFreshestLeapSecondsList(const std::vector<std::string>& candidates,
 
 void UseCompiledLeapSeconds() {
   std::lock_guard<std::mutex> lock(detail::gLoadMutex);
-  detail::gLeapTableInUse.store(&detail::kCompiledTable, std::memory_order_release);
+  detail::PutInUse(&detail::kCompiledTable);
 }
 
 }  // namespace kVornUtil

@@ -5,7 +5,8 @@
 // a loaded list after 2017-01-01, held in an immutable InUseTable that an atomic pointer
 // names. A lookup loads the pointer once (acquire) and reads that table only; a load builds
 // a new table and stores the pointer (release). Tables are never freed, so a reader that still
-// holds an old one reads valid memory.
+// holds an old one reads valid memory. The loaded steps count for instants after LeapVal's
+// last entry (from their own dates on): before it, LeapVal alone answers.
 #ifndef QZC_LEAP_TABLE_H
 #define QZC_LEAP_TABLE_H
 
@@ -44,6 +45,16 @@ struct InUseTable {
 extern std::atomic<const InUseTable*> gLeapTableInUse;
 
 inline const InUseTable& TableInUse() { return *gLeapTableInUse.load(std::memory_order_acquire); }
+
+// extraFromGPS and extraFromUTC of the table in use, kept beside it so that a lookup after
+// LeapVal's last entry tells with one load whether a loaded list can apply (INT64_MAX: no).
+// Read without ordering: a reader that pairs one of them with the other table re-checks the
+// table's own field, so its answer is always that of the old table or of the new one.
+extern std::atomic<std::int64_t> gFirstLoadedGPS;
+extern std::atomic<std::int64_t> gFirstLoadedUTC;
+
+inline std::int64_t FirstLoadedGPS() { return gFirstLoadedGPS.load(std::memory_order_relaxed); }
+inline std::int64_t FirstLoadedUTC() { return gFirstLoadedUTC.load(std::memory_order_relaxed); }
 
 // GPS - UTC at GPS second `gps` >= table.extraFromGPS: the newest extra step at or before it.
 inline int ExtraLeapAtGPS(const InUseTable& table, std::int64_t gps) {
