@@ -24,7 +24,6 @@ constexpr std::int64_t kNTPToUnix = 2208988800;         // 1900-01-01 to 1970-01
 constexpr std::int64_t kNTPToGPSEpoch = 2524953600;     // 1900-01-01 to 1980-01-06
 constexpr int kTAIMinusUTCAtGPSEpoch = 19;              // so GPS - UTC = TAI - UTC - 19
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kMaxNTP = 999999999999;          // 12 digits: every number stays far from overflow
 constexpr std::size_t kMaxListBytes = 1 << 20;          // the IERS list is about 5 kB
 
 // The entries of the IERS list up to 2017-01-01, which the compiled-in table (LeapVal, from
