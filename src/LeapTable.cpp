@@ -101,7 +101,7 @@ std::string Decimal(std::int64_t value) {
   return text;
 }
 
-// "YYYY-MM-DD" and "YYYY-MM-DD hh:mm:ss" of an NTP second (0 to kMaxNTP).
+// "YYYY-MM-DD" and "YYYY-MM-DD hh:mm:ss" of an NTP second (at most 12 digits).
 std::string NTPText(std::int64_t ntp, bool withTime) {
   std::tm tm{};
   if (!BreakDownUTC(static_cast<long>(ntp - kNTPToUnix), tm)) return "?";
@@ -279,7 +279,7 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
     hashed.append(ntpWord).append(taiWord);
     const std::string date = NTPText(e.ntp, false);
     if (e.ntp % kSecondsPerDay != 0)
-      return fail(lineNumber, Cat({"NTP second ", Decimal(e.ntp), " is not a 00:00:00 UTC (not a whole number of days)"}));
+      return fail(lineNumber, Cat({"NTP second ", Decimal(e.ntp), " is not at 00:00:00 UTC (not a whole number of days)"}));
     const std::size_t k = entries.size();
     if (k > 0) {
       const Entry& before = entries.back();

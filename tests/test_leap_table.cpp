@@ -364,7 +364,7 @@ TEST_F(LeapList, RefusesMalformedLists) {
        "the list stops before the compiled-in entry 2017-01-01, TAI-UTC 37 s (27 entries"},
       {"empty file", "", ": ", "stops before the compiled-in entry 1972-01-01"},
       {"not midnight", List(std::string("4023388801\t38\n"), kNTP2028June28), ":36: ",
-       "NTP second 4023388801 is not a 00:00:00 UTC"},
+       "NTP second 4023388801 is not at 00:00:00 UTC"},
       {"no expiry", without(kFutureList, std::string("#@\t") + kNTP2028June28 + "\n"), ": ",
        "no expiry date (a line \"#@ NTP-seconds\")"},
       {"expiry before the last entry", List(kFutureLine, kNTP2018June28), ":4: ",

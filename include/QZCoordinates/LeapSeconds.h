@@ -88,7 +88,7 @@ QZC_EXPORT TLeapTable LeapTableInUse();
 // "#h" five hexadecimal words of the SHA-1 of the data; other lines starting with '#', and
 // blank lines, are ignored. A list is valid when
 //   - every other line is a data line, of whole numbers (NTP below 10^12);
-//   - each entry is a 00:00:00 UTC (NTP a multiple of 86400), later than the one before;
+//   - each entry is at 00:00:00 UTC (NTP a multiple of 86400), later than the one before;
 //   - TAI - UTC steps by exactly +1 or -1 s from each entry to the next;
 //   - its entries up to 2017-01-01 are exactly the IERS ones the compiled-in table agrees with
 //     (1972-01-01 10 s to 2017-01-01 37 s; later entries are the new ones);
