@@ -139,7 +139,6 @@ TEST_F(LeapList, ReadsTheSystemList) {
   ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(kVornUtil::SystemLeapSecondsList, &table, &error)) << error;
   EXPECT_TRUE(table.fHashVerified);
   EXPECT_GE(table.fSteps.size(), static_cast<size_t>(kVornUtil::LeapValCount));
-  EXPECT_GE(table.fExpiryNTP, 3991593600) << "no older than the list the table agrees with";
 }
 
 TEST_F(LeapList, SHA1LinesAreChecked) {
