@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ConsoleLine.h"
+#include "LeapTable.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
 #include "TVornUtil.h"
@@ -40,7 +41,15 @@ namespace kQZC::detail {
 using kVornUtil::LeapVal;
 using kVornUtil::LeapValCount;
 
-int LeapAtGPS(std::int64_t gps) {
+namespace {
+
+using kVornUtil::detail::InUseTable;
+
+// The rules of both forms of each lookup. `table(x)` gives the table to consult for the steps
+// of a loaded list (all after 2017-01-01), or null; it is asked only for instants after
+// LeapVal's last entry, so that the instants before cost no more than LeapVal's scan.
+template <typename Table>
+inline int LeapOfGPS(std::int64_t gps, Table table) {
   // Entry k + k is the GPS second of the k-th leap second; 64-bit so that any value a caller
   // writes into the table stays defined. The count is the number of those seconds before gps:
   // with the sums ascending, that is one more than the newest entry below gps, so the scan
@@ -48,9 +57,40 @@ int LeapAtGPS(std::int64_t gps) {
   // an ascending table this is the forward scan's answer ("the first k with gps <= entry k +
   // k, else LeapValCount").
   for (int k = LeapValCount - 1; k >= 0; --k) {
-    if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) return k + 1;
+    if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) {
+      if (k == LeapValCount - 1) {
+        const InUseTable* t = table(gps);
+        if (t != nullptr && gps >= t->extraFromGPS) return kVornUtil::detail::ExtraLeapAtGPS(*t, gps);
+      }
+      return k + 1;
+    }
   }
   return 0;
+}
+
+template <typename Table>
+inline int LeapOfUTC(std::int64_t utc, Table table) {
+  int count = 0;
+  for (int k = 0; k < LeapValCount; ++k) {
+    if (LeapVal[k] <= utc) ++count;
+  }
+  if (LeapVal[LeapValCount - 1] <= utc) {
+    const InUseTable* t = table(utc);
+    if (t != nullptr && utc >= t->extraFromUTC) return kVornUtil::detail::ExtraLeapAtUTC(*t, utc);
+  }
+  return count;
+}
+
+}  // namespace
+
+int LeapAtGPS(std::int64_t gps) {
+  using kVornUtil::detail::FirstLoadedGPS;
+  using kVornUtil::detail::TableInUse;
+  return LeapOfGPS(gps, [](std::int64_t g) { return g >= FirstLoadedGPS() ? &TableInUse() : nullptr; });
+}
+
+int LeapAtGPS(const InUseTable& table, std::int64_t gps) {
+  return LeapOfGPS(gps, [&table](std::int64_t) { return &table; });
 }
 
 std::int64_t UTCCountAtGPS(std::int64_t gps) { return gps - LeapAtGPS(gps); }
@@ -58,11 +98,13 @@ std::int64_t UTCCountAtGPS(std::int64_t gps) { return gps - LeapAtGPS(gps); }
 std::int64_t UnixSecondAtGPS(std::int64_t gps) { return UTCCountAtGPS(gps) + GPSEpochUnix; }
 
 int LeapAtUTC(std::int64_t utc) {
-  int count = 0;
-  for (int k = 0; k < LeapValCount; ++k) {
-    if (LeapVal[k] <= utc) ++count;
-  }
-  return count;
+  using kVornUtil::detail::FirstLoadedUTC;
+  using kVornUtil::detail::TableInUse;
+  return LeapOfUTC(utc, [](std::int64_t u) { return u >= FirstLoadedUTC() ? &TableInUse() : nullptr; });
+}
+
+int LeapAtUTC(const InUseTable& table, std::int64_t utc) {
+  return LeapOfUTC(utc, [&table](std::int64_t) { return &table; });
 }
 
 std::uint64_t UTCCountOfDate(int year, int month, int day, int hour, int minute, int second) {

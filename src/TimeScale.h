@@ -8,7 +8,14 @@
 #include <cstdint>
 #include <ctime>
 
+namespace kVornUtil::detail {
+struct InUseTable;  // LeapTable.h
+}
+
 namespace kQZC::detail {
+
+// The leap-second table in use is kVornUtil::LeapVal, read afresh at every call, followed by the
+// steps of a loaded leap-seconds.list after LeapVal's last entry (LeapTable.h).
 
 // Leap-second count at a GPS second given as a 64-bit number: the rule of kVornUtil::Leap,
 // extended to GPS seconds that an int cannot hold (from 2^31, in 2048).
@@ -26,6 +33,12 @@ std::int64_t UnixSecondAtGPS(std::int64_t gps);
 // GPS epoch at 86400 s per day (the scale of the table's entries): the leap seconds to add to
 // that UTC count to reach its GPS second.
 int LeapAtUTC(std::int64_t utc);
+
+// The two lookups above in one given table (kVornUtil::detail::TableInUse()): a function that
+// looks up several instants holds one table throughout, so that a list loaded meanwhile by
+// another thread cannot mix two tables into one answer.
+int LeapAtGPS(const kVornUtil::detail::InUseTable& table, std::int64_t gps);
+int LeapAtUTC(const kVornUtil::detail::InUseTable& table, std::int64_t utc);
 
 // UTC count of calendar fields, the rule of date2gps: the day count of date2jd from the GPS
 // epoch, times 86400, plus the fields as they are, in 64 bits. Throws std::out_of_range for a

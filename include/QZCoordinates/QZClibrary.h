@@ -27,7 +27,8 @@
 // --- Julian date of a GPS second -------------------------------------------------------------
 // gps2jd(gps, jdBase, jdDays): *jdBase = 2444244.5 (the GPS epoch) and *jdDays = UTC days
 // since the epoch, (gps - leap seconds) / 86400. Every GPS second counts the leap seconds of
-// kVornUtil::LeapVal, those from 2^31 (2048) on included.
+// kVornUtil::LeapVal (and of a list loaded at run time, LeapSeconds.h), those from 2^31 (2048)
+// on included.
 QZC_EXPORT void gps2jd(std::uint32_t gps, double* jdBase, double* jdDays);
 // gps2jd(gps, jd): *jd = the same day count + 2444244.5, the UTC Julian Date.
 QZC_EXPORT void gps2jd(std::uint32_t gps, double* jd);

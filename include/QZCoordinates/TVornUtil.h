@@ -23,7 +23,8 @@ constexpr int LeapValCount = 18;
 // So LeapVal[k] + k is the GPS second of the leap second itself (23:59:60 UTC) and
 // LeapVal[k] + k + 1 that of the following midnight.
 // Writable: Leap() reads the table afresh on every call, so an overwritten entry takes effect
-// at the next call. The lookups rely on LeapVal[k] + k ascending.
+// at the next call. The lookups rely on LeapVal[k] + k ascending. A list loaded at run time
+// (LeapSeconds.h) adds its leap seconds after LeapVal's last; LeapVal itself stays as it is.
 // Shared mutable state, not locked: a caller that writes entries while other threads convert
 // times serialises those calls itself.
 extern QZC_EXPORT std::int32_t LeapVal[LeapValCount];
@@ -32,7 +33,8 @@ extern QZC_EXPORT std::int32_t LeapVal[LeapValCount];
 // Leap(gps): number of leap seconds between the GPS scale and UTC at GPS second `gps`,
 // 0 to LeapValCount. The GPS second of a leap second still counts only the earlier ones; the
 // next GPS second counts one more. Every GPS second before the first leap second, negative
-// ones included, counts 0; every one after the last counts LeapValCount.
+// ones included, counts 0; every one after the last counts LeapValCount, or from each leap
+// second of a loaded list on (LeapSeconds.h) that list's count.
 // Thread-safe (reads LeapVal without a lock).
 QZC_EXPORT int Leap(int gps);
 
@@ -90,7 +92,8 @@ QZC_EXPORT std::string UTCDate(int gps);
 // an empty or one-digit second. Each field is read with strtol (white space skipped, an
 // optional sign, digits up to the first non-digit, 0 when there is none) and not validated:
 // date2gps adds the fields as they are. Its UTC count gets the number of entries of LeapVal
-// at or before it, so the result is the GPS second of that UTC instant and UTCDate gives the
+// at or before it (from a loaded list's first entry on, that list's count: LeapSeconds.h),
+// so the result is the GPS second of that UTC instant and UTCDate gives the
 // date back, around each leap second too: "2015-07-01 00:00:00" gives 1119744017.
 // Throws std::out_of_range, leaving `gps` untouched, for a text shorter than 17 characters
 // (from std::string::substr) and from date2gps (a year before 1980, with its console line,

@@ -6,6 +6,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "QZCVersion.h"
+#include "LeapSeconds.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -21,6 +22,8 @@ int main() {
   // GPS second 1000000000 is 2011-09-14 01:46:25 UTC, 15 leap seconds after the GPS epoch.
   check(kVornUtil::Leap(1000000000) == 15, "leap-second count");
   check(kVornUtil::UTCDate(1000000000) == "Wed Sep 14 01:46:25 2011", "UTC date");
+  check(kVornUtil::GPS2ISO(1167264017) == "2016-12-31 23:59:60", "leap second text");
+  check(kVornUtil::LeapSource() == "compiled-in", "leap-second table source");
   double jd = 0;
   gps2jd(1000000000u, &jd);
   check(std::fabs(jd - (2455818.5 + (1 * 3600 + 46 * 60 + 25) / 86400.0)) < 1e-8, "Julian Date");

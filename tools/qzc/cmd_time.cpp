@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LeapSeconds.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
 #include "cli.h"
@@ -37,23 +38,9 @@ constexpr const char* kHelp =
 
 constexpr int kMaxGPS = INT_MAX;  // kVornUtil takes GPS seconds as int
 
-// GPS second `gps` is a leap second (23:59:60 UTC) when the next one counts one more.
-bool IsLeapSecond(int gps) { return gps < kMaxGPS && kVornUtil::Leap(gps + 1) > kVornUtil::Leap(gps); }
-
-void TwoDigits(std::string* out, int value) {
-  *out += static_cast<char>('0' + value / 10);
-  *out += static_cast<char>('0' + value % 10);
-}
-
 void AppendRow(std::string* out, int gps) {
   const int leap = kVornUtil::Leap(gps);
   const std::int64_t unixSecond = kVornUtil::UNIXsecond(gps);
-  // The leap second reads as 23:59:60 of the day it ends; its Unix second is the next day's.
-  const bool leapSecond = IsLeapSecond(gps);
-  int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
-  kVornUtil::UTC2Date(static_cast<long>(unixSecond - (leapSecond ? 1 : 0)), day, month, year, hour,
-                      minute, second);
-  if (leapSecond) second = 60;
   double jd = 0, jdBase = 0, jdDays = 0;
   gps2jd(static_cast<std::uint32_t>(gps), &jd);
   gps2jd(static_cast<std::uint32_t>(gps), &jdBase, &jdDays);
@@ -63,17 +50,7 @@ void AppendRow(std::string* out, int gps) {
   char number[kDoubleChars];
   *out += std::string(number, AppendInteger(number, gps));
   *out += ',';
-  *out += std::to_string(year);
-  *out += '-';
-  TwoDigits(out, month);
-  *out += '-';
-  TwoDigits(out, day);
-  *out += ' ';
-  TwoDigits(out, hour);
-  *out += ':';
-  TwoDigits(out, minute);
-  *out += ':';
-  TwoDigits(out, second);
+  *out += kVornUtil::GPS2ISO(gps);  // a leap second reads as 23:59:60 of the day it ends
   *out += ',';
   *out += std::string(number, AppendInteger(number, unixSecond));
   *out += ',';
@@ -85,57 +62,28 @@ void AppendRow(std::string* out, int gps) {
   *out += '\n';
 }
 
-bool Digits(std::string_view text, std::size_t at, std::size_t count, int* value) {
-  *value = 0;
-  for (std::size_t k = at; k < at + count; ++k) {
-    if (text[k] < '0' || text[k] > '9') return false;
-    *value = *value * 10 + (text[k] - '0');
-  }
-  return true;
-}
-
 // The GPS second of a UTC date text, or an error message.
 bool GPSOfUTC(std::string_view text, int* gps, std::string* error) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  const bool shape = text.size() == 19 && text[4] == '-' && text[7] == '-' &&
-                     (text[10] == ' ' || text[10] == 'T') && text[13] == ':' && text[16] == ':' &&
-                     Digits(text, 0, 4, &year) && Digits(text, 5, 2, &month) &&
-                     Digits(text, 8, 2, &day) && Digits(text, 11, 2, &hour) &&
-                     Digits(text, 14, 2, &minute) && Digits(text, 17, 2, &second);
-  if (!shape) {
-    *error = "UTC date " + Quoted(text) + " is not of the form YYYY-MM-DD hh:mm:ss";
-    return false;
+  const std::string fields(text);
+  std::int64_t count = 0;
+  std::string reason;
+  if (!kVornUtil::ISO2GPS(fields, &count, &reason)) {
+    // Second 60 past the last GPS second reads as out of range, whether or not a leap second
+    // falls there.
+    std::int64_t before = 0;
+    if (fields.size() == 19 && fields.compare(17, 2, "60") == 0 &&
+        kVornUtil::ISO2GPS(fields.substr(0, 17) + "59", &before, nullptr) && before >= kMaxGPS) {
+      count = static_cast<std::int64_t>(kMaxGPS) + 1;
+    } else {
+      *error = "UTC date " + Quoted(text) + " " + reason;
+      return false;
+    }
   }
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool dateOk = month >= 1 && month <= 12 && day >= 1 &&
-                      day <= kDays[month - 1] + (month == 2 ? leapyear(year) : 0);
-  if (!dateOk || hour > 23 || minute > 59 || second > 60) {
-    *error = "UTC date " + Quoted(text) + " is not a valid date and time";
-    return false;
-  }
-  if (year < 1980 || (year == 1980 && month == 1 && day < 6)) {
-    *error = "UTC date " + Quoted(text) + " is before the GPS epoch, 1980-01-06 00:00:00";
-    return false;
-  }
-  // Second 60 is read as second 59 plus one, then must be a leap second.
-  std::string fields(text);
-  if (second == 60) fields.replace(17, 2, "59");
-  std::uint64_t count = 0;
-  try {
-    kVornUtil::StringDate2GPS(fields, count);
-  } catch (const std::exception&) {
-    count = UINT64_MAX;  // unreachable after the checks above; reported as out of range
-  }
-  if (second == 60) ++count;
-  if (count > static_cast<std::uint64_t>(kMaxGPS)) {
+  if (count > kMaxGPS) {
     *error = "UTC date " + Quoted(text) + " is after GPS second 2147483647 (2048-01-24 03:13:49)";
     return false;
   }
   *gps = static_cast<int>(count);
-  if (second == 60 && !IsLeapSecond(*gps)) {
-    *error = "UTC date " + Quoted(text) + " has second 60 but no leap second was inserted there";
-    return false;
-  }
   return true;
 }
 
