@@ -482,12 +482,14 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "1000000000,0.1,0.1\n"         // 12
       "1000000000,0.1,0.1,5,6\n"     // 13
       "\n"                           // 14 empty: skipped, not bad
-      "1000000000,0.1,0.1,\"5\n"     // 15
+      "1000000000,0.1,0.1,\"5\",\n"   // 15
       "4294967295,-0.3,0.4,-7\n"     // 16 good
       ",0.1,0.1,5\n"                 // 17
       "1000000000,0.1,0.1,\"5\"x\n"  // 18
-      "1000000000,1e400,0.1,5\n";    // 19, no line end at the end of the input
-  const Result r = Qzc({"showers", "-"}, input + "1000000000,0.2,0.2,1");  // 20 good
+      "1000000000,1e400,0.1,5\n"     // 19
+      "1000000000,0.2,0.2,1\n";      // 20 good
+  // 21: a quote open to the end of the input, which has no line end.
+  const Result r = Qzc({"showers", "-"}, input + "1000000000,0.1,0.1,\"5\n1000000000,0.2,0.2,1");
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> expected = {
       "qzc showers: <stdin>:3: u^2 + v^2 = 1.62 is above 1",
@@ -501,11 +503,12 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:11: x 'inf' is not a finite number",
       "qzc showers: <stdin>:12: 3 fields where the header has 4",
       "qzc showers: <stdin>:13: 5 fields where the header has 4",
-      "qzc showers: <stdin>:15: a quoted field has no closing quote",
+      "qzc showers: <stdin>:15: 5 fields where the header has 4",
       "qzc showers: <stdin>:17: gps is empty",
       "qzc showers: <stdin>:18: text follows a quoted field before its comma",
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
-      "qzc showers: 15 of 18 rows were bad and not written",
+      "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the input, line 22)",
+      "qzc showers: 16 of 19 rows were bad and not written",
   };
   EXPECT_EQ(Split(r.err, '\n'), expected);
   const auto out = Split(r.out, '\n');

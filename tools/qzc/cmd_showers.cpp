@@ -16,15 +16,16 @@ namespace qzc {
 namespace {
 
 constexpr const char* kHelp =
-    "usage: qzc showers FILE\n"
-    "       qzc showers -            (read standard input)\n"
+    "usage: qzc showers [--suffix TEXT] FILE\n"
+    "       qzc showers [--suffix TEXT] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
     "columns added. The first row is a header naming at least the columns\n"
     "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
     "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
     "and optionally\n"
-    "  x, y    the core in the site plane, metres (read 0 when absent)\n"
+    "  x, y    the core in the site plane, metres (read 0 when absent or empty: the sky is\n"
+    "          taken at the site-plane origin, so they change no output today)\n"
     "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
     "in any order among any other columns, which are passed through as they are.\n"
     "\n"
@@ -40,25 +41,41 @@ constexpr const char* kHelp =
     "Values come from libQZCoordinates' TShowerParams (Theta, Phi, Ra, Dec, L, B, dTheta,\n"
     "dPhi), printed with the fewest digits that read back to the same double.\n"
     "\n"
-    "A bad row (a field too many or too few, gps not such a whole number, u, v, x, y or cov_*\n"
-    "empty or not a finite number, u^2 + v^2 above 1) is reported on standard error with its\n"
-    "line number and the reason, and not written; every good row is. Fields may be quoted\n"
-    "(\"a,b\"); lines end in \\n or \\r\\n; empty lines are skipped. The input is streamed.\n"
+    "--suffix TEXT is appended to the name of every added column (zenith_deg_2 for _2). An\n"
+    "input that already has a column of the added names (say qzc showers' own output) is\n"
+    "refused without it, as two columns of one name would be.\n"
+    "\n"
+    "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
+    "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a quoting fault, a\n"
+    "row over 16 MiB) is reported on standard error with its line number and the reason, and\n"
+    "not written; every good row is. Fields may be quoted (\"a,b\", \"\" for a quote) and then\n"
+    "span lines; lines end in \\n, \\r\\n or \\r; empty and blank lines are skipped; a row is\n"
+    "numbered by the line it starts on. The input is streamed.\n"
     "On a terminal a progress line is drawn on standard error during long runs.\n"
     "\n"
     "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
-    "header without gps, u or v, or a failure to read or write.\n";
+    "header without gps, u or v or with a column of the added names, or a failure to read\n"
+    "or write.\n";
 
 }  // namespace
 
 int ShowersCommand(int argc, char** argv) {
-  std::string_view path;
+  std::string_view path, suffix;
   int inputs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
       return kExitOk;
+    }
+    std::string_view value;
+    bool missing = false;
+    if (OptionValue(argc, argv, &i, "suffix", &value, &missing)) {
+      if (missing) return Usage("showers", "--suffix needs a text");
+      if (value.find_first_of(",\"\r\n") != std::string_view::npos)
+        return Usage("showers", "suffix " + Quoted(value) + " holds a comma, a quote or a line end");
+      suffix = value;
+      continue;
     }
     if (IsOption(arg)) return Usage("showers", "unknown option " + Quoted(arg));
     path = arg;
@@ -67,6 +84,7 @@ int ShowersCommand(int argc, char** argv) {
   if (inputs != 1) return Usage("showers", "expected one FILE, or - for standard input");
 
   ShowerStreamOptions options;
+  options.suffix = std::string(suffix);
   std::FILE* in = stdin;
   if (path == "-") {
     options.name = "<stdin>";

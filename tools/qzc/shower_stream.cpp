@@ -12,6 +12,7 @@
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "cli.h"
+#include "csv_reader.h"
 #include "shower_sky.h"
 
 namespace qzc {
@@ -22,11 +23,13 @@ enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV,
 constexpr const char* kRoleNames[kRoles] = {"", "gps", "u", "v", "x", "y", "cov_uu", "cov_vv", "cov_uv"};
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;      // bytes read at a time
-constexpr std::size_t kMaxLine = std::size_t{16} << 20;   // longest line taken
 constexpr std::size_t kOutFlush = std::size_t{1} << 20;   // output written in pieces this big
 constexpr int kRowsPerClockLook = 1 << 14;
 
 struct Span {
+  Span() = default;
+  explicit Span(std::string_view text) : begin(text.data()), end(text.data() + text.size()) {}
+  Span(const char* b, const char* e) : begin(b), end(e) {}
   const char* begin = nullptr;
   const char* end = nullptr;
   std::string_view View() const { return {begin, static_cast<std::size_t>(end - begin)}; }
@@ -43,10 +46,10 @@ Span Trim(Span s) {
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
-      : in_(in), out_(out), options_(options), input_(kChunk), output_(kOutFlush + kChunk) {}
+      : in_(in), out_(out), options_(options), output_(kOutFlush + kChunk) {}
 
   ShowerStreamResult Run() {
-    ReadLines();
+    ReadRows();
     if (status_ != kExitUsage && !header_) Fail("no header row");
     Flush();
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
@@ -62,110 +65,57 @@ class Streamer {
   }
 
  private:
-  // --- Reading: whole lines out of a buffer refilled in big chunks -------------------------------
-  void ReadLines() {
-    std::size_t begin = 0, end = 0;  // unread bytes input_[begin, end)
-    bool eof = false, skipping = false;
+  // --- Reading: rows out of the CSV reader, refilled in big chunks ------------------------------
+  void ReadRows() {
+    CsvRow row;
     while (status_ != kExitUsage) {
-      char* data = input_.data();
-      char* newline = static_cast<char*>(std::memchr(data + begin, '\n', end - begin));
-      if (newline != nullptr) {
-        ++line_;
-        if (!skipping) Line(data + begin, newline);
-        skipping = false;
-        begin = static_cast<std::size_t>(newline - data) + 1;
-        continue;
+      while (reader_.Next(&row)) {
+        line_ = row.line;
+        Take(row);
+        if (status_ == kExitUsage) return;
       }
-      if (eof) {
-        if (begin < end && !skipping) {
-          ++line_;
-          Line(data + begin, data + end);
-        }
-        return;
-      }
-      // Keep the partial line; make room for the next chunk.
-      std::memmove(data, data + begin, end - begin);
-      end -= begin;
-      consumed_ += begin;
-      begin = 0;
-      if (end > kMaxLine) {
-        // Report the line once, then drop its bytes up to its end, where it is counted.
-        if (!skipping) {
-          if (!header_) return Fail("the header row is longer than 16 MiB");
-          ++line_;
-          Bad("the line is longer than 16 MiB");
-          --line_;
-          skipping = true;
-        }
-        consumed_ += end;
-        end = 0;
-      }
-      if (input_.size() - end < kChunk) input_.resize(end + kChunk);
-      const std::size_t got = std::fread(input_.data() + end, 1, input_.size() - end, in_);
-      end += got;
+      if (reader_.Done()) return;
+      const std::size_t got = std::fread(reader_.Space(kChunk), 1, kChunk, in_);
+      reader_.Commit(got);
       if (got == 0) {
         if (std::ferror(in_)) return Fail(std::string("cannot read the input: ") + std::strerror(errno));
-        eof = true;
+        reader_.Finish();
       }
     }
   }
 
-  void Line(const char* begin, const char* end) {
-    if (end > begin && end[-1] == '\r') --end;
-    if (end == begin) return;  // an empty line
-    if (!header_) return Header(begin, end);
-    Row(begin, end);
+  void Take(const CsvRow& row) {
+    if (!header_) {
+      if (row.bad == CsvBad::kTooLong) return Fail("the header row is longer than 16 MiB");
+      if (row.bad != CsvBad::kNone) return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
+      return Header(row);
+    }
+    if (row.bad != CsvBad::kNone) {
+      std::string reason = CsvBadReason(row.bad, reader_.MaxRow());
+      if (row.bad == CsvBad::kUnclosedQuote && row.lastLine > row.line)
+        reason += " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")";
+      Bad(reason);
+    } else {
+      Row(row);
+    }
     if (options_.progress && ((result_.goodRows + result_.badRows) % kRowsPerClockLook) == 0)
       Progress();
   }
 
-  // Splits a line into fields; calls take(index, span) for each (quotes removed) and returns the
-  // number of fields, or -1 with *error set for a malformed quoted field.
-  template <typename Take>
-  static long Split(const char* p, const char* end, Take take, const char** error) {
-    long index = 0;
-    for (;;) {
-      Span field;
-      const char* next = nullptr;  // the separator after the field, or `end`
-      if (p < end && *p == '"') {
-        const char* q = p + 1;
-        for (;;) {
-          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
-          if (q == nullptr) {
-            *error = "a quoted field has no closing quote";
-            return -1;
-          }
-          if (q + 1 < end && q[1] == '"') {
-            q += 2;
-            continue;
-          }
-          break;
-        }
-        field = {p + 1, q};
-        next = q + 1;
-        while (next < end && Blank(*next)) ++next;
-        if (next < end && *next != ',') {
-          *error = "text follows a quoted field before its comma";
-          return -1;
-        }
-      } else {
-        next = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-        if (next == nullptr) next = end;
-        field = {p, next};
-      }
-      take(index++, field);
-      if (next == end) return index;
-      p = next + 1;
-    }
-  }
-
   // --- The header ------------------------------------------------------------------------------
-  void Header(const char* begin, const char* end) {
-    if (end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
-    const char* error = nullptr;
-    std::string duplicate;
-    const long count = Split(begin, end, [&](long, Span field) {
-      std::string name(Trim(field).View());
+  void Header(const CsvRow& row) {
+    std::string duplicate, added;
+    std::vector<std::string> addedNames;
+    for (const char* name = kShowerOutputColumns; *name != '\0';) {
+      const char* comma = std::strchr(name, ',');
+      const std::size_t length = comma != nullptr ? static_cast<std::size_t>(comma - name) : std::strlen(name);
+      addedNames.push_back(std::string(name, length) + options_.suffix);
+      added += (added.empty() ? "" : ",") + addedNames.back();
+      name += length + (comma != nullptr ? 1 : 0);
+    }
+    std::string clash;
+    for (const CsvField& field : row.fields) {
+      std::string name(Trim(Span(field.value)).View());
       for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       Role role = kOther;
       for (int r = 1; r < kRoles; ++r)
@@ -173,37 +123,39 @@ class Streamer {
       if (role != kOther && present_[role] && duplicate.empty()) duplicate = name;
       present_[role] = true;
       roles_.push_back(role);
-    }, &error);
-    if (count < 0) return Fail(std::string("header row: ") + error);
+      for (const std::string& a : addedNames)
+        if (clash.empty() && name == a) clash = a;
+    }
     if (!duplicate.empty()) return Fail("the header names column '" + duplicate + "' twice");
     std::string lacking;
     for (const Role r : {kGPS, kU, kV})
       if (!present_[r]) lacking += std::string(lacking.empty() ? "" : ", ") + kRoleNames[r];
     if (!lacking.empty()) return Fail("the header lacks the column(s) " + lacking + " (it needs gps, u, v)");
+    // Two columns of one name would make the output ambiguous to whatever reads it next.
+    if (!clash.empty()) {
+      return Fail("the input already has a column '" + clash + "' of those qzc showers adds (is it qzc showers' "
+                  "own output?): name the added ones otherwise with --suffix, e.g. --suffix _2 for zenith_deg_2");
+    }
     hasCov_ = present_[kCovUU] || present_[kCovVV] || present_[kCovUV];
     header_ = true;
 
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    char* out = Reserve(length + 1 + std::strlen(kShowerOutputColumns) + 1);
-    out = std::copy(begin, end, out);
+    char* out = Reserve(row.text.size() + 1 + added.size() + 1);
+    out = std::copy(row.text.begin(), row.text.end(), out);
     *out++ = ',';
-    out = std::copy(kShowerOutputColumns, kShowerOutputColumns + std::strlen(kShowerOutputColumns), out);
+    out = std::copy(added.begin(), added.end(), out);
     *out++ = '\n';
     Commit(out);
   }
 
   // --- One shower --------------------------------------------------------------------------------
-  void Row(const char* begin, const char* end) {
+  void Row(const CsvRow& row) {
     Span spans[kRoles];
-    const char* error = nullptr;
-    const long count = Split(begin, end, [&](long index, Span field) {
-      if (static_cast<std::size_t>(index) < roles_.size()) spans[roles_[static_cast<std::size_t>(index)]] = field;
-    }, &error);
-    if (count < 0) return Bad(error);
-    if (static_cast<std::size_t>(count) != roles_.size()) {
+    const std::size_t count = row.fields.size();
+    if (count != roles_.size()) {
       return Bad(std::to_string(count) + (count == 1 ? " field" : " fields") + " where the header has " +
                  std::to_string(roles_.size()));
     }
+    for (std::size_t k = 0; k < count; ++k) spans[roles_[k]] = Span(row.fields[k].value);
 
     const Span gpsText = Trim(spans[kGPS]);
     std::uint32_t gps = 0;
@@ -214,6 +166,9 @@ class Streamer {
     for (int r = kU; r < kRoles; ++r) {
       if (!present_[r]) continue;
       const Span text = Trim(spans[r]);
+      // x and y do not change the sky of the of-date road (it is taken at the site-plane
+      // origin): an empty one reads 0, as an absent one does, here and on any later road.
+      if (text.begin == text.end && (r == kX || r == kY)) continue;
       if (text.begin == text.end) return Bad(std::string(kRoleNames[r]) + " is empty");
       if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
         return Bad(std::string(kRoleNames[r]) + " " + Quoted(text.View()) + " is not a finite number");
@@ -226,9 +181,8 @@ class Streamer {
                value[kCovVV], value[kCovUV]);
     const ShowerSky sky = ComputeShowerSky(shower_);
 
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    char* out = Reserve(length + 8 * (kDoubleChars + 1) + 1);
-    out = std::copy(begin, end, out);
+    char* out = Reserve(row.text.size() + 8 * (kDoubleChars + 1) + 1);
+    out = std::copy(row.text.begin(), row.text.end(), out);
     for (const double v : {sky.zenith, sky.azimuth, sky.ra, sky.dec, sky.l, sky.b}) {
       *out++ = ',';
       out = AppendDouble(out, v);
@@ -292,7 +246,7 @@ class Streamer {
     lastDraw_ = now;
     const unsigned long long rows = result_.goodRows + result_.badRows;
     if (options_.inputBytes > 0) {
-      const double percent = 100.0 * static_cast<double>(std::min(consumed_, options_.inputBytes)) /
+      const double percent = 100.0 * static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
                              static_cast<double>(options_.inputBytes);
       std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows, %.0f%%", rows, percent);
     } else {
@@ -310,11 +264,10 @@ class Streamer {
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
-  std::vector<char> input_;
+  CsvReader reader_;
   std::vector<char> output_;
   std::size_t used_ = 0;            // bytes of output_ waiting to be written
-  std::uint64_t consumed_ = 0;      // input bytes done with (for the percentage)
-  std::uint64_t line_ = 0;          // number of the current line, 1 for the first
+  std::uint64_t line_ = 0;          // the line the current row starts on, 1 for the first
   bool header_ = false;
   std::vector<Role> roles_;         // role of each field, by position
   bool present_[kRoles] = {};

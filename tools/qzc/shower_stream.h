@@ -3,16 +3,19 @@
 //
 // Input: a header row naming at least the columns gps, u, v, and optionally x, y, cov_uu,
 // cov_vv, cov_uv, in any order among any others (names matched without regard to case or
-// surrounding blanks); then one shower per line. gps is the event's GPS second, an unsigned
+// surrounding blanks); then one shower per row. gps is the event's GPS second, an unsigned
 // 32-bit integer; u, v its direction cosines along the site plane's x and y; x, y its core in
-// metres; cov_* the covariance of (u, v). Fields are separated by commas; a field may be
-// quoted ("a,b" with "" for a quote) but not span lines. Line ends \n or \r\n; empty lines are
-// skipped; a UTF-8 byte-order mark before the header is dropped.
+// metres (empty or absent: 0; today's sky is taken at the site-plane origin, so they change no
+// output); cov_* the covariance of (u, v). The CSV is read by CsvReader (csv_reader.h): quoted
+// fields ("a,b", "" for a quote) may span lines, lines end in \n, \r\n or \r, empty and blank
+// lines are skipped, a UTF-8 byte-order mark at the start is dropped; a row is numbered by the
+// line it starts on.
 //
-// Output: each good row as it came, followed by the columns of kShowerOutputColumns. A bad row
-// (a field too many or too few, a known column empty or not a finite number, gps not an
-// unsigned 32-bit integer, u^2 + v^2 > 1, a line over 16 MiB) is reported with its line
-// number and not written. Memory stays bounded whatever the input's length.
+// Output: each good row as it came (the bytes of all its lines), followed by the columns of
+// kShowerOutputColumns, each name followed by ShowerStreamOptions::suffix. A bad row (a field too
+// many or too few, a known column other than x, y empty or not a finite number, gps not an
+// unsigned 32-bit integer, u^2 + v^2 > 1, a quoting fault, a row over 16 MiB) is reported with
+// its line number and not written. Memory stays bounded whatever the input's length.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
@@ -38,13 +41,15 @@ struct ShowerStreamOptions {
   std::FILE* diagnostics = stderr;    // bad rows and errors go here; nullptr drops them
   bool progress = false;              // draw a progress line on `diagnostics` (a terminal)
   std::uint64_t inputBytes = 0;       // size of the input for the percentage; 0 if unknown
+  std::string suffix;                 // appended to the name of every added column
 };
 
 struct ShowerStreamResult {
   std::uint64_t goodRows = 0;  // rows written
   std::uint64_t badRows = 0;   // rows reported and dropped
   int status = 0;              // kExitOk, kExitBadRows, or kExitUsage (no header, the header
-                               // lacks gps, u or v, or reading or writing failed)
+                               // lacks gps, u or v or has a column of the added names, or
+                               // reading or writing failed)
 };
 
 // StreamShowers(in, out, options): reads `in` to its end, writes to `out` and flushes it.
