@@ -122,7 +122,7 @@ struct Row {
 //      Blanks between a closing quote and its comma or line end are dropped (a lenient reader
 //      keeps them in the field).
 //   5. A row is numbered by the line of its first byte, and its last line is that of its last.
-// Bad rows carry no text and no fields; a kTooLong row's last line is its first.
+// Bad rows carry no fields; a kTooLong row no text either, and its last line is its first.
 inline std::vector<Row> ExpectedRows(std::string_view in, std::size_t maxRow) {
   const std::vector<std::uint64_t> lines = LinesOf(in);
   std::vector<Row> rows;
@@ -145,12 +145,12 @@ inline std::vector<Row> ExpectedRows(std::string_view in, std::size_t maxRow) {
     for (const char c : r.fields[0].value) blank = blank && IsBlank(c);
     if (blank) continue;
     row.lastLine = r.end > r.begin ? lines[r.end - 1] : row.line;
+    row.text = std::string(in.substr(r.begin, r.end - r.begin));
     if (r.textAfterQuote) {
       row.bad = qzc::CsvBad::kTextAfterQuote;
     } else if (r.openAtEnd) {
       row.bad = qzc::CsvBad::kUnclosedQuote;
     } else {
-      row.text = std::string(in.substr(r.begin, r.end - r.begin));
       row.fields = r.fields;
     }
     rows.push_back(row);

@@ -103,7 +103,7 @@ std::size_t CsvReader::LineEnd(std::size_t from) {
 bool CsvReader::DropBom() {
   static constexpr char kBom[] = "\xEF\xBB\xBF";
   const std::size_t have = std::min<std::size_t>(end_ - begin_, 3);
-  if (std::memcmp(buffer_.data() + begin_, kBom, have) == 0) {
+  if (have == 0 || std::memcmp(buffer_.data() + begin_, kBom, have) == 0) {
     if (have < 3 && !finished_) return false;  // it may still be one
     if (have == 3) begin_ += 3;
   }

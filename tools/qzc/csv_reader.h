@@ -55,8 +55,8 @@ struct CsvRow {
   std::uint64_t line = 0;        ///< the line the row starts on, 1 for the first
   std::uint64_t lastLine = 0;    ///< the line of its last byte (> line when a quoted field spans lines;
                                  ///< equal to line for a kTooLong row)
-  std::string_view text;         ///< its bytes as they came, without the line end that ends it; empty
-                                 ///< for a kTooLong row
+  std::string_view text;         ///< its bytes as they came, without the line end that ends it (for
+                                 ///< a bad row too); empty for a kTooLong row
   std::vector<CsvField> fields;  ///< its fields, at least one; empty for a bad row
   CsvBad bad = CsvBad::kNone;
 };
