@@ -89,8 +89,13 @@ int ShowersCommand(int argc, char** argv) {
   if (path == "-") {
     options.name = "<stdin>";
   } else {
-    options.name = std::string(path);
-    in = std::fopen(options.name.c_str(), "rb");
+    // Messages name the file on one line: its control bytes are shown as '?'.
+    options.name.clear();
+    for (const char c : path) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      options.name += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    in = std::fopen(std::string(path).c_str(), "rb");
     if (in == nullptr) {
       std::fprintf(stderr, "qzc showers: cannot open %s: %s\n", options.name.c_str(), std::strerror(errno));
       return kExitUsage;
