@@ -13,6 +13,7 @@ feeds inside quoted notes), each bad row is reported, the exit status is 1, and 
 memory after the first million rows stays within 1 MiB of its first value there.
 """
 import argparse
+import fcntl
 import subprocess
 import sys
 import threading
@@ -31,6 +32,14 @@ def vm(pid, key):
     return None
 
 
+def widen(pipe):
+    """Pipes of 1 MiB where the system allows: the tool reads and writes in pieces of 1 MiB."""
+    try:
+        fcntl.fcntl(pipe.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
+    except (OSError, AttributeError):
+        pass
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--make-showers", required=True)
@@ -46,9 +55,11 @@ def main():
     start = time.monotonic()
     gen = subprocess.Popen([args.make_showers, "--mixed", str(rows), str(args.seed)],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    widen(gen.stdout)
     tool = subprocess.Popen([args.qzc, "showers", "-"], stdin=gen.stdout,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     gen.stdout.close()
+    widen(tool.stdout)
 
     written = [0]  # line feeds of the output so far
     reports = {"lines": 0, "last": b""}

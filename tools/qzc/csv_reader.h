@@ -1,6 +1,7 @@
 // The CSV reader of qzc showers: a streaming reader that is fed the input in chunks of any size
 // and yields its rows as fields with their line numbers, or a bad row with its line number and
-// reason. Memory stays bounded by the longest row taken (16 MiB by default) plus one chunk.
+// reason. Its buffer stays within the limit on a row's length (16 MiB by default) plus one chunk
+// when the rows are taken (Next until false) before more input is put in.
 //
 // What it reads: RFC 4180, with the line ends and blanks found in practice.
 //   - Fields are separated by commas. A field that starts with a quote is quoted: it ends at the
@@ -21,8 +22,9 @@
 // quotes or not: the lines an editor shows). A row is numbered by the line it starts on.
 //
 // Use: put bytes in with Space/Commit (no copy) or Feed, take rows with Next until it returns
-// false, put in more; at the end of the input call Finish and take the last rows. Not thread-safe;
-// independent readers may be used from different threads.
+// false, put in more; at the end of the input call Finish and take the last rows. The rows taken
+// between two fills stay valid together (a caller may gather them into a block), until the next
+// Space or Feed. Not thread-safe; independent readers may be used from different threads.
 #ifndef QZC_TOOLS_CSV_READER_H
 #define QZC_TOOLS_CSV_READER_H
 
