@@ -7,8 +7,8 @@
 // (own.csv). Standard input is another small CSV, rewound each time; standard output is
 // discarded. Properties, besides no crash, no sanitizer report and no hang (-timeout):
 //   - the exit status is 0, 1 or 2;
-//   - status 1 and 2 come with a message on standard error, each of its lines "qzc ...";
-//     status 0 with none.
+//   - status 1 and 2 come with a message on standard error; whatever is written there (a
+//     warning with status 0 too) is whole lines, each "qzc ...".
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -126,13 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::free(text);
 
   Check(status == 0 || status == 1 || status == 2, "exit status 0, 1 or 2");
-  if (status == 0) {
-    Check(message.empty(), "nothing on standard error with status 0");
-  } else {
-    Check(!message.empty() && message.back() == '\n', "a message with status 1 or 2");
-    for (std::size_t at = 0; at < message.size(); at = message.find('\n', at) + 1)
-      Check(message.compare(at, 4, "qzc ") == 0 || message.compare(at, 5, "qzc: ") == 0,
-            "each line of the message names qzc");
-  }
+  Check(status == 0 || !message.empty(), "a message with status 1 or 2");
+  Check(message.empty() || message.back() == '\n', "whole lines on standard error");
+  for (std::size_t at = 0; at < message.size(); at = message.find('\n', at) + 1)
+    Check(message.compare(at, 4, "qzc ") == 0 || message.compare(at, 5, "qzc: ") == 0,
+          "each line on standard error names qzc");
   return 0;
 }
