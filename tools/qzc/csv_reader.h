@@ -22,9 +22,11 @@
 // quotes or not: the lines an editor shows). A row is numbered by the line it starts on.
 //
 // Use: put bytes in with Space/Commit (no copy) or Feed, take rows with Next until it returns
-// false, put in more; at the end of the input call Finish and take the last rows. The rows taken
-// between two fills stay valid together (a caller may gather them into a block), until the next
-// Space or Feed. Not thread-safe; independent readers may be used from different threads.
+// false, put in more; at the end of the input call Finish and take the last rows. The texts of
+// the rows taken between two fills stay valid together until the next Space or Feed (a caller
+// may gather them into a block); field values only until the next Next (a doubled quote is
+// undone in a buffer of the reader's). Not thread-safe; independent readers may be used from
+// different threads.
 #ifndef QZC_TOOLS_CSV_READER_H
 #define QZC_TOOLS_CSV_READER_H
 
