@@ -1,6 +1,6 @@
 // Throughput of `qzc showers`: the tool's streaming core in-process over a generated file of a
-// million rows (target: 500 000 rows per second on one core), and the cost of each stage of one
-// row, to show where the time goes.
+// million rows (target: 500 000 rows per second on one core), its CSV reader alone, and the cost
+// of each stage of one row, to show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "QZCBatch.h"
 #include "cli.h"
+#include "csv_reader.h"
 #include "shower_generator.h"
 #include "shower_stream.h"
 
@@ -46,6 +47,32 @@ void BM_ShowersFile(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The CSV reader alone over the same file: rows and fields out of 1 MiB reads, as qzc showers
+// takes them.
+void BM_CsvReader(benchmark::State& state) {
+  const std::string& path = ShowerFile();
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    qzc::CsvReader reader;
+    qzc::CsvRow row;
+    std::uint64_t rows = 0;
+    for (;;) {
+      while (reader.Next(&row)) rows += row.fields.size() == 9;
+      if (reader.Done()) break;
+      const std::size_t got = std::fread(reader.Space(1 << 20), 1, 1 << 20, in);
+      reader.Commit(got);
+      if (got == 0) reader.Finish();
+    }
+    std::fclose(in);
+    bytes = reader.Consumed();
+    if (rows != kRows + 1) state.SkipWithError("rows lost");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_CsvReader)->Unit(benchmark::kMillisecond);
 
 // A block of showers of the generated kind, as columns, for the per-stage figures.
 struct Block {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -191,6 +192,8 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"showers"}, "expected one FILE, or - for standard input"},
       {{"showers", "a.csv", "b.csv"}, "expected one FILE"},
       {{"showers", "--fast", "-"}, "unknown option '--fast'"},
+      {{"showers", "--suffix"}, "--suffix needs a text"},
+      {{"showers", "--suffix", "a,b", "-"}, "suffix 'a,b' holds a comma, a quote or a line end"},
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
@@ -484,12 +487,14 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "1000000000,0.1,0.1\n"         // 12
       "1000000000,0.1,0.1,5,6\n"     // 13
       "\n"                           // 14 empty: skipped, not bad
-      "1000000000,0.1,0.1,\"5\n"     // 15
+      "1000000000,0.1,0.1,\"5\",\n"   // 15
       "4294967295,-0.3,0.4,-7\n"     // 16 good
       ",0.1,0.1,5\n"                 // 17
       "1000000000,0.1,0.1,\"5\"x\n"  // 18
-      "1000000000,1e400,0.1,5\n";    // 19, no line end at the end of the input
-  const Result r = Qzc({"showers", "-"}, input + "1000000000,0.2,0.2,1");  // 20 good
+      "1000000000,1e400,0.1,5\n"     // 19
+      "1000000000,0.2,0.2,1\n";      // 20 good
+  // 21: a quote open to the end of the input, which has no line end.
+  const Result r = Qzc({"showers", "-"}, input + "1000000000,0.1,0.1,\"5\n1000000000,0.2,0.2,1");
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> expected = {
       "qzc showers: <stdin>:3: u^2 + v^2 = 1.62 is above 1",
@@ -503,11 +508,12 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:11: x 'inf' is not a finite number",
       "qzc showers: <stdin>:12: 3 fields where the header has 4",
       "qzc showers: <stdin>:13: 5 fields where the header has 4",
-      "qzc showers: <stdin>:15: a quoted field has no closing quote",
+      "qzc showers: <stdin>:15: 5 fields where the header has 4",
       "qzc showers: <stdin>:17: gps is empty",
       "qzc showers: <stdin>:18: text follows a quoted field before its comma",
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
-      "qzc showers: 15 of 18 rows were bad and not written",
+      "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the input, line 22)",
+      "qzc showers: 16 of 19 rows were bad and not written",
   };
   EXPECT_EQ(Split(r.err, '\n'), expected);
   const auto out = Split(r.out, '\n');
@@ -516,6 +522,89 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
   EXPECT_EQ(out[2].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
   EXPECT_EQ(out[3].rfind("1000000000,0.2,0.2,1,", 0), 0u);
   EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, false), 3u);
+}
+
+TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
+  // A quoted field may hold a line end (RFC 4180): one row, written as it came, numbered by the
+  // line it starts on; the lines after it keep their own numbers.
+  const std::string quoted =
+      "gps,note,u,v\n"
+      "1000000000,\"two\nlines\",0.5,0\n"   // lines 2 and 3
+      "1000000000,x,0.9,0.9\n"              // 4: bad
+      "1000000001,\"a\r\nb\",0,-0.5\n";     // 5 and 6
+  const Result r = Qzc({"showers", "-"}, quoted);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "qzc showers: <stdin>:4: u^2 + v^2 = 1.62 is above 1\n"
+                   "qzc showers: 1 of 3 rows were bad and not written\n");
+  EXPECT_EQ(r.out.rfind("gps,note,u,v,zenith_deg,", 0), 0u);
+  EXPECT_NE(r.out.find("\n1000000000,\"two\nlines\",0.5,0,30.000000000000004,0,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n1000000001,\"a\r\nb\",0,-0.5,30.000000000000004,-90,"), std::string::npos) << r.out;
+
+  // The same rows with LF, CRLF and lone-CR line ends, blank lines among them: the same output.
+  const Result lf = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0\n1000000001,0,-0.5\n");
+  ASSERT_EQ(lf.status, 0) << lf.err;
+  for (const std::string input : {"gps,u,v\r\n1000000000,0.5,0\r\n1000000001,0,-0.5\r\n",
+                                  "gps,u,v\r1000000000,0.5,0\r1000000001,0,-0.5",
+                                  "gps,u,v\n  \n1000000000,0.5,0\n\t\n\r\n1000000001,0,-0.5\n \n"}) {
+    const Result other = Qzc({"showers", "-"}, input);
+    EXPECT_EQ(other.status, 0) << testing::PrintToString(input) << other.err;
+    EXPECT_EQ(other.err, "") << testing::PrintToString(input);
+    EXPECT_EQ(other.out, lf.out) << testing::PrintToString(input);
+  }
+}
+
+TEST(QzcShowers, EmptyCoreFieldsReadZero) {
+  // x and y change no output of the of-date road: empty reads as absent (0), not as a bad row.
+  const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
+  const Result empty = Qzc({"showers", "-"}, "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n");
+  ASSERT_EQ(none.status, 0) << none.err;
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(empty.err, "");
+  const std::string added = none.out.substr(none.out.rfind("0.5,0.25,") + 9);
+  const auto lines = Split(empty.out, '\n');
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "1000000000,,,0.5,0.25," + added.substr(0, added.size() - 1));
+  EXPECT_EQ(lines[2], "1000000000,-7513.7, ,0.5,0.25," + added.substr(0, added.size() - 1));
+  // An x that is there but not a number is still a bad row.
+  EXPECT_EQ(Qzc({"showers", "-"}, "gps,x,u,v\n1000000000,east,0.5,0\n").status, 1);
+}
+
+TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
+  // An input column of an added name (case and blanks aside) is refused; --suffix renames the
+  // added columns, so that qzc showers may read its own output.
+  for (const std::string header : {"gps,u,v,zenith_deg", "gps,u,v, Gal_B_Deg "}) {
+    const Result r = Qzc({"showers", "-"}, header + "\n1000000000,0.5,0,1\n");
+    EXPECT_EQ(r.status, 2) << header;
+    EXPECT_EQ(r.out, "") << header;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("the input already has a column '"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--suffix"), std::string::npos) << r.err;
+  }
+  const std::string once = Qzc({"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}).out;
+  const std::string path = TempPath("own.csv");
+  WriteFile(path, once);
+  EXPECT_EQ(Qzc({"showers", path}).status, 2);
+  const Result twice = Qzc({"showers", "--suffix", "_2", path});
+  ASSERT_EQ(twice.status, 0) << twice.err;
+  const Table t = ReadTable(twice.out), first = ReadTable(once);
+  ASSERT_EQ(t.header.size(), first.header.size() + kAdded.size());
+  std::vector<std::string> names = t.header;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two columns of one name";
+  for (std::size_t k = 0; k < kAdded.size(); ++k) EXPECT_EQ(t.header[first.header.size() + k], kAdded[k] + "_2");
+  // The same rows, and the same values again in the new columns.
+  ASSERT_EQ(t.rows.size(), first.rows.size());
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    const auto& a = first.rows[i];
+    ASSERT_EQ(std::vector<std::string>(t.rows[i].begin(), t.rows[i].begin() + static_cast<long>(a.size())), a);
+    EXPECT_EQ(std::vector<std::string>(t.rows[i].begin() + static_cast<long>(a.size()), t.rows[i].end()),
+              std::vector<std::string>(a.end() - static_cast<long>(kAdded.size()), a.end()));
+  }
+  // Twice with the same suffix clashes again.
+  WriteFile(path, twice.out);
+  EXPECT_EQ(Qzc({"showers", "--suffix=_2", path}).status, 2);
+  EXPECT_EQ(Qzc({"showers", "--suffix=_3", path}).status, 0);
+  std::remove(path.c_str());
 }
 
 TEST(QzcShowers, AnOverlongLineIsABadRow) {
@@ -549,6 +638,10 @@ TEST(QzcShowers, UnusableInputStopsWithStatus2) {
   const Result missing = Qzc({"showers", "/nonexistent/showers.csv"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, "qzc showers: cannot open /nonexistent/showers.csv: No such file or directory\n");
+  // A name with a line end in it still gives one line (found by the fuzz target fuzz_qzc_argv).
+  const Result odd = Qzc({"showers", "/nonexistent/a\nb\r.csv"});
+  EXPECT_EQ(odd.status, 2);
+  EXPECT_EQ(odd.err, "qzc showers: cannot open /nonexistent/a?b?.csv: No such file or directory\n");
 }
 
 TEST(QzcShowers, AFullOutputIsAnError) {

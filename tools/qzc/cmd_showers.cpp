@@ -15,19 +15,36 @@
 namespace qzc {
 int ShowersCommand(int argc, char** argv) {
   std::vector<std::string_view> inputs;
-  if (const int status = ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs);
+  std::string_view suffix;
+  const auto option = [&](int* i) {
+    std::string_view value;
+    bool missing = false;
+    if (!OptionValue(argc, argv, i, "suffix", &value, &missing)) return kArgNotMine;
+    if (missing) return Usage("showers", "--suffix needs a text");
+    if (value.find_first_of(",\"\r\n") != std::string_view::npos)
+      return Usage("showers", "suffix " + Quoted(value) + " holds a comma, a quote or a line end");
+    suffix = value;
+    return kArgTaken;
+  };
+  if (const int status = ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs, option);
       status != kArgsRead)
     return status;
   if (inputs.size() != 1) return Usage("showers", "expected one FILE, or - for standard input");
   const std::string_view path = inputs[0];
 
   ShowerStreamOptions options;
+  options.suffix = std::string(suffix);
   std::FILE* in = stdin;
   if (path == "-") {
     options.name = "<stdin>";
   } else {
-    options.name = std::string(path);
-    in = std::fopen(options.name.c_str(), "rb");
+    // Messages name the file on one line: its control bytes are shown as '?'.
+    options.name.clear();
+    for (const char c : path) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      options.name += byte < 0x20 || byte == 0x7f ? '?' : c;
+    }
+    in = std::fopen(std::string(path).c_str(), "rb");
     if (in == nullptr) {
       std::fprintf(stderr, "qzc showers: cannot open %s: %s\n", options.name.c_str(), std::strerror(errno));
       return kExitUsage;

@@ -1,5 +1,6 @@
 // The subcommands of qzc. Each takes the arguments after its own name (argv[0] is the
-// subcommand's name) and returns the process's exit status (see cli.h).
+// subcommand's name) and returns the process's exit status (see cli.h); none calls exit(), so
+// they may be called in-process (they read stdin and write stdout and stderr, the variables).
 #ifndef QZC_TOOLS_COMMANDS_H
 #define QZC_TOOLS_COMMANDS_H
 
@@ -10,6 +11,9 @@ int UtmCommand(int argc, char** argv);      // cmd_geo.cpp
 int LatLonCommand(int argc, char** argv);   // cmd_geo.cpp
 int SiteCommand(int argc, char** argv);     // cmd_geo.cpp
 int ShowersCommand(int argc, char** argv);  // cmd_showers.cpp
+
+// The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
+int Main(int argc, char** argv);
 
 }  // namespace qzc
 

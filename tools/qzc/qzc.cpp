@@ -42,7 +42,7 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int qzc::Main(int argc, char** argv) {
   if (argc < 2) return qzc::Usage("", "expected a command");
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h" || first == "help") {

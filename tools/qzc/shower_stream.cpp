@@ -11,21 +11,23 @@
 
 #include "QZCBatch.h"
 #include "cli.h"
+#include "csv_reader.h"
 
 namespace qzc {
 
 namespace {
 
 constexpr const char* kHelpHead =
-    "usage: qzc showers FILE\n"
-    "       qzc showers -            (read standard input)\n"
+    "usage: qzc showers [--suffix TEXT] FILE\n"
+    "       qzc showers [--suffix TEXT] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
     "columns added. The first row is a header naming at least the columns\n"
     "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
     "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
     "and optionally\n"
-    "  x, y    the core in the site plane, metres (read 0 when absent)\n"
+    "  x, y    the core in the site plane, metres (read 0 when absent or empty: the sky is\n"
+    "          taken at the site-plane origin, so they change no output today)\n"
     "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
     "in any order among any other columns, which are passed through as they are.\n"
     "\n"
@@ -33,14 +35,21 @@ constexpr const char* kHelpHead =
 static_assert(kQZC::ShowerSkyQuantityCount == 8, "the help counts eight added columns");
 
 constexpr const char* kHelpTail =
-    "A bad row (a field too many or too few, gps not such a whole number, u, v, x, y or cov_*\n"
-    "empty or not a finite number, u^2 + v^2 above 1) is reported on standard error with its\n"
-    "line number and the reason, and not written; every good row is. Fields may be quoted\n"
-    "(\"a,b\"); lines end in \\n or \\r\\n; empty lines are skipped. The input is streamed.\n"
+    "--suffix TEXT is appended to the name of every added column (zenith_deg_2 for _2). An\n"
+    "input that already has a column of the added names (say qzc showers' own output) is\n"
+    "refused without it, as two columns of one name would be.\n"
+    "\n"
+    "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
+    "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a quoting fault, a\n"
+    "row over 16 MiB) is reported on standard error with its line number and the reason, and\n"
+    "not written; every good row is. Fields may be quoted (\"a,b\", \"\" for a quote) and then\n"
+    "span lines; lines end in \\n, \\r\\n or \\r; empty and blank lines are skipped; a row is\n"
+    "numbered by the line it starts on. The input is streamed.\n"
     "On a terminal a progress line is drawn on standard error during long runs.\n"
     "\n"
     "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
-    "header without gps, u or v, or a failure to read or write.\n";
+    "header without gps, u or v or with a column of the added names, or a failure to read\n"
+    "or write.\n";
 
 // Lines of at most kHelpWidth characters, broken at blanks.
 constexpr std::size_t kHelpWidth = 88;
@@ -66,11 +75,13 @@ enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV,
 constexpr const char* kRoleNames[kRoles] = {"", "gps", "u", "v", "x", "y", "cov_uu", "cov_vv", "cov_uv"};
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;      // bytes read at a time
-constexpr std::size_t kMaxLine = std::size_t{16} << 20;   // longest line taken
 constexpr std::size_t kOutFlush = std::size_t{1} << 20;   // output written in pieces this big
 constexpr int kRowsPerClockLook = 1 << 14;
 
 struct Span {
+  Span() = default;
+  explicit Span(std::string_view text) : begin(text.data()), end(text.data() + text.size()) {}
+  Span(const char* b, const char* e) : begin(b), end(e) {}
   const char* begin = nullptr;
   const char* end = nullptr;
   std::string_view View() const { return {begin, static_cast<std::size_t>(end - begin)}; }
@@ -87,13 +98,13 @@ Span Trim(Span s) {
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
-      : in_(in), out_(out), options_(options), input_(kChunk), output_(kOutFlush + kChunk) {
+      : in_(in), out_(out), options_(options), output_(kOutFlush + kChunk) {
     for (auto& v : values_) v.resize(kShowerBlock);
     for (auto& v : sky_) v.resize(kShowerBlock);
   }
 
   ShowerStreamResult Run() {
-    ReadLines();
+    ReadRows();
     Block();
     if (status_ != kExitUsage && !header_) Fail("no header row");
     Flush();
@@ -110,110 +121,54 @@ class Streamer {
   }
 
  private:
-  // --- Reading: whole lines out of a buffer refilled in big chunks -------------------------------
-  void ReadLines() {
-    std::size_t begin = 0, end = 0;  // unread bytes input_[begin, end)
-    bool eof = false, skipping = false;
+  // --- Reading: rows out of the CSV reader, refilled in big chunks ------------------------------
+  void ReadRows() {
+    CsvRow row;
     while (status_ != kExitUsage) {
-      char* data = input_.data();
-      char* newline = static_cast<char*>(std::memchr(data + begin, '\n', end - begin));
-      if (newline != nullptr) {
-        ++line_;
-        if (!skipping) Line(data + begin, newline);
-        skipping = false;
-        begin = static_cast<std::size_t>(newline - data) + 1;
-        continue;
+      while (reader_.Next(&row)) {
+        line_ = row.line;
+        Take(row);
+        if (status_ == kExitUsage) return;
       }
-      if (eof) {
-        if (begin < end && !skipping) {
-          ++line_;
-          Line(data + begin, data + end);
-        }
-        return;
-      }
-      // Keep the partial line; make room for the next chunk.
-      std::memmove(data, data + begin, end - begin);
-      end -= begin;
-      consumed_ += begin;
-      begin = 0;
-      if (end > kMaxLine) {
-        // Report the line once, then drop its bytes up to its end, where it is counted.
-        if (!skipping) {
-          if (!header_) return Fail("the header row is longer than 16 MiB");
-          ++line_;
-          Bad("the line is longer than 16 MiB");
-          --line_;
-          skipping = true;
-        }
-        consumed_ += end;
-        end = 0;
-      }
-      if (input_.size() - end < kChunk) input_.resize(end + kChunk);
-      const std::size_t got = std::fread(input_.data() + end, 1, input_.size() - end, in_);
-      end += got;
+      if (reader_.Done()) return;
+      const std::size_t got = std::fread(reader_.Space(kChunk), 1, kChunk, in_);
+      reader_.Commit(got);
       if (got == 0) {
         if (std::ferror(in_)) return Fail(std::string("cannot read the input: ") + std::strerror(errno));
-        eof = true;
+        reader_.Finish();
       }
     }
   }
 
-  void Line(const char* begin, const char* end) {
-    if (end > begin && end[-1] == '\r') --end;
-    if (end == begin) return;  // an empty line
-    if (!header_) return Header(begin, end);
-    Row(begin, end);
+  void Take(const CsvRow& row) {
+    if (!header_) {
+      if (row.bad == CsvBad::kTooLong) return Fail("the header row is longer than 16 MiB");
+      if (row.bad != CsvBad::kNone) return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
+      return Header(row);
+    }
+    if (row.bad != CsvBad::kNone) {
+      std::string reason = CsvBadReason(row.bad, reader_.MaxRow());
+      if (row.bad == CsvBad::kUnclosedQuote && row.lastLine > row.line)
+        reason += " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")";
+      Bad(reason);
+    } else {
+      Row(row);
+    }
     if (options_.progress && ((result_.goodRows + result_.badRows) % kRowsPerClockLook) == 0)
       Progress();
   }
 
-  // Splits a line into fields; calls take(index, span) for each (quotes removed) and returns the
-  // number of fields, or -1 with *error set for a malformed quoted field.
-  template <typename Take>
-  static long Split(const char* p, const char* end, Take take, const char** error) {
-    long index = 0;
-    for (;;) {
-      Span field;
-      const char* next = nullptr;  // the separator after the field, or `end`
-      if (p < end && *p == '"') {
-        const char* q = p + 1;
-        for (;;) {
-          q = static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(end - q)));
-          if (q == nullptr) {
-            *error = "a quoted field has no closing quote";
-            return -1;
-          }
-          if (q + 1 < end && q[1] == '"') {
-            q += 2;
-            continue;
-          }
-          break;
-        }
-        field = {p + 1, q};
-        next = q + 1;
-        while (next < end && Blank(*next)) ++next;
-        if (next < end && *next != ',') {
-          *error = "text follows a quoted field before its comma";
-          return -1;
-        }
-      } else {
-        next = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(end - p)));
-        if (next == nullptr) next = end;
-        field = {p, next};
-      }
-      take(index++, field);
-      if (next == end) return index;
-      p = next + 1;
-    }
-  }
-
   // --- The header ------------------------------------------------------------------------------
-  void Header(const char* begin, const char* end) {
-    if (end - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) begin += 3;
-    const char* error = nullptr;
-    std::string duplicate;
-    const long count = Split(begin, end, [&](long, Span field) {
-      std::string name(Trim(field).View());
+  void Header(const CsvRow& row) {
+    std::string duplicate, added;
+    std::vector<std::string> addedNames;
+    for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
+      addedNames.push_back(q.column + options_.suffix);
+      added += (added.empty() ? "" : ",") + addedNames.back();
+    }
+    std::string clash;
+    for (const CsvField& field : row.fields) {
+      std::string name(Trim(Span(field.value)).View());
       for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
       Role role = kOther;
       for (int r = 1; r < kRoles; ++r)
@@ -221,20 +176,24 @@ class Streamer {
       if (role != kOther && present_[role] && duplicate.empty()) duplicate = name;
       present_[role] = true;
       roles_.push_back(role);
-    }, &error);
-    if (count < 0) return Fail(std::string("header row: ") + error);
+      for (const std::string& a : addedNames)
+        if (clash.empty() && name == a) clash = a;
+    }
     if (!duplicate.empty()) return Fail("the header names column '" + duplicate + "' twice");
     std::string lacking;
     for (const Role r : {kGPS, kU, kV})
       if (!present_[r]) lacking += std::string(lacking.empty() ? "" : ", ") + kRoleNames[r];
     if (!lacking.empty()) return Fail("the header lacks the column(s) " + lacking + " (it needs gps, u, v)");
+    // Two columns of one name would make the output ambiguous to whatever reads it next.
+    if (!clash.empty()) {
+      return Fail("the input already has a column '" + clash + "' of those qzc showers adds (is it qzc showers' "
+                  "own output?): name the added ones otherwise with --suffix, e.g. --suffix _2 for zenith_deg_2");
+    }
     hasCov_ = present_[kCovUU] || present_[kCovVV] || present_[kCovUV];
     header_ = true;
 
-    const std::string& added = ShowerOutputColumns();
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    char* out = Reserve(length + 1 + added.size() + 1);
-    out = std::copy(begin, end, out);
+    char* out = Reserve(row.text.size() + 1 + added.size() + 1);
+    out = std::copy(row.text.begin(), row.text.end(), out);
     *out++ = ',';
     out = std::copy(added.begin(), added.end(), out);
     *out++ = '\n';
@@ -242,17 +201,14 @@ class Streamer {
   }
 
   // --- One shower --------------------------------------------------------------------------------
-  void Row(const char* begin, const char* end) {
+  void Row(const CsvRow& row) {
     Span spans[kRoles];
-    const char* error = nullptr;
-    const long count = Split(begin, end, [&](long index, Span field) {
-      if (static_cast<std::size_t>(index) < roles_.size()) spans[roles_[static_cast<std::size_t>(index)]] = field;
-    }, &error);
-    if (count < 0) return Bad(error);
-    if (static_cast<std::size_t>(count) != roles_.size()) {
+    const std::size_t count = row.fields.size();
+    if (count != roles_.size()) {
       return Bad(std::to_string(count) + (count == 1 ? " field" : " fields") + " where the header has " +
                  std::to_string(roles_.size()));
     }
+    for (std::size_t k = 0; k < count; ++k) spans[roles_[k]] = Span(row.fields[k].value);
 
     const Span gpsText = Trim(spans[kGPS]);
     std::uint32_t gps = 0;
@@ -263,6 +219,9 @@ class Streamer {
     for (int r = kU; r < kRoles; ++r) {
       if (!present_[r]) continue;
       const Span text = Trim(spans[r]);
+      // x and y do not change the sky of the of-date road (it is taken at the site-plane
+      // origin): an empty one reads 0, as an absent one does, here and on any later road.
+      if (text.begin == text.end && (r == kX || r == kY)) continue;
       if (text.begin == text.end) return Bad(std::string(kRoleNames[r]) + " is empty");
       if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
         return Bad(std::string(kRoleNames[r]) + " " + Quoted(text.View()) + " is not a finite number");
@@ -271,19 +230,29 @@ class Streamer {
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
     if (s > 1) return Bad("u^2 + v^2 = " + DoubleText(s) + " is above 1");
 
-    // Into the block; the sky of the whole block comes in one call.
+    // Into the block; the sky of the whole block comes in one call. The row's text is copied,
+    // as the reader's buffer moves on. A block ends at kShowerBlock rows, or before its texts
+    // would pass 1 MiB; a longer row is a block of its own, its text written from the reader's
+    // buffer, so that the block's buffer never holds more than 1 MiB (and memory stays flat
+    // whatever the lengths of the long rows).
+    const bool inPlace = row.text.size() > kOutFlush;
+    if (pending_ > 0 && (inPlace || rowText_.size() + row.text.size() > kOutFlush)) Block();
     const std::size_t n = pending_;
     gps_[n] = gps;
     for (int r = kU; r < kRoles; ++r) values_[r][n] = value[r];
-    rowText_.insert(rowText_.end(), begin, end);
-    rowEnds_[n] = rowText_.size();
     ++result_.goodRows;
-    // A block ends at kShowerBlock rows, or earlier when its texts pass 1 MiB (long rows).
-    if (++pending_ == kShowerBlock || rowText_.size() >= kOutFlush) Block();
+    if (inPlace) {
+      pending_ = 1;
+      return Block(row.text);
+    }
+    rowText_.insert(rowText_.end(), row.text.begin(), row.text.end());
+    rowEnds_[n] = rowText_.size();
+    if (++pending_ == kShowerBlock) Block();
   }
 
   // --- The sky of a block of good rows, and their output ------------------------------------------
-  void Block() {
+  // `inPlace`, when given, is the text of the block's one row (not copied into rowText_).
+  void Block(std::string_view inPlace = {}) {
     if (pending_ == 0 || status_ == kExitUsage) return;
     TShowerColumns in;
     in.count = pending_;
@@ -309,9 +278,11 @@ class Streamer {
 
     std::size_t begin = 0;
     for (std::size_t i = 0; i < pending_; ++i) {
-      const std::size_t end = rowEnds_[i];
-      char* out = Reserve(end - begin + kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
-      out = std::copy(rowText_.data() + begin, rowText_.data() + end, out);
+      const std::size_t end = inPlace.empty() ? rowEnds_[i] : 0;
+      const std::string_view text =
+          inPlace.empty() ? std::string_view(rowText_.data() + begin, end - begin) : inPlace;
+      char* out = Reserve(text.size() + kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
+      out = std::copy(text.begin(), text.end(), out);
       for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
         *out++ = ',';
         if (!kQZC::ShowerSkyQuantities[k].uncertainty || hasCov_)
@@ -375,7 +346,7 @@ class Streamer {
     lastDraw_ = now;
     const unsigned long long rows = result_.goodRows + result_.badRows;
     if (options_.inputBytes > 0) {
-      const double percent = 100.0 * static_cast<double>(std::min(consumed_, options_.inputBytes)) /
+      const double percent = 100.0 * static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
                              static_cast<double>(options_.inputBytes);
       std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows, %.0f%%", rows, percent);
     } else {
@@ -393,11 +364,10 @@ class Streamer {
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
-  std::vector<char> input_;
+  CsvReader reader_;
   std::vector<char> output_;
   std::size_t used_ = 0;            // bytes of output_ waiting to be written
-  std::uint64_t consumed_ = 0;      // input bytes done with (for the percentage)
-  std::uint64_t line_ = 0;          // number of the current line, 1 for the first
+  std::uint64_t line_ = 0;          // the line the current row starts on, 1 for the first
   bool header_ = false;
   std::vector<Role> roles_;         // role of each field, by position
   bool present_[kRoles] = {};

@@ -2,11 +2,10 @@
 // their sky directions and uncertainties out. Also used in-process by the benchmark.
 //
 // What it reads and writes is stated once, in ShowersHelp() (`qzc showers --help`), whose
-// added columns are the rows of kQZC::ShowerSkyQuantities. Beyond that text the reader also
-// matches column names without regard to case or surrounding blanks, takes "" inside a quoted
-// field as a quote (a quoted field may not span lines), drops a UTF-8 byte-order mark before
-// the header and reports a line over 16 MiB as bad. Memory stays bounded whatever the input's
-// length: rows are read in chunks and put on the sky in blocks of kShowerBlock rows.
+// added columns are the rows of kQZC::ShowerSkyQuantities; the CSV itself is read by CsvReader
+// (csv_reader.h), which states its rules. Beyond those texts column names are matched without
+// regard to case or surrounding blanks. Memory stays bounded whatever the input's length: rows
+// are read in chunks and put on the sky in blocks of kShowerBlock rows.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
@@ -33,13 +32,15 @@ struct ShowerStreamOptions {
   std::FILE* diagnostics = stderr;    // bad rows and errors go here; nullptr drops them
   bool progress = false;              // draw a progress line on `diagnostics` (a terminal)
   std::uint64_t inputBytes = 0;       // size of the input for the percentage; 0 if unknown
+  std::string suffix;                 // appended to the name of every added column
 };
 
 struct ShowerStreamResult {
   std::uint64_t goodRows = 0;  // rows written
   std::uint64_t badRows = 0;   // rows reported and dropped
   int status = 0;              // kExitOk, kExitBadRows, or kExitUsage (no header, the header
-                               // lacks gps, u or v, or reading or writing failed)
+                               // lacks gps, u or v or has a column of the added names, or
+                               // reading or writing failed)
 };
 
 // StreamShowers(in, out, options): reads `in` to its end, writes to `out` and flushes it.

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Soak of qzc showers: many generated rows through the tool, nothing lost, memory flat.
+
+    soak_showers.py --make-showers build/default/tools/make_showers \\
+                    --qzc build/default/tools/qzc/qzc [--rows 100000000]
+
+`make_showers --mixed ROWS` (good and bad rows interleaved, CR, CRLF and LF line ends, blank
+lines, quoted notes holding line ends, rows of 3 MiB and of 17 MiB, so that rows span the
+reader's 1 MiB chunks) is piped into `qzc showers -`. While it runs, the tool's resident memory
+(VmRSS of /proc/PID/status) is sampled with the number of lines it has written so far. Checks:
+the lines written are those of the good rows and nothing else (header, one per row, the line
+feeds inside quoted notes), each bad row is reported, the exit status is 1, and the resident
+memory after the first million rows stays within 1 MiB of its first value there.
+"""
+import argparse
+import fcntl
+import subprocess
+import sys
+import threading
+import time
+
+
+def vm(pid, key):
+    """A field of /proc/PID/status in KiB, or None once the process is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(key + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
+def widen(pipe):
+    """Pipes of 1 MiB where the system allows: the tool reads and writes in pieces of 1 MiB."""
+    try:
+        fcntl.fcntl(pipe.fileno(), fcntl.F_SETPIPE_SZ, 1 << 20)
+    except (OSError, AttributeError):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--make-showers", required=True)
+    parser.add_argument("--qzc", required=True)
+    parser.add_argument("--rows", type=float, default=1e8)
+    parser.add_argument("--seed", type=int, default=11)
+    parser.add_argument("--settle-rows", type=float, default=1e6, help="rows after which memory must be flat")
+    parser.add_argument("--flat-kib", type=int, default=1024, help="the band memory must stay in, KiB")
+    parser.add_argument("--interval", type=float, default=0.2, help="seconds between samples")
+    args = parser.parse_args()
+    rows = int(args.rows)
+
+    start = time.monotonic()
+    gen = subprocess.Popen([args.make_showers, "--mixed", str(rows), str(args.seed)],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    widen(gen.stdout)
+    tool = subprocess.Popen([args.qzc, "showers", "-"], stdin=gen.stdout,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    gen.stdout.close()
+    widen(tool.stdout)
+
+    written = [0]  # line feeds of the output so far
+    reports = {"lines": 0, "last": b""}
+
+    def count_output():
+        while True:
+            block = tool.stdout.read1(1 << 20)
+            if not block:
+                return
+            written[0] += block.count(b"\n")
+
+    def read_errors():
+        for line in tool.stderr:
+            reports["lines"] += 1
+            reports["last"] = line
+
+    threads = [threading.Thread(target=count_output), threading.Thread(target=read_errors)]
+    for t in threads:
+        t.start()
+    samples = []  # (lines written, VmRSS KiB)
+    peak = 0
+    while tool.poll() is None:
+        rss, hwm = vm(tool.pid, "VmRSS"), vm(tool.pid, "VmHWM")
+        if rss is not None:
+            samples.append((written[0], rss))
+            peak = max(peak, hwm or 0)
+        time.sleep(args.interval)
+    for t in threads:
+        t.join()
+    gen_err = gen.stderr.read().decode()
+    gen_status = gen.wait()
+    seconds = time.monotonic() - start
+
+    counts = dict(item.split("=") for item in gen_err.split(":", 1)[1].split()) if gen_err.startswith("make_showers:") else {}
+    good, bad, lf = (int(counts.get(k, -1)) for k in ("good", "bad", "output_lf"))
+    settled = [rss for lines, rss in samples if lines >= args.settle_rows]
+    problems = []
+    if gen_status != 0 or not counts:
+        problems.append(f"make_showers failed ({gen_status}): {gen_err.strip()}")
+    if tool.returncode != 1:
+        problems.append(f"qzc showers exited with {tool.returncode}, not 1")
+    if written[0] != lf:
+        problems.append(f"the output has {written[0]} line feeds, the good rows {lf}")
+    if reports["lines"] != bad + 1 or reports["last"].decode().strip() != f"qzc showers: {bad} of {good + bad} rows were bad and not written":
+        problems.append(f"{reports['lines']} lines of reports for {bad} bad rows, the last {reports['last']!r}")
+    if len(settled) < 2:
+        problems.append(f"only {len(settled)} memory samples after {args.settle_rows:.0f} rows")
+    elif max(settled) - settled[0] > args.flat_kib or settled[0] - min(settled) > args.flat_kib:
+        problems.append(f"resident memory after {args.settle_rows:.0f} rows moved from {settled[0]} KiB to "
+                        f"{min(settled)}..{max(settled)} KiB")
+
+    print(f"soak: {good + bad} rows ({good} good, {bad} bad) in {seconds:.1f} s, {(good + bad) / seconds:,.0f} rows/s")
+    if settled:
+        print(f"soak: VmRSS after {args.settle_rows:.0f} rows: first {settled[0]} KiB, min {min(settled)} KiB, "
+              f"max {max(settled)} KiB over {len(settled)} samples; VmHWM {peak} KiB")
+    for p in problems:
+        print("soak: FAILED:", p)
+    print(f"{1 if not problems else 0} passed, {1 if problems else 0} failed")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
