@@ -1,0 +1,314 @@
+#include "IcrsRoad.h"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "LeapLookup.h"
+
+namespace kQZC::detail {
+
+namespace {
+
+// --- Time -------------------------------------------------------------------------------------
+
+constexpr double kGPSEpochJD = 2444244.5;  // 1980-01-06 00:00:00 UTC
+constexpr double kTTMinusGPS = 51.184;     // TT - TAI = 32.184 s, TAI - GPS = 19 s
+constexpr std::int64_t kDay = 86400;
+
+// A count of seconds since the GPS epoch split into a two-part Julian date: whole days (exact)
+// and the fraction of the day carried by `extra` seconds on top of the count's own.
+void SplitDate(std::int64_t seconds, double extra, std::int64_t* day, double* fraction) {
+  *day = seconds / kDay;
+  std::int64_t second = seconds - *day * kDay;
+  if (second < 0) {
+    second += kDay;
+    --*day;
+  }
+  *fraction = (static_cast<double>(second) + extra) / kDay;
+}
+
+// Earth rotation angle (radians, [0, 2 pi)) at the UT1 Julian date 2444244.5 + day + fraction:
+// the IAU 2000 expression of eraEra00, 2 pi (0.7790572732640 + 1.00273781191135448 Du) with
+// Du = JD(UT1) - 2451545.0, its whole turns dropped exactly. Du = n + g with n = day - 7300
+// whole and g = fraction - 0.5; the whole days drop out of Du itself, and 0.00273781191135448 n
+// is formed exactly from the constant split into a 26-bit head (exact times any |n| < 2^27)
+// and its tail: so no fmod of a Julian date (eraEra00's costliest step) and no rounding of a
+// product of some hundred turns.
+double EarthRotationAngle(std::int64_t day, double fraction) {
+  constexpr double kHead = 0.002737811882980168;    // 0.00273781191135448 = kHead + kTail
+  constexpr double kTail = 2.8374312014550762e-11;
+  const double n = static_cast<double>(day - 7300);
+  const double g = fraction - 0.5;
+  const double head = kHead * n;
+  double turns = 0.7790572732640 + g + 0.00273781191135448 * g + (head - std::floor(head)) + kTail * n;
+  turns -= std::floor(turns);
+  return ERFA_D2PI * turns;
+}
+
+// --- The slow part of the context at nodes ------------------------------------------------------
+
+constexpr double kNodeDays = 0.5;  // node spacing, TT days; node k at J2000.0 TT + k/2 days
+constexpr int kSlots = 4096;       // per-thread table: 2048 days of consecutive nodes
+constexpr int kValues = 15;        // bpn (9), Earth barycentric velocity (3), heliocentric position (3)
+
+struct TNode {
+  std::int64_t index;
+  double value[kValues];
+};
+
+struct TNodeTable {
+  TNode slot[kSlots];
+  TNodeTable() {
+    for (TNode& n : slot) n.index = std::numeric_limits<std::int64_t>::min();
+  }
+};
+
+// The slowly varying context at TT = J2000.0 + days, from ERFA: the CIO-based
+// bias-precession-nutation matrix as astropy forms it (eraPnm06a, the CIP's X, Y from it,
+// eraS06, eraC2ixys) and the Earth's ephemeris (eraEpv00, with TDB taken as TT: the 1.7 ms
+// between them move the Earth's velocity by 1e-5 m/s). The Earth's barycentric position is
+// left out: it serves parallax, which a source at infinity does not have.
+void ComputeNode(double days, double value[kValues]) {
+  double rnpb[3][3], x = 0, y = 0, c2i[3][3], pvh[2][3], pvb[2][3];
+  eraPnm06a(ERFA_DJ00, days, rnpb);
+  eraBpn2xy(rnpb, &x, &y);
+  const double s = eraS06(ERFA_DJ00, days, x, y);
+  eraC2ixys(x, y, s, c2i);
+  (void)eraEpv00(ERFA_DJ00, days, pvh, pvb);  // status 1 outside 1900-2100: still computed
+  for (int i = 0; i < 9; ++i) value[i] = c2i[i / 3][i % 3];
+  for (int i = 0; i < 3; ++i) {
+    value[9 + i] = pvb[1][i];
+    value[12 + i] = pvh[0][i];
+  }
+}
+
+const TNode& NodeAt(TNodeTable& table, std::int64_t k) {
+  TNode& n = table.slot[static_cast<std::uint64_t>(k) % kSlots];
+  if (n.index != k) {
+    ComputeNode(static_cast<double>(k) * kNodeDays, n.value);
+    n.index = k;
+  }
+  return n;
+}
+
+// The context at TT = J2000.0 + days: the six-point Lagrange polynomial through nodes k-2 to
+// k+3 around it (0.5 µas at most from the formulas themselves over 1980-2050; the four-point
+// polynomial on these nodes would give 17 µas).
+void SlowContext(double days, double value[kValues]) {
+  thread_local std::unique_ptr<TNodeTable> table;
+  if (!table) table = std::make_unique<TNodeTable>();
+  const double position = days / kNodeDays;
+  const double whole = std::floor(position);
+  const double f = position - whole;
+  const auto k = static_cast<std::int64_t>(whole);
+  // w_j = prod_{m != j} (f - m) / (j - m), offsets -2 to 3.
+  const double a[6] = {f + 2, f + 1, f, f - 1, f - 2, f - 3};
+  constexpr double kReciprocal[6] = {-1.0 / 120, 1.0 / 24, -1.0 / 12, 1.0 / 12, -1.0 / 24, 1.0 / 120};
+  double left[6], right[6];
+  left[0] = 1;
+  for (int j = 1; j < 6; ++j) left[j] = left[j - 1] * a[j - 1];
+  right[5] = 1;
+  for (int j = 4; j >= 0; --j) right[j] = right[j + 1] * a[j + 1];
+  double w[6];
+  for (int j = 0; j < 6; ++j) w[j] = left[j] * right[j] * kReciprocal[j];
+  const double* n[6];
+  for (int j = 0; j < 6; ++j) n[j] = NodeAt(*table, k - 2 + j).value;
+  for (int i = 0; i < kValues; ++i) {
+    value[i] = w[0] * n[0][i] + w[1] * n[1][i] + w[2] * n[2][i] + w[3] * n[3][i] + w[4] * n[4][i] +
+               w[5] * n[5][i];
+  }
+}
+
+// --- Small vector helpers -----------------------------------------------------------------------
+
+// r p and r^T p; the hot path keeps them inline rather than through eraRxp and eraTrxp.
+void Rxp(const double r[3][3], const double p[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = r[i][0] * p[0] + r[i][1] * p[1] + r[i][2] * p[2];
+}
+void Trxp(const double r[3][3], const double p[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = r[0][i] * p[0] + r[1][i] * p[1] + r[2][i] * p[2];
+}
+void Rxr(const double a[3][3], const double b[3][3], double out[3][3]) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+  }
+}
+void Tr(const double a[3][3], double out[3][3]) {
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) out[i][j] = a[j][i];
+  }
+}
+
+void Normalise(double p[3]) {
+  const double w = 1 / std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+  p[0] *= w;
+  p[1] *= w;
+  p[2] *= w;
+}
+
+}  // namespace
+
+// --- The observer -----------------------------------------------------------------------------
+
+void MakeObserverFrame(double latRad, double lonRad, double heightM, double xpRad, double ypRad,
+                       double aN, double aE, TObserverFrame* frame) {
+  // eraApco: the rotation from CIRS to the apparent hour-angle frame is
+  // Rz(elong) Rx(-yp) Ry(-xp) Rz(ERA + s'); only its last factor changes with time, so the
+  // local Earth rotation angle is ERA + s' + alpha and the polar motion with respect to the
+  // local meridian (xpl, ypl) is constant.
+  double m[3][3];
+  eraIr(m);
+  eraRy(-xpRad, m);
+  eraRx(-ypRad, m);
+  eraRz(lonRad, m);
+  frame->alpha = (m[0][0] != 0 || m[0][1] != 0) ? std::atan2(m[0][1], m[0][0]) : 0;
+  const double xpl = std::atan2(m[0][2], std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1]));
+  const double ypl = (m[1][2] != 0 || m[2][2] != 0) ? -std::atan2(m[1][2], m[2][2]) : 0;
+  const double sphi = std::sin(latRad), cphi = std::cos(latRad);
+
+  // Local (a, b, up) to ERFA's horizontal frame (south, east, up).
+  const double bN = aE, bE = -aN;
+  const double local[3][3] = {{-aN, -bN, 0}, {aE, bE, 0}, {0, 0, 1}};
+  // eraAtoiq: (south, east, up) to (-HA, Dec), then polar motion to first order, as a matrix.
+  const double lat[3][3] = {{sphi, 0, cphi}, {0, 1, 0}, {-cphi, 0, sphi}};
+  const double polar[3][3] = {{1 - xpl * xpl, xpl * ypl, -xpl},
+                              {xpl * ypl, 1 - ypl * ypl, ypl},
+                              {xpl, -ypl, 1 - xpl * xpl - ypl * ypl}};
+  double t[3][3];
+  Rxr(lat, local, t);
+  Rxr(polar, t, frame->toHaDec);
+  // eraAtioq: the exact rotation for polar motion, then (-HA, Dec) to (south, east, up).
+  const double sx = std::sin(xpl), cx = std::cos(xpl), sy = std::sin(ypl), cy = std::cos(ypl);
+  const double polarBack[3][3] = {{cx, 0, sx}, {sx * sy, cy, -cx * sy}, {-sx * cy, sy, cx * cy}};
+  double latBack[3][3], localBack[3][3];
+  Tr(lat, latBack);
+  Tr(local, localBack);
+  Rxr(latBack, polarBack, t);
+  Rxr(localBack, t, frame->fromHaDec);
+
+  // eraPvtob: the geocentric position on WGS-84 with polar motion applied. Its s' part is
+  // a turn about the pole like the Earth rotation angle and goes with it at each instant.
+  double itrs[3], pom[3][3], tirs[3];
+  (void)eraGd2gc(ERFA_WGS84, lonRad, latRad, heightM, itrs);  // NaN in gives NaN out
+  eraPom00(xpRad, ypRad, 0, pom);
+  Trxp(pom, itrs, tirs);
+  const double ca = std::cos(frame->alpha), sa = std::sin(frame->alpha);
+  frame->position[0] = ca * tirs[0] + sa * tirs[1];
+  frame->position[1] = -sa * tirs[0] + ca * tirs[1];
+  frame->position[2] = tirs[2];
+}
+
+// --- The instant ------------------------------------------------------------------------------
+
+bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at) {
+  if (!(std::fabs(gps) <= kIcrsGpsLimit) || !std::isfinite(dut1)) return false;
+  const double whole = std::floor(gps);
+  const double fraction = gps - whole;
+  const auto second = static_cast<std::int64_t>(whole);
+  std::int64_t ttDay = 0, utDay = 0;
+  double ttFraction = 0, utFraction = 0;
+  SplitDate(second, fraction + kTTMinusGPS, &ttDay, &ttFraction);
+  // The library's leap-second table rules UTC, so a leap second added to it moves the road.
+  SplitDate(second - kVornUtil::detail::LeapAtGPS(second), fraction + dut1, &utDay, &utFraction);
+  const double tt1 = kGPSEpochJD + static_cast<double>(ttDay), tt2 = ttFraction;
+  const double days = (tt1 - ERFA_DJ00) + tt2;
+
+  double slow[kValues];
+  SlowContext(days, slow);
+  for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = slow[i];
+
+  const double eral = EarthRotationAngle(utDay, utFraction) + eraSp00(tt1, tt2) + frame.alpha;
+  at->ce = std::cos(eral);
+  at->se = std::sin(eral);
+
+  // The observer's geocentric position and velocity in CIRS (eraPvtob), then GCRS.
+  const double* q = frame.position;
+  double pv[2][3], pvg[2][3];
+  pv[0][0] = at->ce * q[0] - at->se * q[1];
+  pv[0][1] = at->se * q[0] + at->ce * q[1];
+  pv[0][2] = q[2];
+  constexpr double kOmega = ERFA_D2PI * 1.00273781191135448 / ERFA_DAYSEC;  // rad/s, eraPvtob
+  pv[1][0] = -kOmega * pv[0][1];
+  pv[1][1] = kOmega * pv[0][0];
+  pv[1][2] = 0;
+  Trxp(at->bpn, pv[0], pvg[0]);
+  Trxp(at->bpn, pv[1], pvg[1]);
+
+  double ebpv[2][3], ehp[3];
+  for (int i = 0; i < 3; ++i) {
+    ebpv[0][i] = 0;  // the barycentric position: parallax only
+    ebpv[1][i] = slow[9 + i];
+    ehp[i] = slow[12 + i];
+  }
+  eraASTROM astrom;
+  eraApcs(tt1, tt2, pvg, ebpv, ehp, &astrom);
+  for (int i = 0; i < 3; ++i) {
+    at->v[i] = astrom.v[i];
+    at->eh[i] = astrom.eh[i];
+  }
+  at->bm1 = astrom.bm1;
+  at->em = astrom.em;
+  return true;
+}
+
+// --- Directions ---------------------------------------------------------------------------------
+
+void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
+                 double icrs[3]) {
+  // eraAtoiq without refraction: the (-HA, Dec) direction, turned by the local Earth rotation
+  // angle into CIRS.
+  double hd[3], cirs[3], ppr[3];
+  Rxp(frame.toHaDec, local, hd);
+  cirs[0] = at.ce * hd[0] - at.se * hd[1];
+  cirs[1] = at.se * hd[0] + at.ce * hd[1];
+  cirs[2] = hd[2];
+  // eraAticq: the GCRS proper direction, then aberration taken off. eraAb is the Lorentz
+  // transformation of the direction (and a term of the Sun's potential, 2e-8 of it): its
+  // inverse is eraAb with the velocity reversed, to 1e-12 rad (0.2 µas), where eraAticq's two
+  // iterations of eraAb leave as much.
+  Trxp(at.bpn, cirs, ppr);
+  double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  double before[3], after[3], d[3];
+  eraAb(ppr, back, at.em, at.bm1, before);
+  // Light deflection by the Sun taken off the same way (eraLdsun), the rounds stopping once
+  // the correction changes by less than 1e-15 rad (0.2 µas): two rounds over most of the sky,
+  // up to five close to the Sun, as in eraAticq.
+  const double pnat[3] = {before[0], before[1], before[2]};
+  d[0] = d[1] = d[2] = 0;
+  for (int j = 0; j < 5; ++j) {
+    eraLdsun(before, eh, at.em, after);
+    double change = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double next = after[i] - before[i];
+      change = std::fmax(change, std::fabs(next - d[i]));
+      d[i] = next;
+      before[i] = pnat[i] - d[i];
+    }
+    Normalise(before);
+    if (change < 1e-15) break;  // a NaN change runs the five rounds
+  }
+  for (int i = 0; i < 3; ++i) icrs[i] = before[i];
+}
+
+void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const double icrs[3],
+                 double local[3]) {
+  // eraAtciqz (distant source: light deflection by the Sun, aberration, bias-precession-
+  // nutation), then eraAtioq without refraction.
+  double p[3] = {icrs[0], icrs[1], icrs[2]}, v[3] = {at.v[0], at.v[1], at.v[2]},
+         eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  double pnat[3], ppr[3], cirs[3], hd[3];
+  eraLdsun(p, eh, at.em, pnat);
+  eraAb(pnat, v, at.em, at.bm1, ppr);
+  Rxp(at.bpn, ppr, cirs);
+  hd[0] = at.ce * cirs[0] + at.se * cirs[1];
+  hd[1] = -at.se * cirs[0] + at.ce * cirs[1];
+  hd[2] = cirs[2];
+  Rxp(frame.fromHaDec, hd, local);
+}
+
+}  // namespace kQZC::detail

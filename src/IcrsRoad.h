@@ -1,0 +1,72 @@
+// Internal to the library (not installed, not exported): the astrometry of the ICRS road, on
+// unit vectors. The public functions of QZCIcrs.h are thin wrappers around these.
+//
+// What ERFA's eraApco + eraAtoiq + eraAticq do (IAU 2006/2000A precession-nutation, CIO
+// based; Earth rotation angle; polar motion; annual and diurnal aberration; light deflection
+// by the Sun; no refraction), rearranged so that a call costs a few hundred nanoseconds:
+//   - the slowly varying part of the context (the bias-precession-nutation matrix of eraPnm06a,
+//     eraBpn2xy, eraS06 and eraC2ixys; the Earth's barycentric position and velocity and its
+//     heliocentric position of eraEpv00, TDB taken as TT) is computed at nodes every half day
+//     of TT and interpolated by a six-point Lagrange polynomial; the nodes of each thread live
+//     in a per-thread table of 4096 slots (about 0.6 MB, allocated at the first use), so a
+//     node is computed once per thread (about 90 µs) while a thread's instants stay within
+//     some five years. A node depends only on its time, so the answer never depends on what
+//     was converted before;
+//   - the observer's constants (rotations from the local frame to the hour-angle frame, the
+//     position in the terrestrial frame) are formed once per observer (TObserverFrame);
+//   - per call: Earth rotation angle and s' (eraEra00, eraSp00), the observer's position and
+//     velocity, eraApcs, then eraAb and eraLdsun on the direction (iterated for the inverse
+//     as eraAticq does).
+// The interpolation adds at most 0.5 µas (measured against the nodes' own formulas at
+// random instants 1980-2050); tests/crosscheck measure the whole road against the uncached
+// ERFA chain.
+#ifndef QZC_ICRS_ROAD_H
+#define QZC_ICRS_ROAD_H
+
+namespace kQZC::detail {
+
+// Constants of one observer on WGS-84 under one polar motion, and of the local frame in which
+// its directions are given: a right-handed frame (a, b, up) whose first axis a points at a
+// horizontal bearing given by its north and east components (aN, aE), b 90 deg counter-
+// clockwise of a seen from above, up the ellipsoid normal. Azimuth from the south towards the
+// west is the frame (south, east, up): aN = -1, aE = 0.
+struct TObserverFrame {
+  double toHaDec[3][3];    // (a, b, up) to the observer's (-HA, Dec) frame: latitude and the
+                           // first-order polar motion of eraAtoiq
+  double fromHaDec[3][3];  // the way back: the exact polar motion rotation of eraAtioq
+  double alpha;            // local Earth rotation angle less (ERA + s'): longitude and polar
+                           // motion (eraApco's eral)
+  double position[3];      // terrestrial position (m, eraGd2gc, polar motion applied, eraPvtob)
+                           // turned by -alpha about the pole
+};
+
+// latRad, lonRad geodetic (WGS-84), heightM above the ellipsoid, xpRad, ypRad polar motion.
+void MakeObserverFrame(double latRad, double lonRad, double heightM, double xpRad, double ypRad,
+                       double aN, double aE, TObserverFrame* frame);
+
+// The astrometry of one instant for one observer.
+struct TIcrsInstant {
+  double bpn[3][3];     // GCRS to CIRS (eraC2ixys)
+  double ce, se;        // cos and sin of the local Earth rotation angle
+  double v[3], bm1;     // observer's barycentric velocity (units of c), sqrt(1 - v^2)
+  double eh[3], em;     // Sun to observer, unit vector and distance (au)
+};
+
+// Largest |gps| the road converts: about 1663 to 2297.
+constexpr double kIcrsGpsLimit = 1e10;
+
+// The instant of GPS second `gps` (sub-second), UT1 = UTC + dut1 (s), UTC from
+// kVornUtil::detail::LeapAtGPS, TT = GPS + 51.184 s. False, leaving *at unset, for a gps that
+// is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
+bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
+
+// A unit vector of the observer's local frame to the ICRS (barycentric) unit vector of the
+// same direction, and back. Plain arithmetic: NaN components give NaN components.
+void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
+                 double icrs[3]);
+void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const double icrs[3],
+                 double local[3]);
+
+}  // namespace kQZC::detail
+
+#endif
