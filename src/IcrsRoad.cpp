@@ -32,7 +32,7 @@ void SplitDate(std::int64_t seconds, double extra, std::int64_t* day, double* fr
   *fraction = (static_cast<double>(second) + extra) / kDay;
 }
 
-// Earth rotation angle (radians, [0, 2 pi)) at the UT1 Julian date 2444244.5 + day + fraction:
+// Earth rotation angle in turns, [0, 1), at the UT1 Julian date 2444244.5 + day + fraction:
 // the IAU 2000 expression of eraEra00, 2 pi (0.7790572732640 + 1.00273781191135448 Du) with
 // Du = JD(UT1) - 2451545.0, its whole turns dropped exactly. Du = n + g with n = day - 7300
 // whole and g = fraction - 0.5; the whole days drop out of Du itself, and 0.00273781191135448 n
@@ -46,8 +46,21 @@ double EarthRotationAngle(std::int64_t day, double fraction) {
   const double g = fraction - 0.5;
   const double head = kHead * n;
   double turns = 0.7790572732640 + g + 0.00273781191135448 * g + (head - std::floor(head)) + kTail * n;
-  turns -= std::floor(turns);
-  return ERFA_D2PI * turns;
+  return turns - std::floor(turns);
+}
+
+// cos and sin of an angle given in turns, reduced to the nearest quarter turn first so that
+// the library's sin and cos see at most an eighth of a turn.
+void CosSinOfTurns(double turns, double* c, double* s) {
+  const double quarters = std::nearbyint(4 * turns);
+  const double x = ERFA_D2PI * (turns - 0.25 * quarters);
+  const double c0 = std::cos(x), s0 = std::sin(x);
+  switch (static_cast<int>(quarters - 4 * std::floor(quarters / 4))) {
+    case 0: *c = c0; *s = s0; break;
+    case 1: *c = -s0; *s = c0; break;
+    case 2: *c = -c0; *s = -s0; break;
+    default: *c = s0; *s = -c0; break;
+  }
 }
 
 // --- The slow part of the context at nodes ------------------------------------------------------
@@ -106,16 +119,13 @@ void SlowContext(double days, double value[kValues]) {
   const double whole = std::floor(position);
   const double f = position - whole;
   const auto k = static_cast<std::int64_t>(whole);
-  // w_j = prod_{m != j} (f - m) / (j - m), offsets -2 to 3.
-  const double a[6] = {f + 2, f + 1, f, f - 1, f - 2, f - 3};
-  constexpr double kReciprocal[6] = {-1.0 / 120, 1.0 / 24, -1.0 / 12, 1.0 / 12, -1.0 / 24, 1.0 / 120};
-  double left[6], right[6];
-  left[0] = 1;
-  for (int j = 1; j < 6; ++j) left[j] = left[j - 1] * a[j - 1];
-  right[5] = 1;
-  for (int j = 4; j >= 0; --j) right[j] = right[j + 1] * a[j + 1];
-  double w[6];
-  for (int j = 0; j < 6; ++j) w[j] = left[j] * right[j] * kReciprocal[j];
+  // w_j = prod_{m != j} (f - m) / (j - m), offsets -2 to 3, as plain products (kept out of
+  // arrays, whose partial stores would stall the loads that follow).
+  const double a0 = f + 2, a1 = f + 1, a2 = f, a3 = f - 1, a4 = f - 2, a5 = f - 3;
+  const double p01 = a0 * a1, p23 = a2 * a3, p45 = a4 * a5;
+  const double w[6] = {a1 * p23 * p45 * (-1.0 / 120), a0 * p23 * p45 * (1.0 / 24),
+                       p01 * a3 * p45 * (-1.0 / 12),  p01 * a2 * p45 * (1.0 / 12),
+                       p01 * p23 * a5 * (-1.0 / 24),  p01 * p23 * a4 * (1.0 / 120)};
   const double* n[6];
   for (int j = 0; j < 6; ++j) n[j] = NodeAt(*table, k - 2 + j).value;
   for (int i = 0; i < kValues; ++i) {
@@ -222,9 +232,10 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   SlowContext(days, slow);
   for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = slow[i];
 
-  const double eral = EarthRotationAngle(utDay, utFraction) + eraSp00(tt1, tt2) + frame.alpha;
-  at->ce = std::cos(eral);
-  at->se = std::sin(eral);
+  // The local Earth rotation angle ERA + s' + alpha, in turns.
+  double eral = EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
+  eral -= std::floor(eral);
+  CosSinOfTurns(eral, &at->ce, &at->se);
 
   // The observer's geocentric position and velocity in CIRS (eraPvtob), then GCRS.
   const double* q = frame.position;
@@ -275,10 +286,13 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
   double before[3], after[3], d[3];
   eraAb(ppr, back, at.em, at.bm1, before);
-  // Light deflection by the Sun taken off the same way (eraLdsun), the rounds stopping once
-  // the correction changes by less than 1e-15 rad (0.2 µas): two rounds over most of the sky,
-  // up to five close to the Sun, as in eraAticq.
+  // Light deflection by the Sun taken off by eraAticq's iteration of eraLdsun, the rounds
+  // stopping once the correction changes by less than 1e-15 rad (0.2 µas): up to five close
+  // to the Sun, as eraAticq does. A deflection d of size g cot(E/2) (E the elongation from
+  // the Sun, g = SRS / em) changes in the second round by 0.5 to 1.1 |d|^3 / g, so where that
+  // is below the same 1e-15 rad (beyond some 72 deg from the Sun) one round is enough.
   const double pnat[3] = {before[0], before[1], before[2]};
+  const double stopFirst = 1e-15 * ERFA_SRS / at.em;
   d[0] = d[1] = d[2] = 0;
   for (int j = 0; j < 5; ++j) {
     eraLdsun(before, eh, at.em, after);
@@ -291,6 +305,7 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
     }
     Normalise(before);
     if (change < 1e-15) break;  // a NaN change runs the five rounds
+    if (j == 0 && (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < stopFirst) break;
   }
   for (int i = 0; i < 3; ++i) icrs[i] = before[i];
 }
