@@ -45,7 +45,7 @@ TEST(CrossCheckIcrs, EarthOrientationMovesTheSkyAndTheFixedRoadDrifts) {
   // Physics, not tolerance: 0.9 s of UT1 turns the sky by 0.9 * 15.04 arcsec at the equator
   // (measured worst 13.54), polar motion (0.3, 0.5) arcsec moves it by up to their length
   // 0.583 (measured 0.5831). The fixed road (the mean equator of the date) against this one:
-  // measured worst 169, 626, 919, 1275 and 1429 arcsec in 2002, 2011, 2017, 2024 and 2027,
+  // measured worst 169, 625, 922, 1271 and 1427 arcsec in 2002, 2011, 2017, 2024 and 2027,
   // the galactic coordinates the same; bounds 5 % above, as precession grows steadily.
   EXPECT_GT(area.Find("azel2icrs with DUT1").worst, 13.5);
   EXPECT_GT(area.Find("azel2icrs with polar motion").worst, 0.58);
