@@ -4,10 +4,11 @@
 // program prints the ratios of their times (ICRS road / Ra chain).
 //
 // The showers: 4096 GPS seconds uniform over 2019-2022, zenith angles below 60 deg. The ICRS
-// road keeps the slowly varying context at nodes every half day per thread; the benchmarks
-// marked "warm" have met every node of their instants before the timing (as a long run of
-// showers does after its first days), "stream" takes instants in time order with a new node
-// every 1440 showers on average (a shower every 30 s), "new node" pays a node at every call.
+// road keeps the slowly varying context at nodes (every half day and every day of TT) for the
+// whole process; the benchmarks marked "warm" have met every node of their instants before the
+// timing (as a long run of showers does after its first days), "stream" takes instants in time
+// order, a shower every 30 s on average, paying the nodes as it reaches them, and "new node"
+// pays one and a half nodes at every call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -135,11 +136,13 @@ void BM_quarn2icrs_eop_warm(benchmark::State& state) {
 BENCHMARK(BM_quarn2icrs_eop_warm);
 
 // Showers in time order, 0 to 60 s apart: the nodes are computed as the stream reaches them.
+// The nodes stay for the life of the process, so the stream goes on where the last run of the
+// benchmark left it (from 1990 on, away from the instants of the other benchmarks).
 void BM_quarn2icrs_stream(benchmark::State& state) {
   const Showers& d = Data();
-  std::mt19937 rng(3);
+  static std::mt19937 rng(3);
   std::uniform_real_distribution<double> gap(0, 60);
-  double gps = 1230422418;
+  static double gps = 315964800;
   std::size_t i = 0;
   double ra = 0, dec = 0;
   for (auto _ : state) {
@@ -152,16 +155,17 @@ void BM_quarn2icrs_stream(benchmark::State& state) {
 }
 BENCHMARK(BM_quarn2icrs_stream);
 
-// Every call half a day after the one before: one new node per call, its cost.
+// Every call half a day after the one before: a new node of the precession-nutation matrix
+// at every call and one of the Earth's ephemeris at every other, their cost. Goes on where the
+// last run left it, backwards from 1980 (the nodes of no other benchmark).
 void BM_quarn2icrs_new_node(benchmark::State& state) {
   const Showers& d = Data();
-  double gps = 0;
+  static double gps = 0;
   std::size_t i = 0;
   double ra = 0, dec = 0;
   for (auto _ : state) {
     const std::size_t k = i++ % kCount;
-    gps += 43200;
-    if (gps > 2e9) gps = 0;
+    gps -= 43200;
     quarn2icrs(0, 0, gps, d.u[k], d.v[k], &ra, &dec);
     benchmark::DoNotOptimize(ra);
   }

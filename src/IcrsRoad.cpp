@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
+#include <atomic>
 
 #include "LeapLookup.h"
 
@@ -65,74 +65,125 @@ void CosSinOfTurns(double turns, double* c, double* s) {
 
 // --- The slow part of the context at nodes ------------------------------------------------------
 
-constexpr double kNodeDays = 0.5;  // node spacing, TT days; node k at J2000.0 TT + k/2 days
-constexpr int kSlots = 4096;       // per-thread table: 2048 days of consecutive nodes
-constexpr int kValues = 15;        // bpn (9), Earth barycentric velocity (3), heliocentric position (3)
+// A grid of nodes of one slowly varying quantity, node k at TT = J2000.0 + k * spacing days,
+// shared by every thread and filled as instants need it. Blocks of 64 nodes are allocated on
+// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 4 MB);
+// a node is written once by the thread that claims it (state 0 -> 1) and published by a
+// release store of state 2, after which it is only read. A thread that finds a node being
+// computed by another computes its own copy rather than wait: the values are the same, since a
+// node depends on nothing but its time, so no answer ever depends on what was converted before.
+template <int N, std::int64_t First, std::int64_t Count>
+class TNodeGrid {
+ public:
+  using Compute = void (*)(double days, double value[N]);
+  static constexpr int kBlock = 64;
 
-struct TNode {
-  std::int64_t index;
-  double value[kValues];
+  // The values of node k (First <= k < First + Count), or of `scratch` filled with them.
+  static const double* At(std::int64_t k, double spacing, Compute compute, double scratch[N]) {
+    const auto index = static_cast<std::uint64_t>(k - First);
+    std::atomic<Block*>& place = blocks_[index / kBlock];
+    Block* block = place.load(std::memory_order_acquire);
+    if (block == nullptr) {
+      auto* fresh = new Block();  // every state 0
+      if (place.compare_exchange_strong(block, fresh, std::memory_order_acq_rel)) {
+        block = fresh;
+      } else {
+        delete fresh;  // another thread's block is in place, and `block` now holds it
+      }
+    }
+    Slot& slot = block->slot[index % kBlock];
+    if (slot.state.load(std::memory_order_acquire) == kReady) return slot.value;
+    int empty = kEmpty;
+    if (slot.state.compare_exchange_strong(empty, kBusy, std::memory_order_acquire)) {
+      compute(static_cast<double>(k) * spacing, slot.value);
+      slot.state.store(kReady, std::memory_order_release);
+      return slot.value;
+    }
+    compute(static_cast<double>(k) * spacing, scratch);
+    return scratch;
+  }
+
+ private:
+  static constexpr int kEmpty = 0, kBusy = 1, kReady = 2;
+  struct Slot {
+    std::atomic<int> state;
+    double value[N];
+  };
+  struct Block {
+    Slot slot[kBlock];
+  };
+  static std::atomic<Block*> blocks_[(Count + kBlock - 1) / kBlock];  // zero: no block yet
 };
 
-struct TNodeTable {
-  TNode slot[kSlots];
-  TNodeTable() {
-    for (TNode& n : slot) n.index = std::numeric_limits<std::int64_t>::min();
+template <int N, std::int64_t First, std::int64_t Count>
+std::atomic<typename TNodeGrid<N, First, Count>::Block*>
+    TNodeGrid<N, First, Count>::blocks_[(Count + kBlock - 1) / kBlock];
+
+// Six-point Lagrange weights at the fraction f of the interval between the nodes k and k+1,
+// for the nodes k-2 to k+3: w_j = prod_{m != j} (f - m) / (j - m), as plain products (kept out
+// of arrays, whose partial stores would stall the loads that follow).
+struct TWeights {
+  double w[6];
+  explicit TWeights(double f) {
+    const double a0 = f + 2, a1 = f + 1, a2 = f, a3 = f - 1, a4 = f - 2, a5 = f - 3;
+    const double p01 = a0 * a1, p23 = a2 * a3, p45 = a4 * a5;
+    w[0] = a1 * p23 * p45 * (-1.0 / 120);
+    w[1] = a0 * p23 * p45 * (1.0 / 24);
+    w[2] = p01 * a3 * p45 * (-1.0 / 12);
+    w[3] = p01 * a2 * p45 * (1.0 / 12);
+    w[4] = p01 * p23 * a5 * (-1.0 / 24);
+    w[5] = p01 * p23 * a4 * (1.0 / 120);
   }
 };
 
-// The slowly varying context at TT = J2000.0 + days, from ERFA: the CIO-based
-// bias-precession-nutation matrix as astropy forms it (eraPnm06a, the CIP's X, Y from it,
-// eraS06, eraC2ixys) and the Earth's ephemeris (eraEpv00, with TDB taken as TT: the 1.7 ms
-// between them move the Earth's velocity by 1e-5 m/s). The Earth's barycentric position is
-// left out: it serves parallax, which a source at infinity does not have.
-void ComputeNode(double days, double value[kValues]) {
-  double rnpb[3][3], x = 0, y = 0, c2i[3][3], pvh[2][3], pvb[2][3];
-  eraPnm06a(ERFA_DJ00, days, rnpb);
-  eraBpn2xy(rnpb, &x, &y);
-  const double s = eraS06(ERFA_DJ00, days, x, y);
-  eraC2ixys(x, y, s, c2i);
-  (void)eraEpv00(ERFA_DJ00, days, pvh, pvb);  // status 1 outside 1900-2100: still computed
-  for (int i = 0; i < 9; ++i) value[i] = c2i[i / 3][i % 3];
-  for (int i = 0; i < 3; ++i) {
-    value[9 + i] = pvb[1][i];
-    value[12 + i] = pvh[0][i];
-  }
-}
-
-const TNode& NodeAt(TNodeTable& table, std::int64_t k) {
-  TNode& n = table.slot[static_cast<std::uint64_t>(k) % kSlots];
-  if (n.index != k) {
-    ComputeNode(static_cast<double>(k) * kNodeDays, n.value);
-    n.index = k;
-  }
-  return n;
-}
-
-// The context at TT = J2000.0 + days: the six-point Lagrange polynomial through nodes k-2 to
-// k+3 around it (0.5 µas at most from the formulas themselves over 1980-2050; the four-point
-// polynomial on these nodes would give 17 µas).
-void SlowContext(double days, double value[kValues]) {
-  thread_local std::unique_ptr<TNodeTable> table;
-  if (!table) table = std::make_unique<TNodeTable>();
-  const double position = days / kNodeDays;
+// The value at TT = J2000.0 + days of a quantity on a grid: the six-point Lagrange polynomial
+// through the nodes around it.
+template <class Grid, int N>
+void Interpolate(double days, double spacing, typename Grid::Compute compute, double value[N]) {
+  const double position = days / spacing;
   const double whole = std::floor(position);
-  const double f = position - whole;
+  const TWeights weights(position - whole);
   const auto k = static_cast<std::int64_t>(whole);
-  // w_j = prod_{m != j} (f - m) / (j - m), offsets -2 to 3, as plain products (kept out of
-  // arrays, whose partial stores would stall the loads that follow).
-  const double a0 = f + 2, a1 = f + 1, a2 = f, a3 = f - 1, a4 = f - 2, a5 = f - 3;
-  const double p01 = a0 * a1, p23 = a2 * a3, p45 = a4 * a5;
-  const double w[6] = {a1 * p23 * p45 * (-1.0 / 120), a0 * p23 * p45 * (1.0 / 24),
-                       p01 * a3 * p45 * (-1.0 / 12),  p01 * a2 * p45 * (1.0 / 12),
-                       p01 * p23 * a5 * (-1.0 / 24),  p01 * p23 * a4 * (1.0 / 120)};
+  double scratch[6][N];
   const double* n[6];
-  for (int j = 0; j < 6; ++j) n[j] = NodeAt(*table, k - 2 + j).value;
-  for (int i = 0; i < kValues; ++i) {
+  for (int j = 0; j < 6; ++j) n[j] = Grid::At(k - 2 + j, spacing, compute, scratch[j]);
+  const double* w = weights.w;
+  for (int i = 0; i < N; ++i) {
     value[i] = w[0] * n[0][i] + w[1] * n[1][i] + w[2] * n[2][i] + w[3] * n[3][i] + w[4] * n[4][i] +
                w[5] * n[5][i];
   }
 }
+
+// The CIO-based bias-precession-nutation matrix (GCRS to CIRS) as astropy forms it:
+// eraPnm06a, the CIP's X, Y from it, eraS06, eraC2ixys. Nodes every half day: the six-point
+// polynomial on them stays within 0.5 µas of the formulas over 1980-2050 (on nodes a day apart
+// it would be 26 µas, four points on half-day nodes 17 µas).
+void ComputeBpn(double days, double value[9]) {
+  double rnpb[3][3], x = 0, y = 0, c2i[3][3];
+  eraPnm06a(ERFA_DJ00, days, rnpb);
+  eraBpn2xy(rnpb, &x, &y);
+  eraC2ixys(x, y, eraS06(ERFA_DJ00, days, x, y), c2i);
+  for (int i = 0; i < 9; ++i) value[i] = c2i[i / 3][i % 3];
+}
+constexpr double kBpnDays = 0.5;
+// Nodes of every instant the road converts (|gps| <= 1e10 s, TT within -123041 to 108440 days
+// of J2000.0), with the five nodes around.
+using TBpnGrid = TNodeGrid<9, -250000, 500000>;
+
+// The Earth's barycentric velocity (au/day) and heliocentric position (au) of eraEpv00, TDB
+// taken as TT (the 1.7 ms between them move the velocity by 1e-5 m/s). The barycentric
+// position serves parallax only, which a source at infinity does not have. Nodes a day apart:
+// 0.1 µas of aberration from the six-point polynomial.
+void ComputeEarth(double days, double value[6]) {
+  double pvh[2][3], pvb[2][3];
+  (void)eraEpv00(ERFA_DJ00, days, pvh, pvb);  // status 1 outside 1900-2100: still computed
+  for (int i = 0; i < 3; ++i) {
+    value[i] = pvb[1][i];
+    value[3 + i] = pvh[0][i];
+  }
+}
+constexpr double kEarthDays = 1;
+using TEarthGrid = TNodeGrid<6, -125000, 250000>;
 
 // --- Small vector helpers -----------------------------------------------------------------------
 
@@ -228,9 +279,10 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   const double tt1 = kGPSEpochJD + static_cast<double>(ttDay), tt2 = ttFraction;
   const double days = (tt1 - ERFA_DJ00) + tt2;
 
-  double slow[kValues];
-  SlowContext(days, slow);
-  for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = slow[i];
+  double bpn[9], earth[6];
+  Interpolate<TBpnGrid, 9>(days, kBpnDays, ComputeBpn, bpn);
+  Interpolate<TEarthGrid, 6>(days, kEarthDays, ComputeEarth, earth);
+  for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = bpn[i];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
   double eral = EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
@@ -250,20 +302,20 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   Trxp(at->bpn, pv[0], pvg[0]);
   Trxp(at->bpn, pv[1], pvg[1]);
 
-  double ebpv[2][3], ehp[3];
+  // eraApcs: the observer's barycentric velocity in units of c and its Lorentz factor, and the
+  // Sun-to-observer unit vector and distance.
+  constexpr double kAuPerDayToC = ERFA_AULT / ERFA_DAYSEC;
+  constexpr double kMetrePerSecondToAuPerDay = ERFA_DAYSEC / ERFA_DAU;
+  double v2 = 0, h2 = 0;
   for (int i = 0; i < 3; ++i) {
-    ebpv[0][i] = 0;  // the barycentric position: parallax only
-    ebpv[1][i] = slow[9 + i];
-    ehp[i] = slow[12 + i];
+    at->v[i] = (earth[i] + pvg[1][i] * kMetrePerSecondToAuPerDay) * kAuPerDayToC;
+    at->eh[i] = earth[3 + i] + pvg[0][i] / ERFA_DAU;
+    v2 += at->v[i] * at->v[i];
+    h2 += at->eh[i] * at->eh[i];
   }
-  eraASTROM astrom;
-  eraApcs(tt1, tt2, pvg, ebpv, ehp, &astrom);
-  for (int i = 0; i < 3; ++i) {
-    at->v[i] = astrom.v[i];
-    at->eh[i] = astrom.eh[i];
-  }
-  at->bm1 = astrom.bm1;
-  at->em = astrom.em;
+  at->bm1 = std::sqrt(1 - v2);
+  at->em = std::sqrt(h2);
+  for (double& e : at->eh) e /= at->em;
   return true;
 }
 

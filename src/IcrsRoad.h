@@ -4,19 +4,19 @@
 // What ERFA's eraApco + eraAtoiq + eraAticq do (IAU 2006/2000A precession-nutation, CIO
 // based; Earth rotation angle; polar motion; annual and diurnal aberration; light deflection
 // by the Sun; no refraction), rearranged so that a call costs a few hundred nanoseconds:
-//   - the slowly varying part of the context (the bias-precession-nutation matrix of eraPnm06a,
-//     eraBpn2xy, eraS06 and eraC2ixys; the Earth's barycentric position and velocity and its
-//     heliocentric position of eraEpv00, TDB taken as TT) is computed at nodes every half day
-//     of TT and interpolated by a six-point Lagrange polynomial; the nodes of each thread live
-//     in a per-thread table of 4096 slots (about 0.6 MB, allocated at the first use), so a
-//     node is computed once per thread (about 90 µs) while a thread's instants stay within
-//     some five years. A node depends only on its time, so the answer never depends on what
-//     was converted before;
+//   - the slowly varying part of the context is computed at nodes and interpolated by
+//     six-point Lagrange polynomials: the bias-precession-nutation matrix (eraPnm06a,
+//     eraBpn2xy, eraS06, eraC2ixys) every half day of TT, the Earth's barycentric velocity and
+//     heliocentric position (eraEpv00, TDB taken as TT) every day. The nodes sit in one table
+//     shared by all threads, filled lock-free as instants need them (about 45 µs a node, 135 µs
+//     per day of data) and kept for the life of the process (some 4 MB for 1980 to 2050). A
+//     node depends only on its time, so the answer never depends on what was converted before;
 //   - the observer's constants (rotations from the local frame to the hour-angle frame, the
 //     position in the terrestrial frame) are formed once per observer (TObserverFrame);
-//   - per call: Earth rotation angle and s' (eraEra00, eraSp00), the observer's position and
-//     velocity, eraApcs, then eraAb and eraLdsun on the direction (iterated for the inverse
-//     as eraAticq does).
+//   - per call: the Earth rotation angle (eraEra00's expression) and s' (eraSp00), the
+//     observer's position and velocity (as eraPvtob), its barycentric velocity and the Sun's
+//     direction (as eraApcs), then eraAb and eraLdsun on the direction (for the inverse,
+//     eraAb with the velocity reversed and eraAticq's iteration of eraLdsun).
 // The interpolation adds at most 0.5 µas (measured against the nodes' own formulas at
 // random instants 1980-2050); tests/crosscheck measure the whole road against the uncached
 // ERFA chain.
