@@ -67,7 +67,7 @@ void CosSinOfTurns(double turns, double* c, double* s) {
 
 // A grid of nodes of one slowly varying quantity, node k at TT = J2000.0 + k * spacing days,
 // shared by every thread and filled as instants need it. Blocks of 64 nodes are allocated on
-// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 4 MB);
+// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 6 MB);
 // a node is written once by the thread that claims it (state 0 -> 1) and published by a
 // release store of state 2, after which it is only read. A thread that finds a node being
 // computed by another computes its own copy rather than wait: the values are the same, since a
@@ -216,49 +216,56 @@ void Normalise(double p[3]) {
 
 // --- The observer -----------------------------------------------------------------------------
 
-void MakeObserverFrame(double latRad, double lonRad, double heightM, double xpRad, double ypRad,
-                       double aN, double aE, TObserverFrame* frame) {
-  // eraApco: the rotation from CIRS to the apparent hour-angle frame is
-  // Rz(elong) Rx(-yp) Ry(-xp) Rz(ERA + s'); only its last factor changes with time, so the
-  // local Earth rotation angle is ERA + s' + alpha and the polar motion with respect to the
-  // local meridian (xpl, ypl) is constant.
-  double m[3][3];
-  eraIr(m);
-  eraRy(-xpRad, m);
-  eraRx(-ypRad, m);
-  eraRz(lonRad, m);
-  frame->alpha = (m[0][0] != 0 || m[0][1] != 0) ? std::atan2(m[0][1], m[0][0]) : 0;
-  const double xpl = std::atan2(m[0][2], std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1]));
-  const double ypl = (m[1][2] != 0 || m[2][2] != 0) ? -std::atan2(m[1][2], m[2][2]) : 0;
+void MakeObserverSite(double latRad, double lonRad, double heightM, double aN, double aE,
+                      TObserverSite* site) {
+  site->cosLon = std::cos(lonRad);
+  site->sinLon = std::sin(lonRad);
   const double sphi = std::sin(latRad), cphi = std::cos(latRad);
-
   // Local (a, b, up) to ERFA's horizontal frame (south, east, up).
   const double bN = aE, bE = -aN;
   const double local[3][3] = {{-aN, -bN, 0}, {aE, bE, 0}, {0, 0, 1}};
-  // eraAtoiq: (south, east, up) to (-HA, Dec), then polar motion to first order, as a matrix.
+  // eraAtoiq: (south, east, up) to (-HA, Dec); eraAtioq: the way back.
   const double lat[3][3] = {{sphi, 0, cphi}, {0, 1, 0}, {-cphi, 0, sphi}};
-  const double polar[3][3] = {{1 - xpl * xpl, xpl * ypl, -xpl},
-                              {xpl * ypl, 1 - ypl * ypl, ypl},
-                              {xpl, -ypl, 1 - xpl * xpl - ypl * ypl}};
-  double t[3][3];
-  Rxr(lat, local, t);
-  Rxr(polar, t, frame->toHaDec);
-  // eraAtioq: the exact rotation for polar motion, then (-HA, Dec) to (south, east, up).
-  const double sx = std::sin(xpl), cx = std::cos(xpl), sy = std::sin(ypl), cy = std::cos(ypl);
-  const double polarBack[3][3] = {{cx, 0, sx}, {sx * sy, cy, -cx * sy}, {-sx * cy, sy, cx * cy}};
   double latBack[3][3], localBack[3][3];
   Tr(lat, latBack);
   Tr(local, localBack);
-  Rxr(latBack, polarBack, t);
-  Rxr(localBack, t, frame->fromHaDec);
+  Rxr(lat, local, site->toHaDec);
+  Rxr(localBack, latBack, site->fromHaDec);
+  // eraPvtob: the geocentric position on WGS-84.
+  (void)eraGd2gc(ERFA_WGS84, lonRad, latRad, heightM, site->itrs);  // NaN in gives NaN out
+}
 
-  // eraPvtob: the geocentric position on WGS-84 with polar motion applied. Its s' part is
-  // a turn about the pole like the Earth rotation angle and goes with it at each instant.
-  double itrs[3], pom[3][3], tirs[3];
-  (void)eraGd2gc(ERFA_WGS84, lonRad, latRad, heightM, itrs);  // NaN in gives NaN out
-  eraPom00(xpRad, ypRad, 0, pom);
-  Trxp(pom, itrs, tirs);
-  const double ca = std::cos(frame->alpha), sa = std::sin(frame->alpha);
+void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TObserverFrame* frame) {
+  // eraApco: the rotation from CIRS to the apparent hour-angle frame is
+  // Rz(elong) W Rz(ERA + s') with W = Rx(-yp) Ry(-xp) (eraPom00 without s'); only its last
+  // factor changes with time, so the local Earth rotation angle is ERA + s' + alpha and the
+  // polar motion with respect to the local meridian (xpl, ypl) is constant. The products are
+  // written out, polar motion being the only part that may change from call to call.
+  const double sx = std::sin(xpRad), cx = std::cos(xpRad), sy = std::sin(ypRad), cy = std::cos(ypRad);
+  const double w[3][3] = {{cx, 0, sx}, {sy * sx, cy, -sy * cx}, {-cy * sx, sy, cy * cx}};
+  const double cl = site.cosLon, sl = site.sinLon;
+  const double m00 = cl * w[0][0] + sl * w[1][0], m01 = sl * w[1][1];
+  const double m02 = cl * w[0][2] + sl * w[1][2], m12 = -sl * w[0][2] + cl * w[1][2], m22 = w[2][2];
+  const double r = std::sqrt(m00 * m00 + m01 * m01);
+  frame->alpha = (m00 != 0 || m01 != 0) ? std::atan2(m01, m00) : 0;
+  const double xpl = m02 != 0 ? std::atan2(m02, r) : 0;
+  const double ypl = m12 != 0 ? -std::atan2(m12, m22) : 0;
+
+  // eraAtoiq: polar motion to first order, as a matrix; eraAtioq: the exact rotation.
+  const double polar[3][3] = {{1 - xpl * xpl, xpl * ypl, -xpl},
+                              {xpl * ypl, 1 - ypl * ypl, ypl},
+                              {xpl, -ypl, 1 - xpl * xpl - ypl * ypl}};
+  Rxr(polar, site.toHaDec, frame->toHaDec);
+  const double sxl = std::sin(xpl), cxl = std::cos(xpl), syl = std::sin(ypl), cyl = std::cos(ypl);
+  const double polarBack[3][3] = {{cxl, 0, sxl}, {sxl * syl, cyl, -cxl * syl}, {-sxl * cyl, syl, cxl * cyl}};
+  Rxr(site.fromHaDec, polarBack, frame->fromHaDec);
+
+  // eraPvtob: the position with polar motion applied (W^T), then turned by -alpha about the
+  // pole (cos and sin of alpha from the same products). Its s' part turns about the pole like
+  // the Earth rotation angle and goes with it at each instant.
+  double tirs[3];
+  Trxp(w, site.itrs, tirs);
+  const double ca = r != 0 ? m00 / r : 1, sa = r != 0 ? m01 / r : 0;
   frame->position[0] = ca * tirs[0] + sa * tirs[1];
   frame->position[1] = -sa * tirs[0] + ca * tirs[1];
   frame->position[2] = tirs[2];

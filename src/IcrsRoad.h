@@ -9,7 +9,7 @@
 //     eraBpn2xy, eraS06, eraC2ixys) every half day of TT, the Earth's barycentric velocity and
 //     heliocentric position (eraEpv00, TDB taken as TT) every day. The nodes sit in one table
 //     shared by all threads, filled lock-free as instants need them (about 45 µs a node, 135 µs
-//     per day of data) and kept for the life of the process (some 4 MB for 1980 to 2050). A
+//     per day of data) and kept for the life of the process (some 6 MB for 1980 to 2050). A
 //     node depends only on its time, so the answer never depends on what was converted before;
 //   - the observer's constants (rotations from the local frame to the hour-angle frame, the
 //     position in the terrestrial frame) are formed once per observer (TObserverFrame);
@@ -25,24 +25,35 @@
 
 namespace kQZC::detail {
 
-// Constants of one observer on WGS-84 under one polar motion, and of the local frame in which
-// its directions are given: a right-handed frame (a, b, up) whose first axis a points at a
-// horizontal bearing given by its north and east components (aN, aE), b 90 deg counter-
-// clockwise of a seen from above, up the ellipsoid normal. Azimuth from the south towards the
-// west is the frame (south, east, up): aN = -1, aE = 0.
+// Constants of one observer on WGS-84, and of the local frame in which its directions are
+// given: a right-handed frame (a, b, up) whose first axis a points at a horizontal bearing
+// given by its north and east components (aN, aE), b 90 deg counter-clockwise of a seen from
+// above, up the ellipsoid normal. Azimuth from the south towards the west is the frame
+// (south, east, up): aN = -1, aE = 0.
+struct TObserverSite {
+  double cosLon, sinLon;
+  double toHaDec[3][3];    // (a, b, up) to the observer's (-HA, Dec) frame (eraAtoiq)
+  double fromHaDec[3][3];  // the way back (eraAtioq)
+  double itrs[3];          // geocentric position, m (eraGd2gc)
+};
+
+// latRad, lonRad geodetic (WGS-84), heightM above the ellipsoid.
+void MakeObserverSite(double latRad, double lonRad, double heightM, double aN, double aE,
+                      TObserverSite* site);
+
+// The observer under one polar motion: what eraApco and eraPvtob make of it.
 struct TObserverFrame {
-  double toHaDec[3][3];    // (a, b, up) to the observer's (-HA, Dec) frame: latitude and the
-                           // first-order polar motion of eraAtoiq
-  double fromHaDec[3][3];  // the way back: the exact polar motion rotation of eraAtioq
+  double toHaDec[3][3];    // the site's, with the first-order polar motion of eraAtoiq
+  double fromHaDec[3][3];  // the site's, with the exact polar motion rotation of eraAtioq
   double alpha;            // local Earth rotation angle less (ERA + s'): longitude and polar
                            // motion (eraApco's eral)
-  double position[3];      // terrestrial position (m, eraGd2gc, polar motion applied, eraPvtob)
+  double position[3];      // terrestrial position (m) with polar motion applied (eraPvtob),
                            // turned by -alpha about the pole
 };
 
-// latRad, lonRad geodetic (WGS-84), heightM above the ellipsoid, xpRad, ypRad polar motion.
-void MakeObserverFrame(double latRad, double lonRad, double heightM, double xpRad, double ypRad,
-                       double aN, double aE, TObserverFrame* frame);
+// xpRad, ypRad: polar motion. A few hundred nanoseconds, so that polar motion may change from
+// call to call.
+void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TObserverFrame* frame);
 
 // The astrometry of one instant for one observer.
 struct TIcrsInstant {

@@ -96,44 +96,59 @@ TSitePoint SitePoint(double x, double y) {
   return p;
 }
 
-// The frame of the last observer of each kind, per thread: showers come mostly at one point
-// and a survey at one site, so a repeated observer skips the UTM inverse and the rotations.
-// Keyed by the bits of every input it depends on.
-struct TFrameCache {
-  bool valid = false;
-  std::uint64_t key[5] = {0, 0, 0, 0, 0};
-  TObserverFrame frame{};
-  TSitePoint site{};
+// The last observer of each kind, per thread, at two levels: the site (for a site-plane
+// point the UTM inverse and the convergence, then the rotations and the geocentric position)
+// and its frame under the polar motion, which may change from call to call at little cost.
+// Showers come mostly at one point and a survey at one site, so both are mostly reused. Keyed
+// by the bits of every input they depend on.
+template <int N>
+struct TKey {
+  std::uint64_t bits[N];
+  bool operator==(const TKey& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
 };
 
-bool Hit(TFrameCache& cache, const std::uint64_t (&key)[5]) {
-  if (cache.valid && std::memcmp(cache.key, key, sizeof key) == 0) return true;
-  std::memcpy(cache.key, key, sizeof key);
-  cache.valid = true;
-  return false;
-}
+struct TObserverCache {
+  bool siteValid = false, frameValid = false;
+  TKey<3> siteKey{};
+  TKey<2> polarKey{};
+  kQZC::detail::TObserverSite site{};
+  TObserverFrame frame{};
+
+  // The frame of the site keyed `site` (built by make() when it is not the last one) under
+  // polar motion (xp, yp).
+  template <class Make>
+  const TObserverFrame& Frame(const TKey<3>& key, double xp, double yp, Make make) {
+    if (!siteValid || !(siteKey == key)) {
+      make(&site);
+      siteKey = key;
+      siteValid = true;
+      frameValid = false;
+    }
+    const TKey<2> polar{{Bits(xp), Bits(yp)}};
+    if (!frameValid || !(polarKey == polar)) {
+      kQZC::detail::MakeObserverFrame(site, xp, yp, &frame);
+      polarKey = polar;
+      frameValid = true;
+    }
+    return frame;
+  }
+};
 
 const TObserverFrame& SiteFrame(double x, double y, const TOrientation& eo) {
-  thread_local TFrameCache cache;
-  const std::uint64_t key[5] = {Bits(x), Bits(y), Bits(eo.xp), Bits(eo.yp), 0};
-  if (!Hit(cache, key)) {
-    cache.site = SitePoint(x, y);
-    kQZC::detail::MakeObserverFrame(cache.site.lat * kDeg, cache.site.lon * kDeg,
-                                    kQZC::PlaneReferenceHeight, eo.xp, eo.yp, cache.site.aN,
-                                    cache.site.aE, &cache.frame);
-  }
-  return cache.frame;
+  thread_local TObserverCache cache;
+  return cache.Frame(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp, [&](kQZC::detail::TObserverSite* site) {
+    const TSitePoint p = SitePoint(x, y);
+    kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN, p.aE, site);
+  });
 }
 
 const TObserverFrame& HorizontalFrame(double lat, double lon, double heightM, const TOrientation& eo) {
-  thread_local TFrameCache cache;
-  const std::uint64_t key[5] = {Bits(lat), Bits(lon), Bits(heightM), Bits(eo.xp), Bits(eo.yp)};
-  if (!Hit(cache, key)) {
-    // Local frame (south, east, up): the azimuth from the south towards the west.
-    kQZC::detail::MakeObserverFrame(lat * kDeg, lon * kDeg, heightM, eo.xp, eo.yp, -1, 0,
-                                    &cache.frame);
-  }
-  return cache.frame;
+  thread_local TObserverCache cache;
+  return cache.Frame(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
+                     [&](kQZC::detail::TObserverSite* site) {
+                       // Local frame (south, east, up): the azimuth from the south towards the west.
+                       kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
+                     });
 }
 
 // Components in (south, east, up) of the library's horizontal direction, and back.

@@ -56,11 +56,13 @@
 // 2297), or u^2 + v^2 > 1 gives NaN in every output; nothing throws. The outputs go through
 // the pointers, which must point to writable doubles.
 //
-// Threads and cost. Every function is thread-safe. The observer functions keep per-thread
-// caches that never change an answer: the slowly varying astrometric context at nodes every
-// half day of TT (about 90 µs to compute a node, 2 per day of data and thread; some 0.6 MB per
-// thread, allocated at the first call) and the last observer (core or site). With those warm
-// a conversion costs a few hundred nanoseconds (bench/bench_icrs.cpp).
+// Threads and cost. Every function is thread-safe. The slowly varying part of the astrometric
+// context is kept at nodes (precession-nutation every half day of TT, the Earth's ephemeris
+// every day) in one table for the whole process, filled lock-free as instants need it: a node
+// costs about 45 µs once, some 135 µs per day of data, and stays for the life of the process
+// (some 6 MB if all of 1980 to 2050 is met). Each thread also keeps its last observer (core
+// or site). None of this ever changes an answer. With the nodes of its instant there, a
+// conversion costs a few hundred nanoseconds (bench/bench_icrs.cpp).
 #ifndef QZC_QZCICRS_H
 #define QZC_QZCICRS_H
 

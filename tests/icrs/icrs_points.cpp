@@ -9,6 +9,7 @@
 //       (LAT LON AZ EL: the core and the horizontal direction of quarn2azel)
 //   icrs2gal RA DEC                                     -> L B
 //   icrs2supergal RA DEC                                -> SGL SGB
+//   gal2supergal L B                                    -> SGL SGB
 // Angles in degrees, azimuths from the south towards the west (the library's convention),
 // heights in metres, DUT1 in seconds, XP YP in arcseconds. The last output line is
 //   time NS
@@ -35,7 +36,7 @@ struct Line {
 std::size_t Arity(const std::string& command) {
   if (command == "azel2icrs" || command == "icrs2azel") return 9;
   if (command == "quarn2icrs") return 8;
-  if (command == "icrs2gal" || command == "icrs2supergal") return 2;
+  if (command == "icrs2gal" || command == "icrs2supergal" || command == "gal2supergal") return 2;
   return 0;
 }
 
@@ -86,9 +87,12 @@ int main() {
     } else if (c == "icrs2gal") {
       o.assign(2, 0);
       icrs2gal(a[0], a[1], &o[0], &o[1]);
-    } else {
+    } else if (c == "icrs2supergal") {
       o.assign(2, 0);
       icrs2supergal(a[0], a[1], &o[0], &o[1]);
+    } else {
+      o.assign(2, 0);
+      gal2supergal(a[0], a[1], &o[0], &o[1]);
     }
   }
   const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
