@@ -45,7 +45,9 @@ TOLERANCE = {
     "icrs2azel": 1 * MAS,
     "quarn2icrs": 1 * MAS,
     "near the Sun": 1 * MAS,
-    "galactic": 0.1 * MAS,
+    # ERFA's galactic pole and node are the IAU 1958 system's rounded to 1e-5 deg (Hipparcos);
+    # astropy carries more digits from the B1950 definition: 9.2 mas apart.
+    "galactic": 10 * MAS,
     "supergalactic": 0.1 * MAS,
 }
 
@@ -350,10 +352,11 @@ def report(rows, timing, seed):
         "",
         "The galactic frame of the library is ERFA's, the IAU 1958 system with the Hipparcos pole "
         "and node (ra 192.85948, dec 27.12825 deg, l of the celestial pole 122.93192 deg) applied to "
-        "the ICRS. astropy applies the same numbers to FK5 J2000 and reaches the ICRS through "
-        "the frame bias between them, so its ICRS -> Galactic (and Supergalactic, defined on "
-        "Galactic) parts from ERFA's by that bias, about 20 mas; on the same numbers taken as FK5 "
-        "the definitions agree.",
+        "the ICRS. astropy applies the same system to FK5 J2000, with the pole and node carried to "
+        "more digits from their B1950 definition (9 mas from the rounded ones), and reaches the "
+        "ICRS through the frame bias between FK5 and the ICRS, some 20 mas more: so its ICRS -> "
+        "Galactic parts from ERFA's by up to 25 mas, and so does its Supergalactic, which is "
+        "defined on Galactic exactly as the library's is.",
         "",
         "## Cost",
         "",
