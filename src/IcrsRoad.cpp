@@ -67,7 +67,7 @@ void CosSinOfTurns(double turns, double* c, double* s) {
 
 // A grid of nodes of one slowly varying quantity, node k at TT = J2000.0 + k * spacing days,
 // shared by every thread and filled as instants need it. Blocks of 64 nodes are allocated on
-// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 6 MB);
+// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 3 MB);
 // a node is written once by the thread that claims it (state 0 -> 1) and published by a
 // release store of state 2, after which it is only read. A thread that finds a node being
 // computed by another computes its own copy rather than wait: the values are the same, since a
@@ -81,26 +81,27 @@ class TNodeGrid {
   // The values of node k (First <= k < First + Count), or of `scratch` filled with them.
   static const double* At(std::int64_t k, double spacing, Compute compute, double scratch[N]) {
     const auto index = static_cast<std::uint64_t>(k - First);
-    std::atomic<Block*>& place = blocks_[index / kBlock];
-    Block* block = place.load(std::memory_order_acquire);
-    if (block == nullptr) {
-      auto* fresh = new Block();  // every state 0
-      if (place.compare_exchange_strong(block, fresh, std::memory_order_acq_rel)) {
-        block = fresh;
-      } else {
-        delete fresh;  // another thread's block is in place, and `block` now holds it
-      }
-    }
-    Slot& slot = block->slot[index % kBlock];
+    Slot& slot = BlockOf(index)->slot[index % kBlock];
     if (slot.state.load(std::memory_order_acquire) == kReady) return slot.value;
-    int empty = kEmpty;
-    if (slot.state.compare_exchange_strong(empty, kBusy, std::memory_order_acquire)) {
-      compute(static_cast<double>(k) * spacing, slot.value);
-      slot.state.store(kReady, std::memory_order_release);
-      return slot.value;
+    return Fill(slot, k, spacing, compute, scratch);
+  }
+
+  // The values of the P nodes from k on into n[j], the j-th from scratch[j] where needed. Most
+  // runs of nodes lie in one block, whose pointer is then read once.
+  template <int P>
+  static void Run(std::int64_t k, double spacing, Compute compute, double (&scratch)[P][N],
+                  const double* (&n)[P]) {
+    const auto index = static_cast<std::uint64_t>(k - First);
+    if (index % kBlock > kBlock - P) {
+      for (int j = 0; j < P; ++j) n[j] = At(k + j, spacing, compute, scratch[j]);
+      return;
     }
-    compute(static_cast<double>(k) * spacing, scratch);
-    return scratch;
+    Slot* slot = &BlockOf(index)->slot[index % kBlock];
+    for (int j = 0; j < P; ++j) {
+      n[j] = slot[j].state.load(std::memory_order_acquire) == kReady
+                 ? slot[j].value
+                 : Fill(slot[j], k + j, spacing, compute, scratch[j]);
+    }
   }
 
  private:
@@ -112,6 +113,35 @@ class TNodeGrid {
   struct Block {
     Slot slot[kBlock];
   };
+
+  static Block* BlockOf(std::uint64_t index) {
+    std::atomic<Block*>& place = blocks_[index / kBlock];
+    Block* block = place.load(std::memory_order_acquire);
+    if (block == nullptr) {
+      auto* fresh = new Block();  // every state 0
+      if (place.compare_exchange_strong(block, fresh, std::memory_order_acq_rel)) {
+        block = fresh;
+      } else {
+        delete fresh;  // another thread's block is in place, and `block` now holds it
+      }
+    }
+    return block;
+  }
+
+  // A node not yet published: computed into the slot by the thread that claims it, else into
+  // the caller's scratch.
+  static const double* Fill(Slot& slot, std::int64_t k, double spacing, Compute compute, double scratch[N]) {
+    int empty = kEmpty;
+    if (slot.state.compare_exchange_strong(empty, kBusy, std::memory_order_acquire)) {
+      compute(static_cast<double>(k) * spacing, slot.value);
+      slot.state.store(kReady, std::memory_order_release);
+      return slot.value;
+    }
+    if (empty == kReady) return slot.value;  // published meanwhile
+    compute(static_cast<double>(k) * spacing, scratch);
+    return scratch;
+  }
+
   static std::atomic<Block*> blocks_[(Count + kBlock - 1) / kBlock];  // zero: no block yet
 };
 
@@ -119,45 +149,65 @@ template <int N, std::int64_t First, std::int64_t Count>
 std::atomic<typename TNodeGrid<N, First, Count>::Block*>
     TNodeGrid<N, First, Count>::blocks_[(Count + kBlock - 1) / kBlock];
 
-// Six-point Lagrange weights at the fraction f of the interval between the nodes k and k+1,
-// for the nodes k-2 to k+3: w_j = prod_{m != j} (f - m) / (j - m), as plain products (kept out
-// of arrays, whose partial stores would stall the loads that follow).
+// Lagrange weights of P points (P even) at the fraction f of the interval between the nodes k
+// and k+1, for the nodes k - P/2 + 1 to k + P/2: w_j = prod_{m != j} (f - m) / (j - m), as the
+// running product of the factors left of each times that of the factors right of it.
+template <int P>
 struct TWeights {
-  double w[6];
+  static constexpr int kFirst = 1 - P / 2;  // offset of the first node from k
+  double w[P];
   explicit TWeights(double f) {
-    const double a0 = f + 2, a1 = f + 1, a2 = f, a3 = f - 1, a4 = f - 2, a5 = f - 3;
-    const double p01 = a0 * a1, p23 = a2 * a3, p45 = a4 * a5;
-    w[0] = a1 * p23 * p45 * (-1.0 / 120);
-    w[1] = a0 * p23 * p45 * (1.0 / 24);
-    w[2] = p01 * a3 * p45 * (-1.0 / 12);
-    w[3] = p01 * a2 * p45 * (1.0 / 12);
-    w[4] = p01 * p23 * a5 * (-1.0 / 24);
-    w[5] = p01 * p23 * a4 * (1.0 / 120);
+    double left = 1, right = 1;
+    for (int j = 0; j < P; ++j) {
+      w[j] = left * kReciprocal.v[j];
+      left *= f - (kFirst + j);
+    }
+    for (int j = P - 1; j >= 0; --j) {
+      w[j] *= right;
+      right *= f - (kFirst + j);
+    }
   }
+
+ private:
+  struct TTable {
+    double v[P];
+  };
+  static constexpr TTable Reciprocals() {
+    TTable t{};
+    for (int j = 0; j < P; ++j) {
+      double d = 1;
+      for (int m = 0; m < P; ++m) {
+        if (m != j) d *= j - m;
+      }
+      t.v[j] = 1 / d;
+    }
+    return t;
+  }
+  static constexpr TTable kReciprocal = Reciprocals();
 };
 
-// The value at TT = J2000.0 + days of a quantity on a grid: the six-point Lagrange polynomial
-// through the nodes around it.
-template <class Grid, int N>
+// The value at TT = J2000.0 + days of a quantity on a grid: the Lagrange polynomial through the
+// P nodes around it.
+template <class Grid, int N, int P>
 void Interpolate(double days, double spacing, typename Grid::Compute compute, double value[N]) {
   const double position = days / spacing;
   const double whole = std::floor(position);
-  const TWeights weights(position - whole);
+  const TWeights<P> weights(position - whole);
   const auto k = static_cast<std::int64_t>(whole);
-  double scratch[6][N];
-  const double* n[6];
-  for (int j = 0; j < 6; ++j) n[j] = Grid::At(k - 2 + j, spacing, compute, scratch[j]);
-  const double* w = weights.w;
+  double scratch[P][N];
+  const double* n[P];
+  Grid::template Run<P>(k + TWeights<P>::kFirst, spacing, compute, scratch, n);
   for (int i = 0; i < N; ++i) {
-    value[i] = w[0] * n[0][i] + w[1] * n[1][i] + w[2] * n[2][i] + w[3] * n[3][i] + w[4] * n[4][i] +
-               w[5] * n[5][i];
+    double sum = 0;
+    for (int j = 0; j < P; ++j) sum += weights.w[j] * n[j][i];
+    value[i] = sum;
   }
 }
 
 // The CIO-based bias-precession-nutation matrix (GCRS to CIRS) as astropy forms it:
-// eraPnm06a, the CIP's X, Y from it, eraS06, eraC2ixys. Nodes every half day: the six-point
-// polynomial on them stays within 0.5 µas of the formulas over 1980-2050 (on nodes a day apart
-// it would be 26 µas, four points on half-day nodes 17 µas).
+// eraPnm06a, the CIP's X, Y from it, eraS06, eraC2ixys. Nodes a day apart: the ten-point
+// polynomial on them stays within 1.1 µas of the formulas over 1980-2050 (eight points 4.7 µas,
+// six 26 µas; the short-period terms of nutation, 0.2 arcsec at 13.7 days, set the need).
 void ComputeBpn(double days, double value[9]) {
   double rnpb[3][3], x = 0, y = 0, c2i[3][3];
   eraPnm06a(ERFA_DJ00, days, rnpb);
@@ -165,15 +215,17 @@ void ComputeBpn(double days, double value[9]) {
   eraC2ixys(x, y, eraS06(ERFA_DJ00, days, x, y), c2i);
   for (int i = 0; i < 9; ++i) value[i] = c2i[i / 3][i % 3];
 }
-constexpr double kBpnDays = 0.5;
+constexpr double kBpnDays = 1;
+constexpr int kBpnPoints = 10;
 // Nodes of every instant the road converts (|gps| <= 1e10 s, TT within -123041 to 108440 days
-// of J2000.0), with the five nodes around.
-using TBpnGrid = TNodeGrid<9, -250000, 500000>;
+// of J2000.0), with the nodes around.
+using TBpnGrid = TNodeGrid<9, -125000, 250000>;
 
 // The Earth's barycentric velocity (au/day) and heliocentric position (au) of eraEpv00, TDB
 // taken as TT (the 1.7 ms between them move the velocity by 1e-5 m/s). The barycentric
-// position serves parallax only, which a source at infinity does not have. Nodes a day apart:
-// 0.1 µas of aberration from the six-point polynomial.
+// position serves parallax only, which a source at infinity does not have. Nodes two days
+// apart: 1.5 µas of aberration from the eight-point polynomial (the Moon's month in the
+// Earth's velocity, 13 m/s, sets the need).
 void ComputeEarth(double days, double value[6]) {
   double pvh[2][3], pvb[2][3];
   (void)eraEpv00(ERFA_DJ00, days, pvh, pvb);  // status 1 outside 1900-2100: still computed
@@ -182,8 +234,9 @@ void ComputeEarth(double days, double value[6]) {
     value[3 + i] = pvh[0][i];
   }
 }
-constexpr double kEarthDays = 1;
-using TEarthGrid = TNodeGrid<6, -125000, 250000>;
+constexpr double kEarthDays = 2;
+constexpr int kEarthPoints = 8;
+using TEarthGrid = TNodeGrid<6, -62500, 125000>;
 
 // --- Small vector helpers -----------------------------------------------------------------------
 
@@ -287,8 +340,8 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   const double days = (tt1 - ERFA_DJ00) + tt2;
 
   double bpn[9], earth[6];
-  Interpolate<TBpnGrid, 9>(days, kBpnDays, ComputeBpn, bpn);
-  Interpolate<TEarthGrid, 6>(days, kEarthDays, ComputeEarth, earth);
+  Interpolate<TBpnGrid, 9, kBpnPoints>(days, kBpnDays, ComputeBpn, bpn);
+  Interpolate<TEarthGrid, 6, kEarthPoints>(days, kEarthDays, ComputeEarth, earth);
   for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = bpn[i];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.

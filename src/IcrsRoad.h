@@ -5,21 +5,23 @@
 // based; Earth rotation angle; polar motion; annual and diurnal aberration; light deflection
 // by the Sun; no refraction), rearranged so that a call costs a few hundred nanoseconds:
 //   - the slowly varying part of the context is computed at nodes and interpolated by
-//     six-point Lagrange polynomials: the bias-precession-nutation matrix (eraPnm06a,
-//     eraBpn2xy, eraS06, eraC2ixys) every half day of TT, the Earth's barycentric velocity and
-//     heliocentric position (eraEpv00, TDB taken as TT) every day. The nodes sit in one table
-//     shared by all threads, filled lock-free as instants need them (about 45 µs a node, 135 µs
-//     per day of data) and kept for the life of the process (some 6 MB for 1980 to 2050). A
-//     node depends only on its time, so the answer never depends on what was converted before;
+//     Lagrange polynomials: the bias-precession-nutation matrix (eraPnm06a, eraBpn2xy,
+//     eraS06, eraC2ixys) every day of TT, ten points; the Earth's barycentric velocity and
+//     heliocentric position (eraEpv00, TDB taken as TT) every two days, eight points. The
+//     nodes sit in one table shared by all threads, filled lock-free as instants need them
+//     (about 45 µs a node, 70 µs per day of data; an instant days from any other needs 18
+//     nodes of its own, 0.8 ms) and kept for the life of the process (some 3 MB for 1980 to
+//     2050). A node depends only on its time, so the answer never depends on what was
+//     converted before;
 //   - the observer's constants (rotations from the local frame to the hour-angle frame, the
 //     position in the terrestrial frame) are formed once per observer (TObserverFrame);
 //   - per call: the Earth rotation angle (eraEra00's expression) and s' (eraSp00), the
 //     observer's position and velocity (as eraPvtob), its barycentric velocity and the Sun's
 //     direction (as eraApcs), then eraAb and eraLdsun on the direction (for the inverse,
 //     eraAb with the velocity reversed and eraAticq's iteration of eraLdsun).
-// The interpolation adds at most 0.5 µas (measured against the nodes' own formulas at
-// random instants 1980-2050); tests/crosscheck measure the whole road against the uncached
-// ERFA chain.
+// The interpolation adds at most 1.1 µas (precession-nutation) and 1.5 µas (aberration),
+// measured against the nodes' own formulas at random instants 1980-2050; tests/crosscheck
+// measure the whole road against the uncached ERFA chain.
 #ifndef QZC_ICRS_ROAD_H
 #define QZC_ICRS_ROAD_H
 

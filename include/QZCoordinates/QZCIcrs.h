@@ -46,23 +46,26 @@
 //
 // Accuracy (docs/accuracy.md and docs/accuracy-icrs.md, measured 1980 to 2050 over the sky
 // above the horizon): against astropy's AltAz -> ICRS with pressure 0 and the same Earth
-// orientation within 1 mas; against the uncached ERFA chain within 0.1 mas (the per-thread
-// context below adds less than 1 µas); each inverse undoes its forward function within
-// 0.01 mas; the site-plane frame agrees with GeographicLib's UTM and convergence within
-// 0.1 mas; the galactic functions are ERFA's. Within the Sun's disc light deflection is
-// damped as ERFA's eraLdsun does.
+// orientation within 1 mas (measured 1.3 µas); against the uncached ERFA chain within 0.1 mas
+// (measured 3 µas: what the interpolated context below adds); each inverse undoes its forward
+// function within 0.01 mas (measured 1.3 µas); the site-plane frame agrees with GeographicLib's
+// UTM and convergence within 0.1 mas (measured 6 nano-arcseconds); the galactic functions are
+// ERFA's. Within the Sun's disc light deflection is damped as ERFA's eraLdsun does (astropy
+// damps it otherwise, up to 0.2 arcsec apart there).
 //
 // Input out of range. NaN or infinite input, a GPS second beyond +-1e10 (before 1663 or after
 // 2297), or u^2 + v^2 > 1 gives NaN in every output; nothing throws. The outputs go through
 // the pointers, which must point to writable doubles.
 //
 // Threads and cost. Every function is thread-safe. The slowly varying part of the astrometric
-// context is kept at nodes (precession-nutation every half day of TT, the Earth's ephemeris
-// every day) in one table for the whole process, filled lock-free as instants need it: a node
-// costs about 45 µs once, some 135 µs per day of data, and stays for the life of the process
-// (some 6 MB if all of 1980 to 2050 is met). Each thread also keeps its last observer (core
-// or site). None of this ever changes an answer. With the nodes of its instant there, a
-// conversion costs a few hundred nanoseconds (bench/bench_icrs.cpp).
+// context is kept at nodes (precession-nutation every day of TT, the Earth's ephemeris every
+// two days) in one table for the whole process, filled lock-free as instants need it: a node
+// costs about 45 µs once, some 70 µs per day of data, and stays for the life of the process
+// (some 3 MB if all of 1980 to 2050 is met). An instant days away from every other one
+// converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once. Each
+// thread also keeps its last observer (core or site). None of this ever changes an answer.
+// With the nodes of its instant there, a conversion costs a few hundred nanoseconds,
+// 1.5 to 2 times TShowerParams::Ra (bench/bench_icrs.cpp).
 #ifndef QZC_QZCICRS_H
 #define QZC_QZCICRS_H
 

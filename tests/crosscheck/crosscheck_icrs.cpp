@@ -8,23 +8,23 @@ namespace {
 using qzcref::ExpectWithin;
 
 TEST(CrossCheckIcrs, HorizontalRoadIsErfasFullChain) {
-  // The per-thread context nodes and the rearranged arithmetic against ERFA computed afresh:
-  // measured worst 1.3 and 0.46 µas (the target is 100 µas), the inverses 1.3 µas (target
+  // The interpolated context and the rearranged arithmetic against ERFA computed afresh:
+  // measured worst 2.3 and 2.0 µas (the target is 100 µas), the inverse 1.3 µas (target
   // 10 µas). Bounds about 4x the measurement.
   ExpectWithin(qzcref::IcrsRoad(), {
-                                       {"azel2icrs - ERFA's full chain", 5e-6},
-                                       {"icrs2azel - ERFA's full chain", 2e-6},
+                                       {"azel2icrs - ERFA's full chain", 10e-6},
+                                       {"icrs2azel - ERFA's full chain", 10e-6},
                                        {"icrs2azel(azel2icrs(direction))", 5e-6},
                                    });
 }
 
 TEST(CrossCheckIcrs, SitePlaneFrameIsGeographicLibsConvergence) {
   // The frame alone: measured worst 5.7 and 5.3 nano-arcseconds (target 100 µas), bound 20.
-  // With the sky: measured worst 1.7 and 1.1 µas, bound 5.
+  // With the sky: measured worst 2.8 and 1.1 µas, bounds 10 and 5.
   ExpectWithin(qzcref::IcrsSitePlane(), {
                                             {"quarn2azel - GeographicLib's frame", 20e-9},
                                             {"azel2quarn(quarn2azel(u, v))", 20e-9},
-                                            {"quarn2icrs - (GeographicLib's frame", 5e-6},
+                                            {"quarn2icrs - (GeographicLib's frame", 10e-6},
                                             {"icrs2quarn(quarn2icrs(u, v))", 5e-6},
                                         });
 }
