@@ -363,15 +363,17 @@ def report(rows, timing, seed):
         "The time per direction of astropy's AltAz -> ICRS on arrays of the inputs above "
         "(including its `Time` and frame set-up) and of the library's `azel2icrs` in the program "
         "`icrs_points` (a fresh process: every node of the context computed for the first time, "
-        "about 45 µs each, two and a half per day of data). Instants years apart need nodes of "
-        "their own, so the first row's library figure is mostly those nodes; a run of showers "
-        "meets its nodes once. `bench/bench_icrs.cpp` times the library in steady state.",
+        "about 45 µs each, one and a half per day of data). An instant days away from every "
+        "other needs 18 nodes of its own (0.8 ms), so for instants spread over 70 years the "
+        "library's figure is mostly those nodes; a run of showers meets each node once. `bench/bench_icrs.cpp` times the library in steady state.",
         "",
         "| Inputs | Samples | astropy per direction | library per direction | astropy / library |",
         "|---|---:|---:|---:|---:|",
     ]
     for what, n, theirs, ours in timing:
-        lines.append(f"| {what} | {n} | {theirs / 1e3:.1f} µs | {ours / 1e3:.2f} µs | {theirs / ours:.0f} |")
+        ratio = theirs / ours
+        ratio_text = f"{ratio:.0f}" if ratio >= 10 else f"{ratio:.1f}"
+        lines.append(f"| {what} | {n} | {theirs / 1e3:.1f} µs | {ours / 1e3:.2f} µs | {ratio_text} |")
     return "\n".join(lines) + "\n"
 
 
