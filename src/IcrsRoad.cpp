@@ -3,10 +3,9 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <atomic>
 
 #include "LeapLookup.h"
 
@@ -50,16 +49,24 @@ double EarthRotationAngle(std::int64_t day, double fraction) {
 }
 
 // cos and sin of an angle given in turns, reduced to the nearest quarter turn first so that
-// the library's sin and cos see at most an eighth of a turn.
+// the library's sin and cos see at most an eighth of a turn. NaN gives NaN.
 void CosSinOfTurns(double turns, double* c, double* s) {
   const double quarters = std::nearbyint(4 * turns);
   const double x = ERFA_D2PI * (turns - 0.25 * quarters);
   const double c0 = std::cos(x), s0 = std::sin(x);
-  switch (static_cast<int>(quarters - 4 * std::floor(quarters / 4))) {
-    case 0: *c = c0; *s = s0; break;
-    case 1: *c = -s0; *s = c0; break;
-    case 2: *c = -c0; *s = -s0; break;
-    default: *c = s0; *s = -c0; break;
+  const double q = quarters - 4 * std::floor(quarters / 4);  // 0 to 3
+  if (q == 0) {
+    *c = c0;
+    *s = s0;
+  } else if (q == 1) {
+    *c = -s0;
+    *s = c0;
+  } else if (q == 2) {
+    *c = -c0;
+    *s = -s0;
+  } else {
+    *c = s0;
+    *s = -c0;
   }
 }
 

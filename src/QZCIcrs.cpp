@@ -62,7 +62,7 @@ TOrientation Resolve(const TEarthOrientation* eop) {
 // Meridian convergence of the transverse Mercator projection on WGS-84: the bearing of grid
 // north clockwise from true north, radians, at geodetic latitude phi and longitude dlambda
 // east of the central meridian. The series in powers of dlambda to the fifth (Redfearn 1948;
-// Snyder 1987, eq. 8-18 with the terms in eta^2), written without tan(phi); against
+// Snyder 1987, ch. 8), with its terms in eta^2, written without tan(phi); against
 // GeographicLib's exact projection below 1 µas within 1 deg of the central meridian, 0.05 mas
 // at 3 deg.
 double GridConvergence(double phi, double dlambda) {

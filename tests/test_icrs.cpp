@@ -243,6 +243,19 @@ TEST(IcrsHostile, NaNInfinityAndOutOfRangeGiveNaN) {
       EXPECT_TRUE(allNaN({a, c, d, e})) << b;
     }
   }
+  // Finite but absurd site-plane points and observers: whatever comes out, nothing undefined
+  // happens (the sanitizer build watches), and what is a number lies in its range.
+  for (double far : {1e300, -1e300, 1e20}) {
+    double ra = 0, dec = 0, u = 0, v = 0, zenith = 0, azimuth = 0, lat = 0, lon = 0, az = 0, el = 0;
+    quarn2icrs(far, -far, kGPS2024, 0.1, 0.2, &ra, &dec);
+    icrs2quarn(far, far, kGPS2024, 10, 20, &u, &v, &zenith, &azimuth);
+    quarn2azel(-far, far, 0.1, 0.2, &lat, &lon, &az, &el);
+    azel2quarn(far, 0, 10, 20, &u, &v);
+    azel2icrs(far, far, far, 10, 20, kGPS2024, &ra, &dec);
+    EXPECT_FALSE(ra < 0 || ra >= 360 || dec < -90 || dec > 90) << far;
+    icrs2azel(far, -far, -far, 10, 20, kGPS2024, &az, &el);
+    EXPECT_FALSE(az < 0 || az >= 360 || el < -90 || el > 90) << far;
+  }
   // The GPS second's range is +-1e10 s; u^2 + v^2 above 1 has no direction.
   double ra = 0, dec = 0;
   quarn2icrs(0, 0, 1e10, 0.1, 0.2, &ra, &dec);
