@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -243,10 +244,15 @@ BENCHMARK(BM_icrs2supergal);
 // Console output as usual, then each ICRS benchmark's time over BM_ShowerRa's of this run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With --benchmark_repetitions the median of the repetitions stands for each benchmark.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        ns_[r.benchmark_name()] = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit);
+      const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit);
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !median_.count(r.run_name.function_name)) {
+        ns_[r.run_name.function_name] = ns;
+      } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        ns_[r.run_name.function_name] = ns;
+        median_.insert(r.run_name.function_name);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -271,6 +277,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
   std::map<std::string, double> ns_;
+  std::set<std::string> median_;
 };
 
 }  // namespace

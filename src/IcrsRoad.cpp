@@ -204,29 +204,32 @@ void Interpolate(double days, double spacing, typename Grid::Compute compute, do
   double scratch[P][N];
   const double* n[P];
   Grid::template Run<P>(k + TWeights<P>::kFirst, spacing, compute, scratch, n);
-  for (int i = 0; i < N; ++i) {
-    double sum = 0;
-    for (int j = 0; j < P; ++j) sum += weights.w[j] * n[j][i];
-    value[i] = sum;
+  // Node after node over all the values, so that the N sums advance side by side.
+  double sum[N] = {};
+  for (int j = 0; j < P; ++j) {
+    for (int i = 0; i < N; ++i) sum[i] += weights.w[j] * n[j][i];
   }
+  for (int i = 0; i < N; ++i) value[i] = sum[i];
 }
 
 // The CIO-based bias-precession-nutation matrix (GCRS to CIRS) as astropy forms it:
 // eraPnm06a, the CIP's X, Y from it, eraS06, eraC2ixys. Nodes a day apart: the ten-point
 // polynomial on them stays within 1.1 µas of the formulas over 1980-2050 (eight points 4.7 µas,
 // six 26 µas; the short-period terms of nutation, 0.2 arcsec at 13.7 days, set the need).
-void ComputeBpn(double days, double value[9]) {
+// Only the first two rows are kept at the nodes: the third of a rotation is their cross
+// product.
+void ComputeBpn(double days, double value[6]) {
   double rnpb[3][3], x = 0, y = 0, c2i[3][3];
   eraPnm06a(ERFA_DJ00, days, rnpb);
   eraBpn2xy(rnpb, &x, &y);
   eraC2ixys(x, y, eraS06(ERFA_DJ00, days, x, y), c2i);
-  for (int i = 0; i < 9; ++i) value[i] = c2i[i / 3][i % 3];
+  for (int i = 0; i < 6; ++i) value[i] = c2i[i / 3][i % 3];
 }
 constexpr double kBpnDays = 1;
 constexpr int kBpnPoints = 10;
 // Nodes of every instant the road converts (|gps| <= 1e10 s, TT within -123041 to 108440 days
 // of J2000.0), with the nodes around.
-using TBpnGrid = TNodeGrid<9, -125000, 250000>;
+using TBpnGrid = TNodeGrid<6, -125000, 250000>;
 
 // The Earth's barycentric velocity (au/day) and heliocentric position (au) of eraEpv00, TDB
 // taken as TT (the 1.7 ms between them move the velocity by 1e-5 m/s). The barycentric
@@ -346,10 +349,14 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   const double tt1 = kGPSEpochJD + static_cast<double>(ttDay), tt2 = ttFraction;
   const double days = (tt1 - ERFA_DJ00) + tt2;
 
-  double bpn[9], earth[6];
-  Interpolate<TBpnGrid, 9, kBpnPoints>(days, kBpnDays, ComputeBpn, bpn);
+  double rows[6], earth[6];
+  Interpolate<TBpnGrid, 6, kBpnPoints>(days, kBpnDays, ComputeBpn, rows);
   Interpolate<TEarthGrid, 6, kEarthPoints>(days, kEarthDays, ComputeEarth, earth);
-  for (int i = 0; i < 9; ++i) at->bpn[i / 3][i % 3] = bpn[i];
+  double (&bpn)[3][3] = at->bpn;
+  for (int i = 0; i < 6; ++i) bpn[i / 3][i % 3] = rows[i];
+  bpn[2][0] = bpn[0][1] * bpn[1][2] - bpn[0][2] * bpn[1][1];
+  bpn[2][1] = bpn[0][2] * bpn[1][0] - bpn[0][0] * bpn[1][2];
+  bpn[2][2] = bpn[0][0] * bpn[1][1] - bpn[0][1] * bpn[1][0];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
   double eral = EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
