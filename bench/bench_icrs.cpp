@@ -1,7 +1,8 @@
 // The ICRS road beside today's sky chain, in one run: TShowerParams::Ra (quarn2radec at the
 // site-plane origin: the date's equator, no precession) and quarn2icrs (the full IAU
 // 2006/2000A chain) on the same showers, at distinct instants as showers come. At the end the
-// program prints the ratios of their times (ICRS road / Ra chain).
+// program prints the ratios of their times (ICRS road / Ra chain); BM_IcrsOverRa times the two
+// alternately in blocks of 64 showers, the steadiest ratio on a busy machine.
 //
 // The showers: 4096 GPS seconds uniform over 2019-2022, zenith angles below 60 deg. The ICRS
 // road keeps the slowly varying context at nodes (every half day and every day of TT) for the
@@ -10,6 +11,8 @@
 // order, a shower every 30 s on average, paying the nodes as it reaches them, and "new node"
 // pays one and a half nodes at every call.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <cstdio>
@@ -172,6 +175,46 @@ void BM_quarn2icrs_new_node(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_quarn2icrs_new_node)->Unit(benchmark::kMicrosecond);
+
+// The two side by side: blocks of 64 showers through TShowerParams::Ra, then the same showers
+// through quarn2icrs, timed apart and alternating, so that a change of the machine's load or
+// clock during the run touches both alike. Counters: ns per call of each, and their ratio.
+void BM_IcrsOverRa(benchmark::State& state) {
+  const Showers& d = Data();
+  Warm();
+  using Clock = std::chrono::steady_clock;
+  TShowerParams p;
+  std::size_t i = 0;
+  double ra = 0, dec = 0;
+  Clock::duration raTime{}, icrsTime{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const std::size_t first = i;
+    const auto t0 = Clock::now();
+    for (int k = 0; k < 64; ++k, ++i) {
+      p.fGPSSecond = d.gps[i % kCount];
+      p.fU = d.u[i % kCount];
+      p.fV = d.v[i % kCount];
+      benchmark::DoNotOptimize(p.Ra());
+    }
+    const auto t1 = Clock::now();
+    for (std::size_t j = first; j < i; ++j) {
+      quarn2icrs(0, 0, d.gps[j % kCount], d.u[j % kCount], d.v[j % kCount], &ra, &dec);
+      benchmark::DoNotOptimize(ra);
+      benchmark::DoNotOptimize(dec);
+    }
+    const auto t2 = Clock::now();
+    raTime += t1 - t0;
+    icrsTime += t2 - t1;
+    calls += 64;
+  }
+  const double raNs = std::chrono::duration<double, std::nano>(raTime).count() / static_cast<double>(calls);
+  const double icrsNs = std::chrono::duration<double, std::nano>(icrsTime).count() / static_cast<double>(calls);
+  state.counters["Ra_ns"] = raNs;
+  state.counters["quarn2icrs_ns"] = icrsNs;
+  state.counters["ratio"] = icrsNs / raNs;
+}
+BENCHMARK(BM_IcrsOverRa);
 
 void BM_azel2icrs_warm(benchmark::State& state) {
   const Showers& d = Data();

@@ -418,7 +418,7 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   // the Sun, g = SRS / em) changes in the second round by 0.5 to 1.1 |d|^3 / g, so where that
   // is below the same 1e-15 rad (beyond some 72 deg from the Sun) one round is enough.
   const double pnat[3] = {before[0], before[1], before[2]};
-  const double stopFirst = 1e-15 * ERFA_SRS / at.em;
+  const double stopFirst = 1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);  // |d|^6 below (1e-15 g)^2
   d[0] = d[1] = d[2] = 0;
   for (int j = 0; j < 5; ++j) {
     eraLdsun(before, eh, at.em, after);
@@ -427,13 +427,14 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
       const double next = after[i] - before[i];
       change = std::fmax(change, std::fabs(next - d[i]));
       d[i] = next;
-      before[i] = pnat[i] - d[i];
+      icrs[i] = pnat[i] - d[i];
     }
-    Normalise(before);
     if (change < 1e-15) break;  // a NaN change runs the five rounds
-    if (j == 0 && (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) < stopFirst) break;
+    const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (j == 0 && d2 * d2 * d2 < stopFirst) break;
+    for (int i = 0; i < 3; ++i) before[i] = icrs[i];
+    Normalise(before);
   }
-  for (int i = 0; i < 3; ++i) icrs[i] = before[i];
 }
 
 void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const double icrs[3],

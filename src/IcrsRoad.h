@@ -73,8 +73,10 @@ constexpr double kIcrsGpsLimit = 1e10;
 // is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
 
-// A unit vector of the observer's local frame to the ICRS (barycentric) unit vector of the
-// same direction, and back. Plain arithmetic: NaN components give NaN components.
+// A unit vector of the observer's local frame to a vector of the ICRS (barycentric) direction,
+// and back from a unit vector. LocalToIcrs leaves its result unnormalised (its length is 1
+// within the light deflection taken off, below 1e-5): directions do not need it. Plain
+// arithmetic: NaN components give NaN components.
 void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
                  double icrs[3]);
 void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const double icrs[3],
