@@ -290,6 +290,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   // With --benchmark_repetitions the median of the repetitions stands for each benchmark.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
+      const auto ratio = r.counters.find("ratio");
+      if (ratio != r.counters.end()) {
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") alternating_ = ratio->second.value;
+        continue;
+      }
       const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit);
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !median_.count(r.run_name.function_name)) {
         ns_[r.run_name.function_name] = ns;
@@ -308,6 +313,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [name, ns] : ns_) {
       if (name != base->first) std::printf("  %-28s %10.1f ns  %8.2fx\n", name.c_str(), ns, ns / base->second);
     }
+    if (alternating_ > 0) {
+      std::printf("quarn2icrs over TShowerParams::Ra timed alternately (BM_IcrsOverRa): %.2fx\n", alternating_);
+    }
   }
 
  private:
@@ -321,6 +329,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> ns_;
   std::set<std::string> median_;
+  double alternating_ = 0;
 };
 
 }  // namespace
