@@ -74,7 +74,7 @@ void CosSinOfTurns(double turns, double* c, double* s) {
 
 // A grid of nodes of one slowly varying quantity, node k at TT = J2000.0 + k * spacing days,
 // shared by every thread and filled as instants need it. Blocks of 64 nodes are allocated on
-// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 3 MB);
+// first use and kept for the life of the process (the nodes of 1980 to 2050 take some 2 MB);
 // a node is written once by the thread that claims it (state 0 -> 1) and published by a
 // release store of state 2, after which it is only read. A thread that finds a node being
 // computed by another computes its own copy rather than wait: the values are the same, since a

@@ -10,7 +10,7 @@
 //     heliocentric position (eraEpv00, TDB taken as TT) every two days, eight points. The
 //     nodes sit in one table shared by all threads, filled lock-free as instants need them
 //     (about 45 µs a node, 70 µs per day of data; an instant days from any other needs 18
-//     nodes of its own, 0.8 ms) and kept for the life of the process (some 3 MB for 1980 to
+//     nodes of its own, 0.8 ms) and kept for the life of the process (some 2 MB for 1980 to
 //     2050). A node depends only on its time, so the answer never depends on what was
 //     converted before;
 //   - the observer's constants (rotations from the local frame to the hour-angle frame, the

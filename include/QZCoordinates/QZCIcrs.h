@@ -61,7 +61,7 @@
 // context is kept at nodes (precession-nutation every day of TT, the Earth's ephemeris every
 // two days) in one table for the whole process, filled lock-free as instants need it: a node
 // costs about 45 µs once, some 70 µs per day of data, and stays for the life of the process
-// (some 3 MB if all of 1980 to 2050 is met). An instant days away from every other one
+// (some 2 MB if all of 1980 to 2050 is met). An instant days away from every other one
 // converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once. Each
 // thread also keeps its last observer (core or site). None of this ever changes an answer.
 // With the nodes of its instant there, a conversion costs a few hundred nanoseconds,
