@@ -1,6 +1,8 @@
 # The peer libraries that the cross-check tests and the peer benchmark compare against: ERFA,
 # GeographicLib and PROJ (Debian: liberfa-dev, libgeographiclib-dev, libproj-dev, found through
-# pkg-config). They are test and benchmark dependencies only; the library links none of them.
+# pkg-config). They are test and benchmark dependencies; of them the library links ERFA only
+# (for its ICRS road, src/CMakeLists.txt). The comparison of that road with astropy
+# (tests/icrs) also needs a Python 3 with astropy when QZC_CROSSCHECK is ON.
 #
 # QZC_CROSSCHECK: AUTO builds the cross-checks when all three are found, ON requires them (the
 # configuration fails when one is missing; the ci presets set it), OFF never builds them.

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Numeric.h"
 #include "TimeScale.h"
 #include "SiteConstants.h"
 
@@ -586,7 +587,7 @@ TValues AtDay(const Table* t, std::int64_t day, double f) {
           r.fNextPredicted ? Status::Predicted : Status::Inside};
 }
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using kQZC::detail::kNaN;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "LatLong_UTMConversion.h"
 #include "QZCVersion.h"
 #include "LeapSeconds.h"
+#include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -39,6 +40,15 @@ int main() {
   check(std::string(kQZC::Version()) == QZC_VERSION_STRING, "version");
   check(QZC_VERSION_NUMBER == QZC_VERSION_MAJOR * 10000 + QZC_VERSION_MINOR * 100 + QZC_VERSION_PATCH,
         "version number");
+  // The ICRS road, whose astronomy comes from ERFA, a private dependency of the library: the
+  // galactic centre (IAU 1958 on ICRS), and the zenith above the site in 2011, whose ICRS
+  // declination is the latitude within precession, nutation and aberration (about 0.1 deg).
+  double l = 0, b = 0;
+  icrs2gal(266.40499, -28.93617, &l, &b);
+  check(std::fabs(l - 360 * (l > 180)) < 1e-4 && std::fabs(b) < 1e-4, "galactic centre");
+  double ra = 0, dec = 0;
+  azel2icrs(-35.25, -69.25, 1400, 0, 90, 1000000000, &ra, &dec);
+  check(std::fabs(dec + 35.25) < 0.2, "ICRS declination of the zenith");
   if (failures == 0) std::puts("consumer: ok");
   return failures == 0 ? 0 : 1;
 }

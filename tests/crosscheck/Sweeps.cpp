@@ -22,11 +22,18 @@
 #include "QZClibrary.h"
 #include "SplitMix64.h"
 #include "TQZSky.h"
+#include "SweepTools.h"
 #include "TVornUtil.h"
 
 namespace qzcref {
 
 namespace {
+
+using tools::Exact;
+using tools::Fmt;
+using tools::Rng;
+using tools::SeparationArcsec;
+using tools::Tally;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kDeg = kPi / 180;          // radians per degree
@@ -40,93 +47,10 @@ constexpr int kTAIMinusGPS = 19;            // seconds, fixed since the GPS epoc
 constexpr int kWGS84 = 23;                  // rows of the library's ellipsoid table
 constexpr int kInternational = 14;
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-// Deterministic samples (SplitMix64), the same on every run and machine.
-class Rng : public qzc::SplitMix64 {
- public:
-  using SplitMix64::SplitMix64;
-  double Uniform(double lo, double hi) { return lo + (hi - lo) * Unit(); }
-  int Int(int lo, int hi) {  // lo to hi inclusive
-    return lo + static_cast<int>(Next() % static_cast<std::uint64_t>(hi - lo + 1));
-  }
-};
-
-class Tally {
- public:
-  Tally(std::string quantity, std::string unit, std::string range) {
-    d_.quantity = std::move(quantity);
-    d_.unit = std::move(unit);
-    d_.range = std::move(range);
-  }
-  // A NaN deviation counts as infinite, so that it cannot hide.
-  template <class Where>
-  void Add(double deviation, Where&& where) {
-    double a = std::fabs(deviation);
-    if (std::isnan(a)) a = std::numeric_limits<double>::infinity();
-    values_.push_back(a);
-    if (values_.size() == 1 || a > d_.worst) {
-      d_.worst = a;
-      d_.worstAt = where();
-    }
-  }
-  Deviation Finish() {
-    d_.samples = values_.size();
-    if (!values_.empty()) {
-      auto mid = values_.begin() + static_cast<std::ptrdiff_t>(values_.size() / 2);
-      std::nth_element(values_.begin(), mid, values_.end());
-      d_.typical = *mid;
-    }
-    return d_;
-  }
-
- private:
-  Deviation d_;
-  std::vector<double> values_;
-};
-
-class Exact {
- public:
-  Exact(std::string quantity, std::string range) {
-    m_.quantity = std::move(quantity);
-    m_.range = std::move(range);
-  }
-  template <class Where>
-  void Add(bool same, Where&& where) {
-    ++m_.samples;
-    if (same) return;
-    if (m_.differing++ == 0) m_.firstAt = where();
-  }
-  Mismatches Finish() const { return m_; }
-
- private:
-  Mismatches m_;
-};
-
 // a - b in hours, brought into [-12, 12).
 double HourDiff(double a, double b) {
   const double d = a - b;
   return d - 24 * std::floor((d + 12) / 24);
-}
-
-// Angle between two directions given as (longitude, latitude) in degrees, in arcseconds; the
-// vector form keeps full precision at every separation.
-double SeparationArcsec(double lon1, double lat1, double lon2, double lat2) {
-  const double c1 = std::cos(lat1 * kDeg), c2 = std::cos(lat2 * kDeg);
-  const double a[3] = {c1 * std::cos(lon1 * kDeg), c1 * std::sin(lon1 * kDeg), std::sin(lat1 * kDeg)};
-  const double b[3] = {c2 * std::cos(lon2 * kDeg), c2 * std::sin(lon2 * kDeg), std::sin(lat2 * kDeg)};
-  const double cx = a[1] * b[2] - a[2] * b[1], cy = a[2] * b[0] - a[0] * b[2],
-               cz = a[0] * b[1] - a[1] * b[0];
-  const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), dot) / kDeg * 3600;
 }
 
 // Ground distance in millimetres between two nearby points (degrees) on the ellipsoid (a, e2),

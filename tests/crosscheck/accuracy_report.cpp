@@ -16,6 +16,7 @@
 #include <string>
 
 #include "Sweeps.h"
+#include "SweepsIcrs.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
   const qzcref::Area calendar = qzcref::Calendar();
   const qzcref::Area leap = qzcref::LeapSeconds();
   const qzcref::Area chain = qzcref::ShowerChain();
+  const qzcref::Area icrsRoad = qzcref::IcrsRoad();
+  const qzcref::Area icrsSite = qzcref::IcrsSitePlane();
+  const qzcref::Area icrsGalactic = qzcref::IcrsGalactic();
+  const qzcref::Area icrsCosts = qzcref::IcrsSimplifications();
 
   std::ostringstream out;
   out << "# Accuracy against the reference libraries\n\n"
@@ -106,6 +111,10 @@ int main(int argc, char** argv) {
          "(`ctest -L crosscheck`) sweep the same inputs and fail when a worst deviation "
          "exceeds its stated tolerance, so a regression shows there first. The samples are "
          "pseudo-random but seeded, the same on every run.\n\n"
+      << "Beside the fixed functions the library has a second road to the sky in the standard "
+         "frame, `QZCIcrs.h` (the full IAU 2006/2000A chain of ERFA: ICRS, galactic and "
+         "supergalactic coordinates); its measurements are in *The ICRS road* below, and "
+         "against astropy in [accuracy-icrs.md](accuracy-icrs.md).\n\n"
       << "Where the library simplifies on purpose, the tables show what it costs:\n\n"
       << "- **No precession of coordinates.** Right ascension and declination come from the "
          "hour angle and the mean sidereal time, so they refer to the equator and equinox of "
@@ -202,9 +211,43 @@ int main(int argc, char** argv) {
          "the cost of taking the plane's axes as east and north.\n\n";
   Table(out, chain);
 
+  out << "## The ICRS road\n\n"
+      << "`azel2icrs`, `icrs2azel`, `quarn2icrs`, `icrs2quarn` (`QZCIcrs.h`) give the barycentric "
+         "ICRS direction of the full IAU 2006/2000A chain as ERFA computes it: UTC from the "
+         "library's leap-second table and UT1 = UTC + DUT1, TT = GPS + 51.184 s, the Earth "
+         "rotation angle, polar motion, CIO-based precession-nutation (`eraPnm06a`, `eraS06`), "
+         "annual and diurnal aberration and light deflection by the Sun (`eraApco`, `eraAtoiq`, "
+         "`eraAticq` and their inverses), no refraction. For speed the slowly varying part of "
+         "the context (the precession-nutation matrix and the Earth's ephemeris) is kept per "
+         "thread at nodes every half day of TT and interpolated; the reference below computes "
+         "everything afresh for every instant (and takes UTC from ERFA's own leap seconds, "
+         "which agree with the library's over these years), so its first rows bound what the "
+         "cache and the rearranged arithmetic add: about a microarcsecond, against the 0.1 mas "
+         "allowed. Against astropy's AltAz to ICRS the road agrees within the figures of "
+         "[accuracy-icrs.md](accuracy-icrs.md).\n\n";
+  Table(out, icrsRoad);
+  out << "The exact site-plane frame: a shower's (u, v) are turned into the local horizontal "
+         "frame at its core, with the plane's rotation against the UTM grid and the grid's "
+         "meridian convergence there (the library's own transverse Mercator series); the "
+         "reference takes the core's position and convergence from GeographicLib (`UTMUPS::"
+         "Reverse`), after the library's affine map of the plane, which the peers do not have.\n\n";
+  Table(out, icrsSite);
+  out << "Galactic coordinates are ERFA's (the IAU 1958 system on the ICRS); supergalactic ones "
+         "are defined on them (de Vaucouleurs et al. 1976: pole at l 47.37, b 6.32 deg, origin "
+         "at l 137.37, b 0 deg), against astropy in [accuracy-icrs.md](accuracy-icrs.md).\n\n";
+  Table(out, icrsGalactic);
+  out << "What is left out when it is not given: Earth orientation (`TEarthOrientation`, "
+         "nullptr = none given, today DUT1 = 0 and no polar motion). DUT1 of its largest size "
+         "turns the sky by 0.9 s of rotation, polar motion moves it by its own size. And what "
+         "the fixed road costs against this one, year by year (the issue that brought the ICRS "
+         "road: `qzc showers` and `TShowerParams::Ra`, `Dec`, `L`, `B` refer to the mean "
+         "equator of the date and treat it as J2000).\n\n";
+  Table(out, icrsCosts);
+
   out << "## Where the worst cases were met\n\n";
   for (const qzcref::Area* area :
-       {&sidereal, &horizontal, &obliquity, &sky, &galactic, &utm, &calendar, &chain}) {
+       {&sidereal, &horizontal, &obliquity, &sky, &galactic, &utm, &calendar, &chain, &icrsRoad,
+        &icrsSite, &icrsGalactic, &icrsCosts}) {
     WorstCases(out, *area);
   }
 

@@ -1,0 +1,87 @@
+// Internal to the library (not installed, not exported): the astrometry of the ICRS road, on
+// unit vectors. The public functions of QZCIcrs.h are thin wrappers around these.
+//
+// What ERFA's eraApco + eraAtoiq + eraAticq do (IAU 2006/2000A precession-nutation, CIO
+// based; Earth rotation angle; polar motion; annual and diurnal aberration; light deflection
+// by the Sun; no refraction), rearranged so that a call costs a few hundred nanoseconds:
+//   - the slowly varying part of the context is computed at nodes and interpolated by
+//     Lagrange polynomials: the bias-precession-nutation matrix (eraPnm06a, eraBpn2xy,
+//     eraS06, eraC2ixys) every day of TT, ten points; the Earth's barycentric velocity and
+//     heliocentric position (eraEpv00, TDB taken as TT) every two days, eight points. The
+//     nodes sit in one table shared by all threads, filled lock-free as instants need them
+//     (about 45 µs a node, 70 µs per day of data; an instant days from any other needs 18
+//     nodes of its own, 0.8 ms) and kept for the life of the process (some 2 MB for 1980 to
+//     2050). A node depends only on its time, so the answer never depends on what was
+//     converted before;
+//   - the observer's constants (rotations from the local frame to the hour-angle frame, the
+//     position in the terrestrial frame) are formed once per observer (TObserverFrame);
+//   - per call: the Earth rotation angle (eraEra00's expression) and s' (eraSp00), the
+//     observer's position and velocity (as eraPvtob), its barycentric velocity and the Sun's
+//     direction (as eraApcs), then eraAb and eraLdsun on the direction (for the inverse,
+//     eraAb with the velocity reversed and eraAticq's iteration of eraLdsun).
+// The interpolation adds at most 1.1 µas (precession-nutation) and 1.5 µas (aberration),
+// measured against the nodes' own formulas at random instants 1980-2050; tests/crosscheck
+// measure the whole road against the uncached ERFA chain.
+#ifndef QZC_ICRS_ROAD_H
+#define QZC_ICRS_ROAD_H
+
+namespace kQZC::detail {
+
+// Constants of one observer on WGS-84, and of the local frame in which its directions are
+// given: a right-handed frame (a, b, up) whose first axis a points at a horizontal bearing
+// given by its north and east components (aN, aE), b 90 deg counter-clockwise of a seen from
+// above, up the ellipsoid normal. Azimuth from the south towards the west is the frame
+// (south, east, up): aN = -1, aE = 0.
+struct TObserverSite {
+  double cosLon, sinLon;
+  double toHaDec[3][3];    // (a, b, up) to the observer's (-HA, Dec) frame (eraAtoiq)
+  double fromHaDec[3][3];  // the way back (eraAtioq)
+  double itrs[3];          // geocentric position, m (eraGd2gc)
+};
+
+// latRad, lonRad geodetic (WGS-84), heightM above the ellipsoid.
+void MakeObserverSite(double latRad, double lonRad, double heightM, double aN, double aE,
+                      TObserverSite* site);
+
+// The observer under one polar motion: what eraApco and eraPvtob make of it.
+struct TObserverFrame {
+  double toHaDec[3][3];    // the site's, with the first-order polar motion of eraAtoiq
+  double fromHaDec[3][3];  // the site's, with the exact polar motion rotation of eraAtioq
+  double alpha;            // local Earth rotation angle less (ERA + s'): longitude and polar
+                           // motion (eraApco's eral)
+  double position[3];      // terrestrial position (m) with polar motion applied (eraPvtob),
+                           // turned by -alpha about the pole
+};
+
+// xpRad, ypRad: polar motion. A few hundred nanoseconds, so that polar motion may change from
+// call to call.
+void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TObserverFrame* frame);
+
+// The astrometry of one instant for one observer.
+struct TIcrsInstant {
+  double bpn[3][3];     // GCRS to CIRS (eraC2ixys)
+  double ce, se;        // cos and sin of the local Earth rotation angle
+  double v[3], bm1;     // observer's barycentric velocity (units of c), sqrt(1 - v^2)
+  double eh[3], em;     // Sun to observer, unit vector and distance (au)
+};
+
+// Largest |gps| the road converts: about 1663 to 2297.
+constexpr double kIcrsGpsLimit = 1e10;
+
+// The instant of GPS second `gps` (sub-second), UT1 = UTC + dut1 (s), UTC from
+// kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s. False, leaving *at unset, for a gps that
+// is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
+bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
+
+// A unit vector of the observer's local frame to a vector of the ICRS (barycentric) direction,
+// and back from a unit vector. LocalToIcrs leaves its result unnormalised (its length is 1
+// within the light deflection taken off, below 1e-5): directions do not need it. Plain
+// arithmetic: NaN components give NaN components.
+void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
+                 double icrs[3]);
+void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const double icrs[3],
+                 double local[3]);
+
+}  // namespace kQZC::detail
+
+#endif

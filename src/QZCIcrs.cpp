@@ -1,0 +1,359 @@
+#include "QZCIcrs.h"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "Numeric.h"
+#include "IcrsRoad.h"
+#include "LatLong_UTMConversion.h"
+#include "SiteConstants.h"
+
+namespace {
+
+using kQZC::detail::TIcrsInstant;
+using kQZC::detail::TObserverFrame;
+
+using kQZC::detail::kNaN;
+constexpr double kDeg = ERFA_DD2R;  // radians per degree
+constexpr double kUTMCentralMeridian = -69;  // zone 19, degrees
+
+std::uint64_t Bits(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// An angle in radians as a longitude in degrees in [0, 360): rounding can bring a tiny
+// negative angle to 360 exactly, which is folded to 0.
+double Longitude360(double rad) {
+  double deg = rad / kDeg;
+  if (deg < 0) deg += 360;
+  if (deg >= 360) deg -= 360;
+  return deg;
+}
+
+// Longitude and latitude in degrees of a vector (eraC2s), longitude in [0, 360).
+void Spherical(const double p[3], double* lonDeg, double* latDeg) {
+  double q[3] = {p[0], p[1], p[2]}, lon = 0, lat = 0;
+  eraC2s(q, &lon, &lat);
+  *lonDeg = Longitude360(lon);
+  *latDeg = lat / kDeg;
+}
+
+void UnitVector(double lonDeg, double latDeg, double p[3]) {
+  eraS2c(lonDeg * kDeg, latDeg * kDeg, p);
+}
+
+struct TOrientation {
+  double dut1, xp, yp;  // s, rad, rad
+};
+
+TOrientation Resolve(const TEarthOrientation* eop) {
+  if (eop == nullptr) return {0, 0, 0};
+  return {eop->fDUT1, eop->fXp * ERFA_DAS2R, eop->fYp * ERFA_DAS2R};
+}
+
+// --- The exact site-plane frame ---------------------------------------------------------------
+
+// Meridian convergence of the transverse Mercator projection on WGS-84: the bearing of grid
+// north clockwise from true north, radians, at geodetic latitude phi and longitude dlambda
+// east of the central meridian. The series in powers of dlambda to the fifth (Redfearn 1948;
+// Snyder 1987, ch. 8), with its terms in eta^2, written without tan(phi); against
+// GeographicLib's exact projection below 1 µas within 1 deg of the central meridian, 0.05 mas
+// at 3 deg.
+double GridConvergence(double phi, double dlambda) {
+  constexpr double kE2 = 0.00669437999014;  // WGS-84 first eccentricity squared
+  constexpr double kEp2 = kE2 / (1 - kE2);
+  const double s = std::sin(phi), c = std::cos(phi);
+  const double eta2 = kEp2 * c * c;
+  const double l2 = dlambda * dlambda;
+  return dlambda * s *
+         (1 + l2 * c * c / 3 * (1 + 3 * eta2 + 2 * eta2 * eta2) + l2 * l2 * c * c * (2 * c * c - s * s) / 15);
+}
+
+// The frame at a site-plane point: its geodetic position (xy2ne, UTMtoLL in the site's zone)
+// and the bearing of the plane's x axis, 90 deg + delta clockwise from true north, with
+// delta = gamma - atan(PlaneCross / PlaneDiagonal): the plane's x axis lies atan(s/c)
+// counter-clockwise of grid east, grid north gamma clockwise of true north.
+struct TSitePoint {
+  double lat, lon;  // degrees
+  double aN, aE;    // north and east components of the plane's x axis
+};
+
+TSitePoint SitePoint(double x, double y) {
+  TSitePoint p{};
+  double northing = 0, easting = 0;
+  xy2ne(x, y, &northing, &easting);
+  UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, p.lat, p.lon);
+  const double gamma = GridConvergence(p.lat * kDeg, (p.lon - kUTMCentralMeridian) * kDeg);
+  const double delta = gamma - std::atan2(kQZC::PlaneCross, kQZC::PlaneDiagonal);
+  p.aN = -std::sin(delta);
+  p.aE = std::cos(delta);
+  return p;
+}
+
+// The last observer of each kind, per thread, at two levels: the site (for a site-plane
+// point the UTM inverse and the convergence, then the rotations and the geocentric position)
+// and its frame under the polar motion, which may change from call to call at little cost.
+// Showers come mostly at one point and a survey at one site, so both are mostly reused. Keyed
+// by the bits of every input they depend on.
+template <int N>
+struct TKey {
+  std::uint64_t bits[N];
+  bool operator==(const TKey& o) const { return std::memcmp(bits, o.bits, sizeof bits) == 0; }
+};
+
+struct TObserverCache {
+  bool siteValid = false, frameValid = false;
+  TKey<3> siteKey{};
+  TKey<2> polarKey{};
+  kQZC::detail::TObserverSite site{};
+  TObserverFrame frame{};
+
+  // The frame of the site keyed `site` (built by make() when it is not the last one) under
+  // polar motion (xp, yp).
+  template <class Make>
+  const TObserverFrame& Frame(const TKey<3>& key, double xp, double yp, Make make) {
+    if (!siteValid || !(siteKey == key)) {
+      make(&site);
+      siteKey = key;
+      siteValid = true;
+      frameValid = false;
+    }
+    const TKey<2> polar{{Bits(xp), Bits(yp)}};
+    if (!frameValid || !(polarKey == polar)) {
+      kQZC::detail::MakeObserverFrame(site, xp, yp, &frame);
+      polarKey = polar;
+      frameValid = true;
+    }
+    return frame;
+  }
+};
+
+const TObserverFrame& SiteFrame(double x, double y, const TOrientation& eo) {
+  thread_local TObserverCache cache;
+  return cache.Frame(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp, [&](kQZC::detail::TObserverSite* site) {
+    const TSitePoint p = SitePoint(x, y);
+    kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN, p.aE, site);
+  });
+}
+
+const TObserverFrame& HorizontalFrame(double lat, double lon, double heightM, const TOrientation& eo) {
+  thread_local TObserverCache cache;
+  return cache.Frame(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
+                     [&](kQZC::detail::TObserverSite* site) {
+                       // Local frame (south, east, up): the azimuth from the south towards the west.
+                       kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
+                     });
+}
+
+// Components in (south, east, up) of the library's horizontal direction, and back.
+void HorizontalVector(double az, double el, double p[3]) {
+  const double ce = std::cos(el * kDeg);
+  p[0] = ce * std::cos(az * kDeg);
+  p[1] = -ce * std::sin(az * kDeg);
+  p[2] = std::sin(el * kDeg);
+}
+
+void HorizontalAngles(const double p[3], double* az, double* el) {
+  *az = Longitude360(std::atan2(-p[1], p[0]));
+  *el = std::atan2(p[2], std::sqrt(p[0] * p[0] + p[1] * p[1])) / kDeg;
+}
+
+// The site plane's direction cosines as a unit vector; false when u^2 + v^2 > 1 or NaN.
+bool PlaneVector(double u, double v, double p[3]) {
+  const double s = u * u + v * v;
+  if (!(s <= 1)) return false;
+  p[0] = u;
+  p[1] = v;
+  p[2] = std::sqrt(1 - s);
+  return true;
+}
+
+bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
+
+void Fail(double* a, double* b) {
+  *a = kNaN;
+  *b = kNaN;
+}
+
+// --- Galactic and supergalactic ------------------------------------------------------------
+
+// Rows: the supergalactic axes in galactic Cartesian coordinates. z towards the north
+// supergalactic pole (l 47.37, b 6.32 deg), x towards sgl = 0 (l 137.37, b 0), y = z cross x.
+struct TSupergalactic {
+  double r[3][3];
+  TSupergalactic() {
+    double z[3], x[3];
+    eraS2c(47.37 * kDeg, 6.32 * kDeg, z);
+    eraS2c(137.37 * kDeg, 0, x);
+    double y[3];
+    eraPxp(z, x, y);
+    for (int i = 0; i < 3; ++i) {
+      r[0][i] = x[i];
+      r[1][i] = y[i];
+      r[2][i] = z[i];
+    }
+  }
+};
+const TSupergalactic kSupergalactic;
+
+void Rxp(const double r[3][3], const double p[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = r[i][0] * p[0] + r[i][1] * p[1] + r[i][2] * p[2];
+}
+void Trxp(const double r[3][3], const double p[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = r[0][i] * p[0] + r[1][i] * p[1] + r[2][i] * p[2];
+}
+
+}  // namespace
+
+// --- Horizontal and ICRS -----------------------------------------------------------------------
+
+void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
+               double* raDeg, double* decDeg, const TEarthOrientation* eop) {
+  const TOrientation eo = Resolve(eop);
+  if (!Finite(lat, lon) || !Finite(heightM, az) || !std::isfinite(el) || !Finite(eo.xp, eo.yp)) {
+    return Fail(raDeg, decDeg);
+  }
+  const TObserverFrame& frame = HorizontalFrame(lat, lon, heightM, eo);
+  TIcrsInstant at;
+  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(raDeg, decDeg);
+  double local[3], icrs[3];
+  HorizontalVector(az, el, local);
+  kQZC::detail::LocalToIcrs(frame, at, local, icrs);
+  Spherical(icrs, raDeg, decDeg);
+}
+
+void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg, double gps,
+               double* az, double* el, const TEarthOrientation* eop) {
+  const TOrientation eo = Resolve(eop);
+  if (!Finite(lat, lon) || !Finite(heightM, raDeg) || !std::isfinite(decDeg) ||
+      !Finite(eo.xp, eo.yp)) {
+    return Fail(az, el);
+  }
+  const TObserverFrame& frame = HorizontalFrame(lat, lon, heightM, eo);
+  TIcrsInstant at;
+  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(az, el);
+  double icrs[3], local[3];
+  UnitVector(raDeg, decDeg, icrs);
+  kQZC::detail::IcrsToLocal(frame, at, icrs, local);
+  HorizontalAngles(local, az, el);
+}
+
+// --- Site plane and ICRS --------------------------------------------------------------------------
+
+void quarn2icrs(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg,
+                const TEarthOrientation* eop) {
+  const TOrientation eo = Resolve(eop);
+  double local[3];
+  if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !PlaneVector(u, v, local)) {
+    return Fail(raDeg, decDeg);
+  }
+  const TObserverFrame& frame = SiteFrame(x, y, eo);
+  TIcrsInstant at;
+  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(raDeg, decDeg);
+  double icrs[3];
+  kQZC::detail::LocalToIcrs(frame, at, local, icrs);
+  Spherical(icrs, raDeg, decDeg);
+}
+
+void icrs2quarn(double x, double y, double gps, double raDeg, double decDeg, double* u, double* v,
+                double* zenithDeg, double* azimuthDeg, const TEarthOrientation* eop) {
+  const TOrientation eo = Resolve(eop);
+  if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !Finite(raDeg, decDeg)) {
+    Fail(u, v);
+    return Fail(zenithDeg, azimuthDeg);
+  }
+  const TObserverFrame& frame = SiteFrame(x, y, eo);
+  TIcrsInstant at;
+  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) {
+    Fail(u, v);
+    return Fail(zenithDeg, azimuthDeg);
+  }
+  double icrs[3], local[3];
+  UnitVector(raDeg, decDeg, icrs);
+  kQZC::detail::IcrsToLocal(frame, at, icrs, local);
+  *u = local[0];
+  *v = local[1];
+  *zenithDeg = std::atan2(std::sqrt(local[0] * local[0] + local[1] * local[1]), local[2]) / kDeg;
+  *azimuthDeg = std::atan2(local[1], local[0]) / kDeg;
+}
+
+void quarn2azel(double x, double y, double u, double v, double* lat, double* lon, double* az,
+                double* el) {
+  double local[3];
+  if (!Finite(x, y) || !PlaneVector(u, v, local)) {
+    Fail(lat, lon);
+    return Fail(az, el);
+  }
+  const TSitePoint p = SitePoint(x, y);
+  // (u, v, w) in (x axis, y axis, up) to (south, east, up); the y axis is the x axis turned
+  // 90 deg counter-clockwise.
+  const double north = p.aN * local[0] + p.aE * local[1];
+  const double east = p.aE * local[0] - p.aN * local[1];
+  const double horizontal[3] = {-north, east, local[2]};
+  *lat = p.lat;
+  *lon = p.lon;
+  HorizontalAngles(horizontal, az, el);
+}
+
+void azel2quarn(double x, double y, double az, double el, double* u, double* v) {
+  if (!Finite(x, y) || !Finite(az, el)) return Fail(u, v);
+  const TSitePoint p = SitePoint(x, y);
+  double h[3];
+  HorizontalVector(az, el, h);
+  const double north = -h[0], east = h[1];
+  *u = p.aN * north + p.aE * east;
+  *v = p.aE * north - p.aN * east;
+}
+
+// --- Galactic and supergalactic ------------------------------------------------------------
+
+void icrs2gal(double raDeg, double decDeg, double* lDeg, double* bDeg) {
+  if (!Finite(raDeg, decDeg)) return Fail(lDeg, bDeg);
+  double l = 0, b = 0;
+  eraIcrs2g(raDeg * kDeg, decDeg * kDeg, &l, &b);
+  *lDeg = Longitude360(l);
+  *bDeg = b / kDeg;
+}
+
+void gal2icrs(double lDeg, double bDeg, double* raDeg, double* decDeg) {
+  if (!Finite(lDeg, bDeg)) return Fail(raDeg, decDeg);
+  double ra = 0, dec = 0;
+  eraG2icrs(lDeg * kDeg, bDeg * kDeg, &ra, &dec);
+  *raDeg = Longitude360(ra);
+  *decDeg = dec / kDeg;
+}
+
+void gal2supergal(double lDeg, double bDeg, double* sglDeg, double* sgbDeg) {
+  if (!Finite(lDeg, bDeg)) return Fail(sglDeg, sgbDeg);
+  double g[3], s[3];
+  UnitVector(lDeg, bDeg, g);
+  Rxp(kSupergalactic.r, g, s);
+  Spherical(s, sglDeg, sgbDeg);
+}
+
+void supergal2gal(double sglDeg, double sgbDeg, double* lDeg, double* bDeg) {
+  if (!Finite(sglDeg, sgbDeg)) return Fail(lDeg, bDeg);
+  double s[3], g[3];
+  UnitVector(sglDeg, sgbDeg, s);
+  Trxp(kSupergalactic.r, s, g);
+  Spherical(g, lDeg, bDeg);
+}
+
+void icrs2supergal(double raDeg, double decDeg, double* sglDeg, double* sgbDeg) {
+  double l = 0, b = 0;
+  icrs2gal(raDeg, decDeg, &l, &b);
+  gal2supergal(l, b, sglDeg, sgbDeg);
+}
+
+void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg) {
+  double l = 0, b = 0;
+  supergal2gal(sglDeg, sgbDeg, &l, &b);
+  gal2icrs(l, b, raDeg, decDeg);
+}
