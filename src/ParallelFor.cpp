@@ -1,0 +1,81 @@
+#include "ParallelFor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kQZC::detail {
+
+namespace {
+
+constexpr long kMaxEnvThreads = 1024;
+
+// The positive integer QZC_NUM_THREADS holds, or 0 when it is unset or holds anything else.
+unsigned EnvThreads() {
+  const char* text = std::getenv("QZC_NUM_THREADS");
+  if (text == nullptr || *text == '\0') return 0;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || n < 1 || n > kMaxEnvThreads) return 0;
+  return static_cast<unsigned>(n);
+}
+
+}  // namespace
+
+unsigned ThreadCount(int requested) {
+  if (requested < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
+  if (requested > 0) return static_cast<unsigned>(requested);
+  if (const unsigned env = EnvThreads()) return env;
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void ParallelFor(std::size_t count, int threads,
+                 const std::function<void(std::size_t begin, std::size_t end)>& fn,
+                 std::size_t grain) {
+  if (count == 0) return;
+  if (grain == 0) grain = 1;
+  const std::size_t blocks = count / grain + (count % grain != 0);
+  const std::size_t workers = std::min<std::size_t>(ThreadCount(threads), blocks);
+  if (workers <= 1) {
+    for (std::size_t begin = 0; begin < count; begin += grain) fn(begin, begin + std::min(grain, count - begin));
+    return;
+  }
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr first;
+  std::mutex firstMutex;
+  auto work = [&] {
+    try {
+      while (!failed.load(std::memory_order_relaxed)) {
+        const std::size_t block = next.fetch_add(1, std::memory_order_relaxed);
+        if (block >= blocks) break;
+        const std::size_t begin = block * grain;
+        fn(begin, begin + std::min(grain, count - begin));
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(firstMutex);
+      if (!first) first = std::current_exception();
+      failed.store(true, std::memory_order_relaxed);
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(workers - 1);
+  try {
+    for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+  } catch (...) {
+    // A thread that cannot start leaves its share to the others.
+  }
+  work();
+  for (std::thread& t : pool) t.join();
+  if (first) std::rethrow_exception(first);
+}
+
+}  // namespace kQZC::detail
