@@ -102,9 +102,8 @@ void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg, 
     std::fill(exposure, exposure + count, kNaN);
     return;
   }
-  const double lat = latitudeDeg * kDeg2Rad;
-  const double sinLat = std::sin(lat), cosLat = std::cos(lat);
-  const double cosThetaMax = std::cos(zenithMaxDeg * kDeg2Rad);
+  const double lat = latitudeDeg * kDeg2Rad, cut = zenithMaxDeg * kDeg2Rad;
+  const double sinLat = std::sin(lat), cosLat = std::cos(lat), cosCut = std::cos(cut);
   for (std::size_t i = 0; i < count; ++i) {
     if (!(std::fabs(decDeg[i]) <= 90)) {
       exposure[i] = kNaN;
@@ -112,9 +111,32 @@ void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg, 
     }
     const double dec = decDeg[i] * kDeg2Rad;
     const double a = sinLat * std::sin(dec), b = cosLat * std::cos(dec);
-    const double am = HalfWindow(a, b, cosThetaMax);
-    // sin(am) as sqrt((1 - xi)(1 + xi)) would lose nothing either; sin is exact enough here.
-    exposure[i] = am == 0 ? 0.0 : (b * std::sin(am) + am * a) / kPi;
+    if (!(b > 0)) {  // at a pole of the sky or of the Earth: all day or never
+      exposure[i] = a >= cosCut ? a : 0.0;
+      continue;
+    }
+    // (1 - xi) b = cos(dec - lat) - cos(cut) and (1 + xi) b = cos(cut) + cos(dec + lat), as
+    // products of sines and cosines: no cancellation at the edges of the field, where am
+    // leaves 0 or reaches pi.
+    const double below = 2 * std::sin((cut + dec - lat) / 2) * std::sin((cut - dec + lat) / 2);
+    const double above = 2 * std::cos((cut + dec + lat) / 2) * std::cos((cut - dec - lat) / 2);
+    if (!(below > 0)) {  // xi >= 1: never within the cut
+      exposure[i] = 0;
+      continue;
+    }
+    if (!(above > 0)) {  // xi <= -1: within the cut all day
+      exposure[i] = a;
+      continue;
+    }
+    // am = arccos(xi) through the half-angle arcsine of the smaller of 1 -+ xi.
+    const double am = below <= b ? 2 * std::asin(std::sqrt(below / (2 * b)))
+                                 : kPi - 2 * std::asin(std::sqrt(above / (2 * b)));
+    // Sommers' b sin(am) + a am, with a = cos(cut) - b cos(am): b (sin am - am cos am) +
+    // cos(cut) am, whose first term is b am^3 / 3 for a small am (series below 0.01 rad).
+    const double x2 = am * am;
+    const double bracket = am < 0.01 ? am * x2 * (1.0 / 3 - x2 * (1.0 / 30 - x2 / 840))
+                                     : std::sin(am) - am * std::cos(am);
+    exposure[i] = (b * bracket + cosCut * am) / kPi;
   }
 }
 
@@ -373,7 +395,8 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
         }
         sum += m.Integral(e, m.sinLat * sinD, m.cosLat * rho, al, ca, sa, cosThetaMax);
       }
-      exposure[i] = sum * scale;
+      // Rounding in the prefix sums can leave a hair below 0 where nothing is seen.
+      exposure[i] = std::max(0.0, sum) * scale;
     }
   }, 256);
 }
