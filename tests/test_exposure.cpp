@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
@@ -121,6 +123,12 @@ double BruteTime(C cosTheta, const std::vector<double>& start, const std::vector
   return total;
 }
 
+std::string Figure(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", v);
+  return text;
+}
+
 std::vector<double> Evaluate(const TExposure& e, const std::vector<double>& ra,
                              const std::vector<double>& dec, double zenithMaxDeg) {
   std::vector<double> out(ra.size());
@@ -140,18 +148,36 @@ void RandomDirections(std::size_t n, std::uint64_t seed, std::vector<double>& ra
   }
 }
 
+// UTC of a GPS instant as ERFA reads it, days since the GPS epoch: on a day that ends with a
+// leap second ERFA takes the fraction of the day in units of its 86401 s.
+double ErfaUTCDays(double gps) {
+  const double utc = gps - kVornUtil::Leap(static_cast<int>(std::floor(gps)));
+  const double day = std::floor(utc / 86400), second = utc - 86400 * day;
+  for (int k = 0; k < kVornUtil::LeapValCount; ++k)
+    if (kVornUtil::LeapVal[k] == 86400 * (day + 1)) return day + second / 86401;
+  return utc / 86400;
+}
+
 // The ICRS direction's cos(theta) at a GPS instant from ERFA's ICRS-to-observed chain
-// (eraApco13 + eraAtciq + eraAtioq without refraction, UT1 = UTC, no polar motion). The
-// instant's astrometry parameters are kept for the instants the time grids share.
+// (eraApco13 + eraAtciq + eraAtioq without refraction, UT1 = UTC, no polar motion), with
+// or without the annual and diurnal aberration (an observer at rest: velocity 0, Lorentz
+// factor 1, no diurnal term). The instant's astrometry parameters are kept for the instants
+// the time grids share.
 struct ErfaObserver {
   double lat = kQZCExposure::OriginLatitudeDeg * kDeg, lon = kQZCExposure::OriginLongitudeDeg * kDeg;
+  bool aberration = true;
   mutable std::map<double, eraASTROM> cache;
   double CosTheta(double gps, double raDeg, double decDeg) const {
     auto found = cache.find(gps);
     if (found == cache.end()) {
       eraASTROM astrom;
       double eo = 0;
-      eraApco13(kGPSEpochJD, UTCDays(gps), 0, lon, lat, 0, 0, 0, 0, 0, 0, 0.55, &astrom, &eo);
+      eraApco13(kGPSEpochJD, ErfaUTCDays(gps), 0, lon, lat, 0, 0, 0, 0, 0, 0, 0.55, &astrom, &eo);
+      if (!aberration) {
+        astrom.v[0] = astrom.v[1] = astrom.v[2] = 0;
+        astrom.bm1 = 1;
+        astrom.diurab = 0;
+      }
       found = cache.emplace(gps, astrom).first;
     }
     eraASTROM& astrom = found->second;
@@ -185,7 +211,7 @@ TEST(Sommers, MatchesANumericalIntegralOverHourAngle) {
       }
     }
   }
-  RecordProperty("worst_relative_deviation", std::to_string(worst));
+  RecordProperty("worst_relative_deviation", Figure(worst));
 }
 
 TEST(Sommers, KnownValuesAndLimits) {
@@ -343,13 +369,15 @@ TEST(Uptime, OfDateMatchesADirectIntegralOverTime) {
       EXPECT_LE(diff, bound + 1e-6 * brute[i]) << "bins " << bins << " ra " << ra[i] << " dec " << dec[i];
       worst = std::max(worst, diff);
     }
-    RecordProperty("worst_seconds_" + std::to_string(bins), std::to_string(worst));
-    RecordProperty("bound_seconds_" + std::to_string(bins), std::to_string(bound));
+    RecordProperty("worst_seconds_" + std::to_string(bins), Figure(worst));
+    RecordProperty("bound_seconds_" + std::to_string(bins), Figure(bound));
   }
 }
 
-// On the ICRS road against ERFA's observed place at every instant, which also applies
-// aberration and light deflection (left out by the exposure, up to 20.5 arcsec).
+// On the ICRS road against ERFA's observed place at every instant. Without aberration the
+// two differ by the binning alone (each interval of the case lies within hours of its epoch
+// bin's mean instant); with it, by the shift of up to 20.5 arcsec of the edge of the cut,
+// which counts most for directions that only graze the field.
 TEST(Uptime, IcrsMatchesADirectIntegralOverTimeThroughErfa) {
   const SmallCase c = Small();
   const double cut = 60;
@@ -360,20 +388,28 @@ TEST(Uptime, IcrsMatchesADirectIntegralOverTimeThroughErfa) {
   const TExposure x(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o);
   EXPECT_EQ(x.EpochCount(), 4u);  // 2016-17, 2018, 2019, 2021
   const std::vector<double> got = Evaluate(x, ra, dec, cut);
+  ErfaObserver atRest;
+  atRest.aberration = false;
   const ErfaObserver observer;
   const double bound = BinningBound(c, o.lstBins), T = x.UptimeSeconds();
-  double worst = 0;
+  double worstAtRest = 0, worst = 0;
   for (std::size_t i = 0; i < ra.size(); ++i) {
+    auto cosAtRest = [&](double gps) { return atRest.CosTheta(gps, ra[i], dec[i]); };
     auto cosTheta = [&](double gps) { return observer.CosTheta(gps, ra[i], dec[i]); };
+    const double bruteAtRest = BruteTime(cosAtRest, c.start, c.end, c.eta, cut, 60);
     const double brute = BruteTime(cosTheta, c.start, c.end, c.eta, cut, 60);
-    // 20.5 arcsec moves the edge of the cut by as much hour angle (over cos(dec)) each time a
-    // direction crosses it: at most 1e-4 rad / cos(dec) of a turn's 86164 s, twice a pass.
-    const double aberration = 4 * 1e-4 / std::max(0.05, std::cos(dec[i] * kDeg)) * 86164 / (2 * kPi) * 2;
-    const double diff = std::fabs(got[i] * T - brute);
+    const double diffAtRest = std::fabs(got[i] * T - bruteAtRest), diff = std::fabs(got[i] * T - brute);
+    EXPECT_LE(diffAtRest, bound + 1e-6 * bruteAtRest) << "ra " << ra[i] << " dec " << dec[i];
+    // 20.5 arcsec (1e-4 rad) moves the edge of the cut by 1e-4 / cos(dec) rad of hour angle, at
+    // most 1.4 s of time per crossing at cos(dec) = 1, up to 4 crossings here (small case).
+    const double aberration = 4 * 1e-4 / std::max(0.05, std::cos(dec[i] * kDeg)) * 86164 / (2 * kPi);
     EXPECT_LE(diff, bound + aberration + 1e-4 * brute) << "ra " << ra[i] << " dec " << dec[i];
-    worst = std::max(worst, diff / std::max(brute, 1.0));
+    worstAtRest = std::max(worstAtRest, diffAtRest);
+    worst = std::max(worst, diff);
   }
-  RecordProperty("worst_relative", std::to_string(worst));
+  RecordProperty("worst_seconds_at_rest", Figure(worstAtRest));
+  RecordProperty("worst_seconds_with_aberration", Figure(worst));
+  RecordProperty("bound_seconds", Figure(bound));
 }
 
 // A shower at zenith angle theta seen for one second around its GPS second: the relative
@@ -395,7 +431,7 @@ TEST(Uptime, ShowsEachShowerWhereTheRecordPutsIt) {
     // ICRS: the same local direction through ERFA's observed-to-ICRS (azimuth from north
     // towards east is 90 deg - phi).
     double rc = 0, dc = 0;
-    eraAtoc13("A", kPi / 2 - phi, theta, kGPSEpochJD, UTCDays(gps), 0, observer.lon, observer.lat, 0, 0, 0, 0, 0,
+    eraAtoc13("A", kPi / 2 - phi, theta, kGPSEpochJD, ErfaUTCDays(gps), 0, observer.lon, observer.lat, 0, 0, 0, 0, 0,
               0, 0.55, &rc, &dc);
     TExposureOptions o;
     o.frame = TExposureFrame::kICRS;
