@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -142,33 +143,24 @@ void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg, 
 
 // --- Exposure of real uptime -----------------------------------------------------------------
 
-struct TExposure::Impl {
-  // The finished coverage of one epoch bin: seconds per bin and the prefix sums of the three
-  // integrals the kernel needs over whole bins, from bin 0 to bin k - 1 (k = 0 to bins).
-  struct Epoch {
-    std::vector<double> seconds;  // bins
-    std::vector<double> p0;       // sum of seconds
-    std::vector<double> ps;       // sum of (seconds / dBin) (sin s_{b+1} - sin s_b)
-    std::vector<double> pc;       // sum of (seconds / dBin) (cos s_{b+1} - cos s_b)
-    double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // ICRS to the epoch's CIRS
-    double jd = kNaN;             // TT Julian date of the rotation
-  };
+namespace {
 
-  TExposureOptions options;
-  double uptime = 0, efficient = 0;
-  double dBin = 0;  // radians of a bin
-  double sinLat = 0, cosLat = 0;
-  std::vector<Epoch> epochs;
-
-  // The kernel's integral, in seconds, over the hour angles within the cut for one epoch:
-  // a, b of cos(theta) = a + b cos(h); alpha in [0, 2 pi) the direction's right ascension in
-  // the frame of the coverage, cosAlpha and sinAlpha its cosine and sine.
-  double Integral(const Epoch& e, double a, double b, double alpha, double cosAlpha,
-                  double sinAlpha, double cosThetaMax) const;
+// The finished coverage of one epoch bin: seconds per bin and the prefix sums of the three
+// integrals the kernel needs over whole bins, from bin 0 to bin k - 1 (k = 0 to bins).
+struct Epoch {
+  std::vector<double> seconds;  // bins
+  std::vector<double> p0;       // sum of seconds
+  std::vector<double> ps;       // sum of (seconds / dBin) (sin s_{b+1} - sin s_b)
+  std::vector<double> pc;       // sum of (seconds / dBin) (cos s_{b+1} - cos s_b)
+  double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // ICRS to the epoch's CIRS
+  double jd = kNaN;             // TT Julian date of the rotation
 };
 
-double TExposure::Impl::Integral(const Epoch& e, double a, double b, double alpha,
-                                 double cosAlpha, double sinAlpha, double cosThetaMax) const {
+// The kernel's integral, in seconds, over the hour angles within the cut for one epoch:
+// a, b of cos(theta) = a + b cos(h); alpha in [0, 2 pi) the direction's right ascension in
+// the frame of the coverage, cosAlpha and sinAlpha its cosine and sine; dBin the bin width.
+double Integral(const Epoch& e, double dBin, double a, double b, double alpha, double cosAlpha,
+                double sinAlpha, double cosThetaMax) {
   const double am = HalfWindow(a, b, cosThetaMax);
   if (am == 0) return 0;
   const std::size_t n = e.seconds.size();
@@ -202,6 +194,16 @@ double TExposure::Impl::Integral(const Epoch& e, double a, double b, double alph
   return segment(lo, nb) + segment(0, std::min(hi - nb, lo));
 }
 
+}  // namespace
+
+struct TExposure::Impl {
+  TExposureOptions options;
+  double uptime = 0, efficient = 0;
+  double dBin = 0;  // radians of a bin
+  double sinLat = 0, cosLat = 0;
+  std::vector<Epoch> epochs;
+};
+
 namespace {
 
 void CheckOptions(const TExposureOptions& o) {
@@ -217,6 +219,13 @@ void CheckOptions(const TExposureOptions& o) {
   if (o.threads < 0) throw std::invalid_argument("TExposure: threads must be 0 (automatic) or positive");
   if (o.frame != TExposureFrame::kOfDate && o.frame != TExposureFrame::kICRS)
     throw std::invalid_argument("TExposure: unknown frame");
+}
+
+// A message naming element i (snprintf: std::to_string would export a table of libstdc++).
+std::string Numbered(const char* format, std::size_t i) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, i);
+  return text;
 }
 
 // The next GPS instant after t at which the leap-second count changes, +inf when none does:
@@ -261,10 +270,9 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
     const double t0 = startGps[i], t1 = endGps[i];
     const double eta = efficiency ? efficiency[i] : 1.0;
     if (!(t0 >= 0 && t1 <= kGPSEnd && t0 <= t1))
-      throw std::invalid_argument("TExposure: interval " + std::to_string(i) +
-                                  " is not within 0 <= start <= end <= 2^32 GPS seconds");
+      throw std::invalid_argument(Numbered("TExposure: interval %zu is not within 0 <= start <= end <= 2^32 GPS seconds", i));
     if (!(eta >= 0) || std::isinf(eta))
-      throw std::invalid_argument("TExposure: efficiency " + std::to_string(i) + " is not a finite value >= 0");
+      throw std::invalid_argument(Numbered("TExposure: efficiency %zu is not a finite value >= 0", i));
     m.uptime += t1 - t0;
     m.efficient += eta * (t1 - t0);
     if (eta == 0 || t1 == t0) continue;
@@ -308,11 +316,13 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
   for (auto& entry : gather) {
     Accumulator& acc = entry.second;
     if (!(acc.weight > 0)) continue;
-    Impl::Epoch e;
-    e.seconds.resize(bins);
-    e.p0.assign(bins + 1, 0.0);
-    e.ps.assign(bins + 1, 0.0);
-    e.pc.assign(bins + 1, 0.0);
+    // Sized by construction (resize and assign would instantiate, and export, members of
+    // std::vector that the library does not otherwise need).
+    Epoch e;
+    e.seconds = std::vector<double>(bins, 0.0);
+    e.p0 = std::vector<double>(bins + 1, 0.0);
+    e.ps = std::vector<double>(bins + 1, 0.0);
+    e.pc = std::vector<double>(bins + 1, 0.0);
     double run = 0;
     for (std::size_t k = 0; k < bins; ++k) {
       run += acc.diff[k];
@@ -346,7 +356,7 @@ double TExposure::EpochJD(std::size_t epoch) const {
 void TExposure::Coverage(double* seconds) const {
   const std::size_t bins = fImpl->options.lstBins;
   std::fill(seconds, seconds + bins, 0.0);
-  for (const Impl::Epoch& e : fImpl->epochs)
+  for (const Epoch& e : fImpl->epochs)
     for (std::size_t k = 0; k < bins; ++k) seconds[k] += e.seconds[k];
 }
 
@@ -374,9 +384,9 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
       const double cosAlpha = std::cos(alpha), sinAlpha = std::sin(alpha);
       const double cosDelta = std::cos(delta), sinDelta = std::sin(delta);
       double sum = 0;
-      for (const Impl::Epoch& e : m.epochs) {
+      for (const Epoch& e : m.epochs) {
         if (!icrs) {
-          sum += m.Integral(e, m.sinLat * sinDelta, m.cosLat * cosDelta, alpha, cosAlpha, sinAlpha,
+          sum += Integral(e, m.dBin, m.sinLat * sinDelta, m.cosLat * cosDelta, alpha, cosAlpha, sinAlpha,
                             cosThetaMax);
           continue;
         }
@@ -393,7 +403,7 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
           if (al < 0) al += kTwoPi;
           if (al >= kTwoPi) al = 0;
         }
-        sum += m.Integral(e, m.sinLat * sinD, m.cosLat * rho, al, ca, sa, cosThetaMax);
+        sum += Integral(e, m.dBin, m.sinLat * sinD, m.cosLat * rho, al, ca, sa, cosThetaMax);
       }
       // Rounding in the prefix sums can leave a hair below 0 where nothing is seen.
       exposure[i] = std::max(0.0, sum) * scale;
