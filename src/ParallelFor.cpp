@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 namespace kQZC::detail {
 
@@ -66,15 +66,18 @@ void ParallelFor(std::size_t count, int threads,
       failed.store(true, std::memory_order_relaxed);
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
+  // A plain array: the members of std::vector<std::thread> that an unoptimised build leaves
+  // out of line would be exported with the library's interface.
+  const std::size_t helpers = workers - 1;
+  std::unique_ptr<std::thread[]> pool(new std::thread[helpers]);
   try {
-    for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+    for (std::size_t t = 0; t < helpers; ++t) pool[t] = std::thread(work);
   } catch (...) {
     // A thread that cannot start leaves its share to the others.
   }
   work();
-  for (std::thread& t : pool) t.join();
+  for (std::size_t t = 0; t < helpers; ++t)
+    if (pool[t].joinable()) pool[t].join();
   if (first) std::rethrow_exception(first);
 }
 

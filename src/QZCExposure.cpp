@@ -28,8 +28,6 @@ constexpr double kGPSEnd = 4294967296.0;  // 2^32
 constexpr double kTTMinusGPS = 51.184;
 // UTC days since J2000.0 of the GPS epoch, (jdBase - J2000) of ct2lst for gps2jd's base.
 constexpr double kEpochDaysFromJ2000 = kQZC::GPSEpochJD - kQZC::J2000;
-// Mean sidereal day in seconds of UT, the time one bin of a turn covers, times lstBins.
-constexpr double kSiderealDaySeconds = 86164.0905;
 
 // cos(theta) = A + B cos(h) of a direction at hour angle h: A = sin(lat) sin(dec),
 // B = cos(lat) cos(dec). The hour angles within the cut cos(theta) >= cos(thetaMax) are

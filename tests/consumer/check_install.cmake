@@ -51,10 +51,10 @@ if(NOT run_output MATCHES "Library soname: \\[libQZCoordinates\\.so\\.${SOVERSIO
   message(FATAL_ERROR "SONAME is not libQZCoordinates.so.${SOVERSION}:\n${run_output}")
 endif()
 foreach(header QZCExport.h SiteConstants.h TVornUtil.h QZClibrary.h LatLong_UTMConversion.h
-               TShowerParams.h TQZSky.h)
+               TShowerParams.h TQZSky.h QZCExposure.h)
   require_file("${prefix}/${INCLUDEDIR}/QZCoordinates/${header}")
 endforeach()
-foreach(internal LeapLookup.h AngleFold.h EllipsoidTable.h)
+foreach(internal LeapLookup.h AngleFold.h EllipsoidTable.h ParallelFor.h)
   if(EXISTS "${prefix}/${INCLUDEDIR}/QZCoordinates/${internal}")
     message(FATAL_ERROR "internal header installed: ${internal}")
   endif()
