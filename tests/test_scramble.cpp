@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "QZCExposure.h"
@@ -380,6 +381,9 @@ TEST(Rayleigh, RecoversAnInjectedDipoleWithinItsError) {
   EXPECT_NEAR(r.sigma, std::sqrt(2.0 / n), 1e-15);
   EXPECT_NEAR(r.amplitude, 0.06, 3 * r.sigma);
   EXPECT_NEAR(r.phaseDeg, 250, 3 * r.sigma / 0.06 / kDeg);
+  RecordProperty("amplitude", std::to_string(r.amplitude));
+  RecordProperty("phase_deg", std::to_string(r.phaseDeg));
+  RecordProperty("sigma", std::to_string(r.sigma));
   EXPECT_LT(r.probability, 1e-10);
 }
 
@@ -394,6 +398,10 @@ TEST(Rayleigh, ExposureWeightsTakeOutTheExposuresModulation) {
   EXPECT_NEAR(weighted.amplitude, 0.05, 3 * weighted.sigma);
   EXPECT_NEAR(weighted.phaseDeg, 250, 3 * weighted.sigma / 0.05 / kDeg);
   EXPECT_LT(weighted.effectiveCount, static_cast<double>(n));
+  RecordProperty("plain_amplitude", std::to_string(plain.amplitude));
+  RecordProperty("weighted_amplitude", std::to_string(weighted.amplitude));
+  RecordProperty("weighted_phase_deg", std::to_string(weighted.phaseDeg));
+  RecordProperty("weighted_sigma", std::to_string(weighted.sigma));
 }
 
 // Under isotropy P = exp(-k0) is uniform: of 2000 samples of 200 events, a tenth have P < 0.1
@@ -407,6 +415,7 @@ TEST(Rayleigh, ChanceProbabilityIsCalibrated) {
     below += rayleigh(ra.data(), ra.size()).probability < 0.1;
   }
   EXPECT_NEAR(below / 2000.0, 0.1, 3.5 * std::sqrt(0.1 * 0.9 / 2000));
+  RecordProperty("fraction_below_0.1", std::to_string(below / 2000.0));
 }
 
 }  // namespace
