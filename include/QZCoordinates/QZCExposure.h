@@ -126,8 +126,10 @@ struct TExposureOptions {
 /// is covered fully except the two bins holding its ends, whose partial coverage is spread
 /// over the whole bin, moving at most one bin's time (86164.09 / lstBins s, 1.0 s by default)
 /// by at most one bin. So |E - exact| <= 2 * eta * 86164.09 / lstBins seconds per interval
-/// (times areaKm2 / SecondsPerYear, or / T), and far less where the kernel is smooth in that
-/// bin (measured on a small case against a direct time integral: tests/test_exposure.cpp).
+/// (times areaKm2 / SecondsPerYear, or / T), nothing at the joint of two abutting intervals of
+/// one efficiency, and far less where the kernel is smooth in that bin: 0.001 s against the
+/// bound's 6.2 s on a small case of four intervals, measured against a direct time integral
+/// (tests/test_exposure.cpp, docs/accuracy.md).
 /// ICRS road, besides: a direction is off by at most the precession and nutation within half
 /// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
 /// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
