@@ -14,7 +14,7 @@ namespace kQZC::detail {
 
 namespace {
 
-constexpr long kMaxEnvThreads = 1024;
+constexpr long kMaxThreads = 1024;
 
 // The positive integer QZC_NUM_THREADS holds, or 0 when it is unset or holds anything else.
 unsigned EnvThreads() {
@@ -23,7 +23,7 @@ unsigned EnvThreads() {
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || n < 1 || n > kMaxEnvThreads) return 0;
+  if (errno != 0 || *end != '\0' || n < 1 || n > kMaxThreads) return 0;
   return static_cast<unsigned>(n);
 }
 
@@ -31,7 +31,7 @@ unsigned EnvThreads() {
 
 unsigned ThreadCount(int requested) {
   if (requested < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
-  if (requested > 0) return static_cast<unsigned>(requested);
+  if (requested > 0) return static_cast<unsigned>(std::min<long>(requested, kMaxThreads));
   if (const unsigned env = EnvThreads()) return env;
   return std::max(1u, std::thread::hardware_concurrency());
 }

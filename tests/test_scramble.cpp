@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -220,6 +221,42 @@ TEST(Scramble, NaNAndBadArguments) {
   }
   quarnuv2radec(0, 0, 1e9, 0.8, 0.8, &r, &d);
   EXPECT_TRUE(std::isnan(r) && std::isnan(d));
+}
+
+// A road that fails for one GPS second: the failure reaches the caller from whichever worker
+// met it.
+void FailingRoad(double, double, double gps, double, double, double* ra, double* dec) {
+  if (gps == 1.1e9 + 13) throw std::runtime_error("road failed");
+  *ra = *dec = 0;
+}
+
+TEST(Scramble, ARoadsExceptionReachesTheCaller) {
+  std::vector<double> gps(1000), u(1000, 0.1), v(1000, 0.1), ra(50 * 1000);
+  for (std::size_t i = 0; i < gps.size(); ++i) gps[i] = 1.1e9 + static_cast<double>(i);
+  const TScrambleEvents e{gps.size(), gps.data(), u.data(), v.data(), nullptr, nullptr};
+  TSkyRoad road;
+  road.toSky = &FailingRoad;
+  for (int threads : {1, 6}) {
+    EXPECT_THROW(scramble(e, 50, 3, {ra.data(), nullptr, nullptr, nullptr}, road, threads), std::runtime_error)
+        << threads;
+  }
+}
+
+// QZC_NUM_THREADS picks the count of threads = 0; values that are not a positive integer are
+// passed over for the hardware's count. The sets are the same whatever it says.
+TEST(Scramble, ThreadCountFromTheEnvironment) {
+  const Events e = Isotropic(20000, 60, 5, [](Uniform& u) { return 1.2e9 + 1e8 * u(); });
+  std::vector<double> reference(e.gps.size()), ra(e.gps.size());
+  scramble(e.View(), 1, 77, {reference.data(), nullptr, nullptr, nullptr}, TSkyRoad(), 1);
+  const char* saved = std::getenv("QZC_NUM_THREADS");
+  const std::string keep = saved ? saved : "";
+  for (const char* value : {"3", "1", "abc", "0", "-2", "99999", "4x", ""}) {
+    setenv("QZC_NUM_THREADS", value, 1);
+    scramble(e.View(), 1, 77, {ra.data(), nullptr, nullptr, nullptr});
+    EXPECT_EQ(ra, reference) << value;
+  }
+  if (saved) setenv("QZC_NUM_THREADS", keep.c_str(), 1);
+  else unsetenv("QZC_NUM_THREADS");
 }
 
 // A large scrambled isotropic sample of uniform uptime (two years of random times): its

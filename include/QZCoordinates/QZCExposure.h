@@ -18,7 +18,8 @@
 // Threads: every function here may be called from several threads at once. TExposure::Evaluate
 // and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
 // holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
-// negative: std::invalid_argument); their results do not depend on the thread count.
+// at most 1024; negative: std::invalid_argument); their results do not depend on the thread
+// count.
 #ifndef QZC_QZCEXPOSURE_H
 #define QZC_QZCEXPOSURE_H
 
@@ -174,7 +175,8 @@ class QZC_EXPORT TExposure {
   double UptimeSeconds() const;
   /// Efficiency-weighted uptime, sum of eta (end - start), seconds.
   double EfficientSeconds() const;
-  /// Number of epoch bins holding uptime (ICRS road), 1 on the of-date road (0 without uptime).
+  /// Number of epoch bins holding uptime of non-zero efficiency (ICRS road); 1 on the of-date
+/// road; 0 when there is no such uptime.
   std::size_t EpochCount() const;
   /// Julian date (TT) at which epoch bin `epoch` (0 to EpochCount() - 1, else NaN) is turned:
   /// the efficiency-weighted mean instant of its uptime.
