@@ -23,6 +23,7 @@
 #include "LatLong_UTMConversion.h"
 #include "QZCBatch.h"
 #include "QZCVersion.h"
+#include "QZCExposure.h"
 #include "QZClibrary.h"
 #include "TQZSky.h"
 #include "TShowerParams.h"
@@ -475,6 +476,61 @@ std::vector<Job> Jobs() {
     sky.ho2eq();
     sky.eq2gal();
     add();
+  }});
+  // The exposure unit: one shared TExposure object read by every thread, and the calls that
+  // start workers of their own (two each here) from eight threads at once.
+  jobs.push_back({"dec2exposure, rayleigh, scrambleindex, quarnuv2radec, radecdeg2gal", [](Results& r, int) {
+    const std::vector<double> dec = Grid(-90, 90, 41);
+    std::vector<double> omega(dec.size());
+    dec2exposure(dec.data(), dec.size(), 60, omega.data());
+    for (double w : omega) r.Add(w);
+    const TRayleigh h = rayleigh(dec.data(), dec.size(), omega.data());
+    r.Add(h.amplitude);
+    r.Add(h.phaseDeg);
+    for (std::uint64_t i = 0; i < 20; ++i) r.Add(static_cast<std::int64_t>(scrambleindex(7, 1, i, 1000)));
+    for (double u : Grid(-0.7, 0.7, 9)) {
+      double ra = 0, d = 0, l = 0, b = 0;
+      quarnuv2radec(0, 0, 1.2e9 + u * 1e7, u, 0.3, &ra, &d);
+      radecdeg2gal(ra, d, &l, &b);
+      r.Add(ra);
+      r.Add(d);
+      r.Add(l);
+      r.Add(b);
+    }
+  }});
+  static const double kStart[] = {1.1e9, 1.2e9, 1.167264017e9 - 900};
+  static const double kEnd[] = {1.1e9 + 7200, 1.2e9 + 90000, 1.167264017e9 + 900};
+  static const TExposure kShared = [] {
+    TExposureOptions o;
+    o.frame = TExposureFrame::kICRS;
+    o.lstBins = 4096;
+    o.threads = 2;
+    return TExposure(kStart, kEnd, 3, nullptr, o);
+  }();
+  jobs.push_back({"TExposure (construction and Evaluate on a shared object)", [](Results& r, int) {
+    const std::vector<double> ra = Grid(0, 359, 60), dec = Grid(-89, 60, 60);
+    std::vector<double> out(ra.size());
+    kShared.Evaluate(ra.data(), dec.data(), ra.size(), 60, out.data());
+    for (double x : out) r.Add(x);
+    TExposureOptions o;
+    o.threads = 2;
+    const TExposure own(kStart, kEnd, 3, nullptr, o);
+    own.Evaluate(ra.data(), dec.data(), ra.size(), 45, out.data());
+    for (double x : out) r.Add(x);
+  }});
+  jobs.push_back({"scramble", [](Results& r, int) {
+    const std::vector<double> gps = Grid(1.1e9, 1.3e9, 50), u = Grid(-0.6, 0.6, 50), v = Grid(0.5, -0.5, 50);
+    TScrambleEvents e;
+    e.count = gps.size();
+    e.gps = gps.data();
+    e.u = u.data();
+    e.v = v.data();
+    std::vector<double> ra(3 * gps.size()), b(ra.size());
+    scramble(e, 3, 11, {ra.data(), nullptr, nullptr, b.data()}, TSkyRoad(), 2);
+    for (std::size_t k = 0; k < ra.size(); ++k) {
+      r.Add(ra[k]);
+      r.Add(b[k]);
+    }
   }});
   return jobs;
 }

@@ -252,6 +252,17 @@ int main(int argc, char** argv) {
   }
 
   if (argc == 2) {
+    // The section of the exposure holds the figures of its tests (test_exposure,
+    // test_scramble), not of these sweeps: keep it as it is.
+    const std::string kept = "## Exposure and time scrambling";
+    std::string old;
+    {
+      std::ifstream previous(argv[1]);
+      std::stringstream text;
+      text << previous.rdbuf();
+      old = text.str();
+    }
+    if (old.find(kept) != std::string::npos) out << "\n" << old.substr(old.find(kept));
     std::ofstream file(argv[1]);
     file << out.str();
     if (!file) {

@@ -1,0 +1,158 @@
+// The exposure and the scrambling: Sommers' omega per element, the exposure of ten years of
+// uptime on the 49152 pixel centres of a HEALPix map of nside 64 (both roads), the building of
+// the coverage, and scrambled events per second on one thread and on all.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "QZCExposure.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Pixel centres of a HEALPix map in RING ordering (Gorski et al. 2005, eqs. 4-9): the same
+// directions healpy.pix2ang(nside, range(12 nside^2), lonlat=True) gives.
+void HealpixCentres(int nside, std::vector<double>& ra, std::vector<double>& dec) {
+  const long npix = 12L * nside * nside, ncap = 2L * nside * (nside - 1);
+  for (long p = 0; p < npix; ++p) {
+    double z = 0, phi = 0;
+    if (p < ncap) {  // north polar cap
+      const long i = static_cast<long>((1 + std::sqrt(1 + 2.0 * p)) / 2);
+      const long j = p + 1 - 2 * i * (i - 1);
+      z = 1 - i * i / (3.0 * nside * nside);
+      phi = (j - 0.5) * kPi / (2 * i);
+    } else if (p < npix - ncap) {  // equatorial belt
+      const long q = p - ncap, i = q / (4 * nside) + nside, j = q % (4 * nside) + 1;
+      const double s = ((i - nside) & 1) ? 1 : 0.5;
+      z = 4.0 / 3 - 2.0 * i / (3 * nside);
+      phi = (j - s) * kPi / (2 * nside);
+    } else {  // south polar cap
+      const long q = npix - p, i = static_cast<long>((1 + std::sqrt(2.0 * q - 1)) / 2);
+      const long j = 4 * i + 1 - (q - 2 * i * (i - 1));
+      z = -1 + i * i / (3.0 * nside * nside);
+      phi = (j - 0.5) * kPi / (2 * i);
+    }
+    ra.push_back(phi * 180 / kPi);
+    dec.push_back(std::asin(z) * 180 / kPi);
+  }
+}
+
+// Ten years of uptime from 2015: runs of 2 to 30 hours with gaps of up to 6 hours, efficiency
+// 0.8 to 1 (about 5000 intervals).
+struct Uptime {
+  std::vector<double> start, end, eta;
+};
+const Uptime& TenYears() {
+  static const Uptime u = [] {
+    Uptime d;
+    std::mt19937_64 rng(1);
+    std::uniform_real_distribution<double> unit(0, 1);
+    double t = 1104537617;  // 2015-01-01
+    while (t < 1104537617 + 10 * 31557600.0) {
+      const double length = 3600 * (2 + 28 * unit(rng));
+      d.start.push_back(t);
+      d.end.push_back(t + length);
+      d.eta.push_back(0.8 + 0.2 * unit(rng));
+      t += length + 3600 * 6 * unit(rng);
+    }
+    return d;
+  }();
+  return u;
+}
+
+void BM_Dec2Exposure(benchmark::State& state) {
+  std::vector<double> dec(10000), out(dec.size());
+  for (std::size_t i = 0; i < dec.size(); ++i) dec[i] = -90 + 180.0 * i / dec.size();
+  for (auto _ : state) {
+    dec2exposure(dec.data(), dec.size(), 60, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["elements_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * dec.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Dec2Exposure);
+
+// Build the coverage of ten years and evaluate the nside-64 map: what exposure_map does.
+// Argument 0: of date, 1: ICRS; argument 1: threads (0: all).
+void BM_TenYearMapNside64(benchmark::State& state) {
+  std::vector<double> ra, dec;
+  HealpixCentres(64, ra, dec);
+  std::vector<double> map(ra.size());
+  const Uptime& u = TenYears();
+  TExposureOptions o;
+  o.frame = state.range(0) ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+  o.threads = static_cast<int>(state.range(1));
+  o.areaKm2 = 3000;
+  for (auto _ : state) {
+    const TExposure e(u.start.data(), u.end.data(), u.start.size(), u.eta.data(), o);
+    e.Evaluate(ra.data(), dec.data(), ra.size(), 60, map.data());
+    benchmark::DoNotOptimize(map.data());
+  }
+  state.counters["intervals"] = static_cast<double>(u.start.size());
+  state.counters["pixels"] = static_cast<double>(ra.size());
+}
+BENCHMARK(BM_TenYearMapNside64)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The coverage alone (the part that does not depend on the directions).
+void BM_TenYearCoverage(benchmark::State& state) {
+  const Uptime& u = TenYears();
+  TExposureOptions o;
+  o.frame = state.range(0) ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+  for (auto _ : state) {
+    const TExposure e(u.start.data(), u.end.data(), u.start.size(), u.eta.data(), o);
+    benchmark::DoNotOptimize(e.UptimeSeconds());
+  }
+}
+BENCHMARK(BM_TenYearCoverage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Scrambled events per second on the of-date road: 100000 events, 20 sets (2 million
+// scrambled events a call). Argument: threads (0: all).
+void BM_Scramble(benchmark::State& state) {
+  constexpr std::size_t kEvents = 100000, kSets = 20;
+  std::mt19937_64 rng(2);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> gps(kEvents), u(kEvents), v(kEvents);
+  for (std::size_t i = 0; i < kEvents; ++i) {
+    const double s = 0.866 * std::sqrt(unit(rng)), phi = 2 * kPi * unit(rng);
+    gps[i] = std::floor(1230422418 + 126230400 * unit(rng));
+    u[i] = s * std::cos(phi);
+    v[i] = s * std::sin(phi);
+  }
+  std::vector<double> ra(kEvents * kSets), dec(kEvents * kSets);
+  TScrambleEvents events;
+  events.count = kEvents;
+  events.gps = gps.data();
+  events.u = u.data();
+  events.v = v.data();
+  const TScrambleSky out{ra.data(), dec.data(), nullptr, nullptr};
+  std::uint64_t seed = 0;
+  for (auto _ : state) {
+    scramble(events, kSets, ++seed, out, TSkyRoad(), static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(ra.data());
+  }
+  state.counters["events_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kEvents * kSets), benchmark::Counter::kIsRate);
+  state.counters["threads"] = state.range(0) ? static_cast<double>(state.range(0))
+                                             : static_cast<double>(std::thread::hardware_concurrency());
+}
+BENCHMARK(BM_Scramble)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rayleigh analysis of a million right ascensions, with weights.
+void BM_Rayleigh(benchmark::State& state) {
+  std::vector<double> ra(1000000), w(ra.size());
+  for (std::size_t i = 0; i < ra.size(); ++i) {
+    ra[i] = std::fmod(i * 0.7548776662466927 * 360, 360);
+    w[i] = 1 + 0.1 * std::cos(i * 0.001);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(rayleigh(ra.data(), ra.size(), w.data()));
+  state.counters["elements_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * ra.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Rayleigh)->Unit(benchmark::kMillisecond);
+
+}  // namespace

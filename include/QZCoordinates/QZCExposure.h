@@ -1,0 +1,294 @@
+// QZCExposure: what anisotropy and source searches of the array compare their events with.
+//   - dec2exposure: the relative exposure in declination of uniform sidereal coverage
+//     (Sommers 2001), closed form;
+//   - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of
+//     directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
+//     the of-date road of quarn2radec or on the ICRS road;
+//   - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
+//   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted.
+//
+// Conventions: angles in degrees, right ascension in degrees [0, 360) (not hours), declination
+// [-90, 90]; zenith cuts in degrees from the vertical; GPS seconds as doubles on the library's
+// GPS scale (kVornUtil's leap seconds). Arrays are pointer + count; outputs are arrays of the
+// same count that the caller provides (they may not overlap the inputs).
+//
+// Acceptance model of the exposure: full efficiency up to the zenith cut thetaMax, effective
+// area proportional to cos(theta) (a flat array), nothing beyond the cut.
+//
+// Threads: every function here may be called from several threads at once. TExposure::Evaluate
+// and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
+// holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
+// at most 1024; negative: std::invalid_argument); their results do not depend on the thread
+// count.
+#ifndef QZC_QZCEXPOSURE_H
+#define QZC_QZCEXPOSURE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "QZCExport.h"
+
+namespace kQZCExposure {
+
+/// Geodetic latitude of the site in degrees: Sommers' a0, the default of dec2exposure.
+constexpr double SiteLatitudeDeg = -35.25;
+/// The observer that quarn2radec takes at the site-plane origin (xy2ne, then UTMtoLL on
+/// WGS-84 in zone 19H), degrees north and east: the default of TExposureOptions, so that the
+/// exposure is seen from where the shower record puts its showers.
+constexpr double OriginLatitudeDeg = -35.2500060828694;
+constexpr double OriginLongitudeDeg = -69.25000732259448;
+/// Seconds of the Julian year (365.25 days of 86400 s), the year of absolute exposures.
+constexpr double SecondsPerYear = 31557600.0;
+/// Default number of bins of the sidereal-time coverage of TExposure: 86400 bins of one
+/// "sidereal second" each (0.99727 s of time, 0.25 arcmin of hour angle).
+constexpr std::size_t DefaultLSTBins = 86400;
+
+}  // namespace kQZCExposure
+
+// --- Relative exposure in declination (uniform coverage in sidereal time) ---------------------
+
+/// Relative exposure omega(delta) of an array at latitude a0 that takes every shower up to
+/// the zenith angle thetaMax with an acceptance proportional to cos(theta), uniformly in
+/// sidereal time: the closed form of Sommers (Astropart. Phys. 14 (2001) 271),
+///   omega = (cos a0 cos delta sin am + am sin a0 sin delta) / pi,
+///   xi = (cos thetaMax - sin a0 sin delta) / (cos a0 cos delta),
+///   am = 0 for xi > 1, pi for xi < -1, arccos(xi) otherwise.
+/// Normalisation: Sommers' expression divided by pi, which makes omega the mean over a
+/// sidereal day of cos(theta) while the declination is within the cut (0 where never seen,
+/// at most 1). Its integral over the sky is pi sin^2(thetaMax) sr, so omega / (pi sin^2
+/// thetaMax) is the probability density per steradian of an isotropic flux's arrival
+/// directions; TExposure gives the same omega, relative, for uptime uniform in sidereal time.
+/// Accuracy: within 1e-12 relative (at most 1e-15 absolute where omega is near 0) of a
+/// numerical integral over hour angle (tests/test_exposure.cpp).
+/// @param[in] decDeg `count` declinations, degrees, [-90, 90]; outside that, NaN or infinite:
+///            NaN out
+/// @param[in] count number of declinations
+/// @param[in] zenithMaxDeg zenith cut thetaMax, degrees, [0, 90]; outside or NaN: all NaN
+/// @param[out] exposure `count` values of omega, [0, 1]
+/// @param[in] latitudeDeg latitude a0 of the array, degrees, [-90, 90] (else all NaN)
+QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg,
+                             double* exposure,
+                             double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
+
+// --- Exposure of real uptime -----------------------------------------------------------------
+
+/// The sky frame of an exposure: the road of the shower record (quarn2radec: right ascension
+/// and declination of the mean equator and equinox of the date, from the IAU 1982 mean
+/// sidereal time ct2lst, UTC taken as UT1) or the ICRS.
+enum class TExposureFrame { kOfDate, kICRS };
+
+/// Options of TExposure; the defaults give the relative exposure on the of-date road, seen from
+/// the site-plane origin, on all cores.
+struct TExposureOptions {
+  /// Sky frame of the directions passed to Evaluate.
+  TExposureFrame frame = TExposureFrame::kOfDate;
+  /// Effective area of the array in km^2 (its horizontal area: a shower at zenith angle theta
+  /// sees areaKm2 * cos(theta)). 0: relative exposure; > 0: absolute; negative, NaN or
+  /// infinite: std::invalid_argument.
+  double areaKm2 = 0;
+  /// Bins of the coverage in local sidereal time over 24 h, 16 to 2^24 (else
+  /// std::invalid_argument). The binning error is stated at TExposure.
+  std::size_t lstBins = kQZCExposure::DefaultLSTBins;
+  /// ICRS road: length in days (of TT) of the epoch bins, each with its own rotation from the
+  /// ICRS to the equator of its epoch; bins start at J2000.0 + k * epochDays. 1 to 36525
+  /// (else std::invalid_argument); not used on the of-date road.
+  double epochDays = 365.25;
+  /// Observer, degrees (north, east): by default the one quarn2radec takes at the plane origin.
+  double latitudeDeg = kQZCExposure::OriginLatitudeDeg;
+  double longitudeDeg = kQZCExposure::OriginLongitudeDeg;
+  /// Threads of Evaluate (see the top of the header).
+  int threads = 0;
+};
+
+/// Directional exposure of the array over its uptime: for a direction (alpha, delta),
+///   E = integral over the uptime of eta(t) cos(theta(t)) dt, theta(t) <= thetaMax,
+/// theta(t) the zenith angle of the direction at t, eta the efficiency of the interval.
+/// Absolute (areaKm2 > 0): areaKm2 * E in km^2 yr per steradian (Julian years): the exposure
+/// per unit solid angle, so that a map's value times its pixel's solid angle, summed over the
+/// sky, is the total exposure in km^2 sr yr. Relative (areaKm2 = 0): E / T, T the total uptime
+/// (sum of end - start, efficiency not applied), the mean over the uptime of eta cos(theta);
+/// for uptime uniform in sidereal time and eta = 1 it is dec2exposure's omega.
+///
+/// Method: the uptime is turned once into its coverage of local sidereal time, a histogram of
+/// `lstBins` bins (seconds of eta-weighted uptime per bin); Evaluate integrates the cos(theta)
+/// kernel over the hour angles within the cut exactly for a coverage spread evenly over each
+/// bin (prefix sums, constant time per direction and epoch whatever the uptime).
+///   - Of-date road: the sidereal time is ct2lst's, of UTC days from gps2jd's rule (leap
+///     seconds of kVornUtil; an interval across a leap second is split there, so the repeated
+///     second of UTC is counted as the library counts it), and the direction's right ascension
+///     is the of-date one that quarn2radec gives to a shower.
+///   - ICRS road: the uptime is also cut into epoch bins of `epochDays`; per bin the
+///     direction is turned from the ICRS to the CIRS of the bin's mean epoch (ERFA eraC2i06a,
+///     IAU 2006/2000A precession-nutation with frame bias) and the hour angle is the local Earth
+///     rotation angle (eraEra00, UT1 taken as UTC) minus the CIRS right ascension, the CIO-based
+///     equivalent of GAST minus the true right ascension. TT = GPS + 51.184 s.
+/// Binning error (the only approximation on the of-date road): within each interval every bin
+/// is covered fully except the two bins holding its ends, whose partial coverage is spread
+/// over the whole bin, moving at most one bin's time (86164.09 / lstBins s, 1.0 s by default)
+/// by at most one bin. So |E - exact| <= 2 * eta * 86164.09 / lstBins seconds per interval
+/// (times areaKm2 / SecondsPerYear, or / T), nothing at the joint of two abutting intervals of
+/// one efficiency, and far less where the kernel is smooth in that bin: 0.001 s against the
+/// bound's 6.2 s on a small case of four intervals, measured against a direct time integral
+/// (tests/test_exposure.cpp, docs/accuracy.md).
+/// ICRS road, besides: a direction is off by at most the precession and nutation within half
+/// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
+/// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
+///
+/// Thread-safe: an object is read-only once built, so Evaluate may be called on one object
+/// from several threads at once.
+class QZC_EXPORT TExposure {
+ public:
+  /// Builds the coverage of the uptime.
+  /// @param[in] startGps, endGps `count` intervals [start, end) in GPS seconds, 0 <= start <=
+  ///            end <= 2^32; overlapping intervals add. A NaN, infinite or out-of-range
+  ///            bound, or end < start: std::invalid_argument naming the interval.
+  /// @param[in] count number of intervals (0: no uptime, every exposure 0, relative NaN)
+  /// @param[in] efficiency nullptr (every interval 1) or `count` efficiencies eta >= 0 (finite;
+  ///            else std::invalid_argument). A time-dependent efficiency is a piecewise
+  ///            constant one: split the intervals where it changes.
+  /// @param[in] options frame, area, binning, observer and threads (std::invalid_argument
+  ///            for a value out of its range; latitude [-90, 90], longitude finite)
+  TExposure(const double* startGps, const double* endGps, std::size_t count,
+            const double* efficiency = nullptr, const TExposureOptions& options = TExposureOptions());
+  ~TExposure();
+  TExposure(TExposure&& other) noexcept;
+  TExposure& operator=(TExposure&& other) noexcept;
+  TExposure(const TExposure&) = delete;
+  TExposure& operator=(const TExposure&) = delete;
+
+  /// Exposure at `count` directions, on options().threads threads.
+  /// @param[in] raDeg right ascensions, degrees, any finite value (taken modulo 360), of the
+  ///            options' frame
+  /// @param[in] decDeg declinations, degrees, [-90, 90]
+  /// @param[in] count number of directions
+  /// @param[in] zenithMaxDeg zenith cut thetaMax, degrees, [0, 90]; outside or NaN: all NaN
+  /// @param[out] exposure `count` values: km^2 yr / sr (absolute) or the mean of eta cos(theta)
+  ///             over the uptime (relative). NaN where ra or dec is NaN, infinite or dec is
+  ///             out of range; relative with no uptime: NaN.
+  void Evaluate(const double* raDeg, const double* decDeg, std::size_t count, double zenithMaxDeg,
+                double* exposure) const;
+
+  /// The options the object was built with.
+  const TExposureOptions& Options() const;
+  /// Total uptime T = sum of (end - start), seconds.
+  double UptimeSeconds() const;
+  /// Efficiency-weighted uptime, sum of eta (end - start), seconds.
+  double EfficientSeconds() const;
+  /// Number of epoch bins holding uptime of non-zero efficiency (ICRS road); 1 on the of-date
+/// road; 0 when there is no such uptime.
+  std::size_t EpochCount() const;
+  /// Julian date (TT) at which epoch bin `epoch` (0 to EpochCount() - 1, else NaN) is turned:
+  /// the efficiency-weighted mean instant of its uptime.
+  double EpochJD(std::size_t epoch) const;
+  /// The coverage: Options().lstBins values, seconds of eta-weighted uptime in each bin of
+  /// local sidereal time from 0 h (of-date: mean sidereal time; ICRS: local Earth rotation
+  /// angle), summed over the epoch bins. They add up to EfficientSeconds().
+  /// @param[out] seconds Options().lstBins values
+  void Coverage(double* seconds) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
+
+// --- Isotropic reference samples by time scrambling ------------------------------------------
+
+/// The sky direction of a shower seen in the site plane, from its core (x, y) in metres,
+/// GPS second and direction cosines (u, v) along the plane's x and y, in degrees; and the
+/// galactic coordinates of a sky direction. The of-date road:
+///   quarnuv2radec: exactly TShowerParams::Ra() and Dec() of a record with fU = u, fV = v,
+///     fGPSSecond = gps (quarn2radec at the plane origin: the core is not used); ra [0, 360].
+///     gps is truncated to the whole second; outside [0, 2^32), NaN, or u^2 + v^2 > 1: NaN.
+///   radecdeg2gal: exactly TShowerParams::L() and B() of the same record given its Ra() and
+///     Dec(): radec2gal(ra / 15, dec, 2000), l folded into [-180, 180].
+/// Thread-safe.
+QZC_EXPORT void quarnuv2radec(double x, double y, double gps, double u, double v, double* raDeg,
+                              double* decDeg);
+QZC_EXPORT void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg);
+
+/// A road from the site to the sky for scramble: two thread-safe functions. The default is
+/// the of-date road; another road (the ICRS one) is the same pair of another frame.
+struct TSkyRoad {
+  /// Sky direction (degrees) of local direction (u, v) with core (x, y) at GPS second gps.
+  void (*toSky)(double x, double y, double gps, double u, double v, double* raDeg,
+                double* decDeg) = &quarnuv2radec;
+  /// Galactic coordinates (degrees) of a direction toSky gave; nullptr: none (l, b not wanted).
+  void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &radecdeg2gal;
+};
+
+/// The events to scramble: `count` of them, each an array of `count` values.
+struct TScrambleEvents {
+  std::size_t count = 0;
+  const double* gps = nullptr;  ///< GPS seconds of the events (required)
+  const double* u = nullptr;    ///< direction cosine along the plane's x (required)
+  const double* v = nullptr;    ///< direction cosine along the plane's y (required)
+  const double* x = nullptr;    ///< core x in the plane, metres; nullptr reads 0
+  const double* y = nullptr;    ///< core y in the plane, metres; nullptr reads 0
+};
+
+/// Outputs of scramble: each nullptr (not wanted) or sets * count doubles, degrees; set s,
+/// event i at index s * count + i.
+struct TScrambleSky {
+  double* raDeg = nullptr;
+  double* decDeg = nullptr;
+  double* lDeg = nullptr;  ///< through road.toGalactic (must then be set)
+  double* bDeg = nullptr;
+};
+
+/// Time scrambling: `sets` isotropic reference sets. In set s, event i keeps its local
+/// direction (u_i, v_i) and core (x_i, y_i) and takes the GPS second of event
+/// j = scrambleindex(seed, s, i, count), drawn uniformly from all events with replacement;
+/// element s * count + i is road.toSky(x_i, y_i, gps_j, u_i, v_i) (and road.toGalactic of
+/// it). Reproducible: the same seed gives the same sets bit for bit on any number of threads
+/// (counter-based draws). Events with a NaN input give NaN where the road does.
+/// @param[in] events the events (count 0: nothing written)
+/// @param[in] sets number of scrambled sets
+/// @param[in] seed seed of the draws
+/// @param[out] out the wanted outputs
+/// @param[in] road sky frame (default: the of-date road of the shower record)
+/// @param[in] threads threads (see the top of the header)
+/// Throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
+/// lDeg/bDeg is wanted without road.toGalactic; std::length_error when sets * count overflows.
+QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t seed,
+                         const TScrambleSky& out, const TSkyRoad& road = TSkyRoad(),
+                         int threads = 0);
+
+/// The draw of scramble: index in [0, count) of the event whose GPS second event `index` of
+/// set `set` takes: floor(count * h / 2^64) with h = m(m(m(seed) ^ set) ^ index), m the
+/// SplitMix64 step (Steele, Lea and Flood 2014: add 0x9E3779B97F4A7C15, then its mix). The
+/// bias against exact uniformity is below count / 2^64. count 0 gives 0. Pure.
+QZC_EXPORT std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, std::uint64_t index,
+                                       std::uint64_t count);
+
+// --- First harmonic in right ascension -------------------------------------------------------
+
+/// Result of rayleigh.
+struct TRayleigh {
+  double amplitude = 0;       ///< r = sqrt(a^2 + b^2)
+  double phaseDeg = 0;        ///< right ascension of the maximum, degrees [0, 360)
+  double probability = 0;     ///< chance probability of an amplitude >= r from isotropy, exp(-k0)
+  double k0 = 0;              ///< effectiveCount * r^2 / 4
+  double sigma = 0;           ///< expected error of a and b and of r, sqrt(2 / effectiveCount)
+  double a = 0, b = 0;        ///< (2 / W) sum w cos(alpha), (2 / W) sum w sin(alpha), W = sum w
+  double count = 0;           ///< number of events N
+  double effectiveCount = 0;  ///< W^2 / sum w^2; N for equal weights
+};
+
+/// First-harmonic (Rayleigh) analysis of right ascensions (Linsley, Phys. Rev. Lett. 34 (1975)
+/// 1530). Plain: a = (2/N) sum cos(alpha_i), b = (2/N) sum sin(alpha_i), r, phase = atan2(b, a),
+/// P(>= r) = exp(-k0), k0 = N r^2 / 4, sigma = sqrt(2/N). Weighted (weights w_i, typically
+/// the inverse of the relative exposure at each event, 1/omega(alpha_i), so that the
+/// exposure's own modulation is taken out: Mollerach and Roulet, JCAP 0508 (2005) 004; the
+/// Pierre Auger Collaboration, Astropart. Phys. 34 (2011) 627): a, b with the weights and W
+/// = sum w for N, and the chance probability and sigma with the effective count W^2 / sum w^2
+/// in place of N, the count whose variance the weighted sums have under isotropy.
+/// @param[in] raDeg `count` right ascensions, degrees
+/// @param[in] count number of events
+/// @param[in] weights nullptr (all 1) or `count` weights >= 0
+/// @return the harmonic; every field NaN when a right ascension or weight is NaN or infinite,
+///         a weight is negative, the weights add up to 0 (count 0 included) or their squares
+///         overflow; count is always N.
+QZC_EXPORT TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights = nullptr);
+
+#endif
