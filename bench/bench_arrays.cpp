@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t kN = 1000000;
 
 struct Inputs {
-  std::vector<double> ra, dec;           // radec2gal: ra hours, dec uniform on the sphere
-  std::vector<double> az, el, jd;        // azel2radec: a year of distinct instants from 2019
-  std::vector<std::uint32_t> gps;        // showers: 2019-2022
-  std::vector<double> u, v;              // zenith below 60 degrees
+  std::vector<double> ra, dec;     // radec2gal: ra hours, dec uniform on the sphere
+  std::vector<double> az, el, jd;  // azel2radec: a year of distinct instants from 2019
+  std::vector<std::uint32_t> gps;  // showers: 2019-2022
+  std::vector<double> u, v;        // zenith below 60 degrees
 };
 
 const Inputs& Data() {
@@ -46,8 +46,9 @@ const Inputs& Data() {
 }
 
 void PerElement(benchmark::State& state) {
-  state.counters["ns_per_element"] = benchmark::Counter(
-      static_cast<double>(kN), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_element"] =
+      benchmark::Counter(static_cast<double>(kN), benchmark::Counter::kIsIterationInvariantRate |
+                                                      benchmark::Counter::kInvert);
 }
 
 void BM_radec2gal_array(benchmark::State& state) {
@@ -66,7 +67,8 @@ void BM_azel2radec_array(benchmark::State& state) {
   const Inputs& d = Data();
   std::vector<double> ra(kN), dec(kN);
   for (auto _ : state) {
-    for (std::size_t i = 0; i < kN; ++i) azel2radec(-35.25, -69.25, d.az[i], d.el[i], d.jd[i], &ra[i], &dec[i], 0);
+    for (std::size_t i = 0; i < kN; ++i)
+      azel2radec(-35.25, -69.25, d.az[i], d.el[i], d.jd[i], &ra[i], &dec[i], 0);
     benchmark::DoNotOptimize(ra.data());
     benchmark::DoNotOptimize(dec.data());
   }

@@ -66,7 +66,8 @@ BENCHMARK(BM_EOPAtGPS);
 
 // For scale: std::atomic_load of a shared_ptr, the way a query could take the table each time.
 void BM_SharedPtrAtomicLoad(benchmark::State& state) {
-  static std::shared_ptr<const std::vector<double>> shared = std::make_shared<const std::vector<double>>(1, 1.0);
+  static std::shared_ptr<const std::vector<double>> shared =
+      std::make_shared<const std::vector<double>>(1, 1.0);
   for (auto _ : state) {
     std::shared_ptr<const std::vector<double>> p = std::atomic_load(&shared);
     benchmark::DoNotOptimize(p.get());

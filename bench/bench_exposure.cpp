@@ -72,8 +72,8 @@ void BM_Dec2Exposure(benchmark::State& state) {
     dec2exposure(dec.data(), dec.size(), 60, out.data());
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["elements_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * dec.size()), benchmark::Counter::kIsRate);
+  state.counters["elements_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * dec.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Dec2Exposure);
 
@@ -96,7 +96,10 @@ void BM_TenYearMapNside64(benchmark::State& state) {
   state.counters["intervals"] = static_cast<double>(u.start.size());
   state.counters["pixels"] = static_cast<double>(ra.size());
 }
-BENCHMARK(BM_TenYearMapNside64)->ArgsProduct({{0, 1}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TenYearMapNside64)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The coverage alone (the part that does not depend on the directions).
 void BM_TenYearCoverage(benchmark::State& state) {
@@ -135,10 +138,11 @@ void BM_Scramble(benchmark::State& state) {
     scramble(events, kSets, ++seed, out, TSkyRoad(), static_cast<int>(state.range(0)));
     benchmark::DoNotOptimize(ra.data());
   }
-  state.counters["events_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kEvents * kSets), benchmark::Counter::kIsRate);
-  state.counters["threads"] = state.range(0) ? static_cast<double>(state.range(0))
-                                             : static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["events_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kEvents * kSets), benchmark::Counter::kIsRate);
+  state.counters["threads"] = state.range(0)
+                                  ? static_cast<double>(state.range(0))
+                                  : static_cast<double>(std::thread::hardware_concurrency());
 }
 BENCHMARK(BM_Scramble)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -150,8 +154,8 @@ void BM_Rayleigh(benchmark::State& state) {
     w[i] = 1 + 0.1 * std::cos(i * 0.001);
   }
   for (auto _ : state) benchmark::DoNotOptimize(rayleigh(ra.data(), ra.size(), w.data()));
-  state.counters["elements_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * ra.size()), benchmark::Counter::kIsRate);
+  state.counters["elements_per_second"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * ra.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Rayleigh)->Unit(benchmark::kMillisecond);
 

@@ -8,14 +8,18 @@
 
 namespace {
 
-struct Point { double x, y; };
+struct Point {
+  double x, y;
+};
 
 // Plane points within 30 km of the origin.
 std::vector<Point> PlanePoints() {
   std::vector<Point> out(4096);
   unsigned long long s = 88172645463325252ull;
   for (auto& p : out) {
-    s ^= s << 13; s ^= s >> 7; s ^= s << 17;
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
     p.x = static_cast<double>(s % 60000) - 30000;
     p.y = static_cast<double>((s >> 20) % 60000) - 30000;
   }

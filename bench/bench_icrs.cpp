@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -208,8 +207,10 @@ void BM_IcrsOverRa(benchmark::State& state) {
     icrsTime += t2 - t1;
     calls += 64;
   }
-  const double raNs = std::chrono::duration<double, std::nano>(raTime).count() / static_cast<double>(calls);
-  const double icrsNs = std::chrono::duration<double, std::nano>(icrsTime).count() / static_cast<double>(calls);
+  const double raNs =
+      std::chrono::duration<double, std::nano>(raTime).count() / static_cast<double>(calls);
+  const double icrsNs =
+      std::chrono::duration<double, std::nano>(icrsTime).count() / static_cast<double>(calls);
   state.counters["Ra_ns"] = raNs;
   state.counters["quarn2icrs_ns"] = icrsNs;
   state.counters["ratio"] = icrsNs / raNs;
@@ -292,11 +293,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const auto ratio = r.counters.find("ratio");
       if (ratio != r.counters.end()) {
-        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") alternating_ = ratio->second.value;
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+          alternating_ = ratio->second.value;
         continue;
       }
       const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit);
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !median_.count(r.run_name.function_name)) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0 &&
+          !median_.count(r.run_name.function_name)) {
         ns_[r.run_name.function_name] = ns;
       } else if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
         ns_[r.run_name.function_name] = ns;
@@ -311,20 +314,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (base == ns_.end() || base->second <= 0) return;
     std::printf("\nCPU time per call over BM_ShowerRa (%.1f ns) in this run:\n", base->second);
     for (const auto& [name, ns] : ns_) {
-      if (name != base->first) std::printf("  %-28s %10.1f ns  %8.2fx\n", name.c_str(), ns, ns / base->second);
+      if (name != base->first)
+        std::printf("  %-28s %10.1f ns  %8.2fx\n", name.c_str(), ns, ns / base->second);
     }
     if (alternating_ > 0) {
-      std::printf("quarn2icrs over TShowerParams::Ra timed alternately (BM_IcrsOverRa): %.2fx\n", alternating_);
+      std::printf("quarn2icrs over TShowerParams::Ra timed alternately (BM_IcrsOverRa): %.2fx\n",
+                  alternating_);
     }
   }
 
  private:
   static double TimeFactor(benchmark::TimeUnit unit) {
     switch (unit) {
-      case benchmark::kSecond: return 1e9;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kMicrosecond: return 1e3;
-      default: return 1;
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
     }
   }
   std::map<std::string, double> ns_;

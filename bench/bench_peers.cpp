@@ -9,7 +9,6 @@
 
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>

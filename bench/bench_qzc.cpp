@@ -23,7 +23,8 @@ constexpr std::uint64_t kRows = 1000000;
 const std::string& ShowerFile() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
-    std::string p = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc_bench_showers.csv";
+    std::string p =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc_bench_showers.csv";
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (f == nullptr || !qzc::WriteShowers(f, kRows, 7) || std::fclose(f) != 0) std::abort();
     return p;
@@ -84,7 +85,9 @@ struct Block {
   Block() {
     std::uint64_t x = 88172645463325252ull;
     auto uniform = [&x] {
-      x ^= x << 13; x ^= x >> 7; x ^= x << 17;
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
       return static_cast<double>(x >> 11) * 0x1.0p-53;
     };
     for (std::size_t i = 0; i < qzc::kShowerBlock; ++i) {
@@ -141,7 +144,8 @@ BENCHMARK(BM_RowFormat);
 
 // The seven input numbers of one generated row.
 void BM_RowParse(benchmark::State& state) {
-  const char* fields[] = {"-7513.7", "2744.4", "-0.766039", "0.141134", "1.0290e-03", "7.9122e-04", "-1.1612e-04"};
+  const char* fields[] = {"-7513.7",    "2744.4",     "-0.766039",  "0.141134",
+                          "1.0290e-03", "7.9122e-04", "-1.1612e-04"};
   for (auto _ : state) {
     double sum = 0;
     for (const char* f : fields) {

@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   double gpsValue = 1000000000, lat = -35.25, lon = -69.25;
-  if (argc >= 2 && (!parseDouble(argv[1], &gpsValue) || gpsValue < 0 ||
-                    gpsValue > 2147483647 || gpsValue != static_cast<long>(gpsValue))) {
+  if (argc >= 2 && (!parseDouble(argv[1], &gpsValue) || gpsValue < 0 || gpsValue > 2147483647 ||
+                    gpsValue != static_cast<long>(gpsValue))) {
     std::fprintf(stderr, "%s: GPS second must be a whole number from 0 to 2147483647\n", argv[0]);
     return 2;
   }

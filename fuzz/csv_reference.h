@@ -30,8 +30,9 @@ struct Field {
 struct Record {
   std::size_t begin = 0, end = 0, next = 0;  // next: where the following record starts
   std::vector<Field> fields;
-  bool textAfterQuote = false;  // a byte other than a blank, comma or line end after a closing quote
-  bool openAtEnd = false;       // a quoted field still open at the end of the input
+  bool textAfterQuote =
+      false;               // a byte other than a blank, comma or line end after a closing quote
+  bool openAtEnd = false;  // a quoted field still open at the end of the input
 };
 
 // Line ends: a LF, and a CR not followed by a LF. lines[p] is the line of byte p (1 for the first).
@@ -40,7 +41,8 @@ inline std::vector<std::uint64_t> LinesOf(std::string_view in) {
   std::uint64_t line = 1;
   for (std::size_t p = 0; p < in.size(); ++p) {
     lines[p] = line;
-    const bool lineEnd = in[p] == '\n' || (in[p] == '\r' && (p + 1 == in.size() || in[p + 1] != '\n'));
+    const bool lineEnd =
+        in[p] == '\n' || (in[p] == '\r' && (p + 1 == in.size() || in[p + 1] != '\n'));
     if (lineEnd) ++line;
   }
   lines[in.size()] = line;

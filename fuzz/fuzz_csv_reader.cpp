@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qzc::CsvRow row;
   std::vector<qzcref::Row> got;
   for (std::size_t at = 0, k = 0; at < csv.size(); ++k) {
-    const std::size_t chunk = chunks[k % 3] == 0 ? csv.size() - at : std::min(chunks[k % 3], csv.size() - at);
+    const std::size_t chunk =
+        chunks[k % 3] == 0 ? csv.size() - at : std::min(chunks[k % 3], csv.size() - at);
     reader.Feed(csv.data() + at, chunk);
     at += chunk;
     Take(reader, row, &got);

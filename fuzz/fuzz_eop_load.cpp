@@ -28,7 +28,8 @@ const char kSeed[] =
     "   0.000059   0.000045  0.0000132  0.0000132    0.000037    0.000033\n";
 
 void CheckValues(const kEOP::TValues& v) {
-  Check(std::fabs(v.fDUT1) < 1.0100001 && std::fabs(v.fXp) < 1 && std::fabs(v.fYp) < 1, "values out of range");
+  Check(std::fabs(v.fDUT1) < 1.0100001 && std::fabs(v.fXp) < 1 && std::fabs(v.fYp) < 1,
+        "values out of range");
 }
 
 }  // namespace
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!r.fOK) {
     Check(r.fLine >= 0 && r.fLine <= lines, "the line of a refusal is in the text");
     Check(!r.fReason.empty() && !r.fMessage.empty(), "a refusal says why");
-    Check(info.fName == "seed" && info.fFirstMJD == 57737 && info.fRows == 2, "a refusal changes nothing");
+    Check(info.fName == "seed" && info.fFirstMJD == 57737 && info.fRows == 2,
+          "a refusal changes nothing");
     return 0;
   }
   Check(info.fName == "fuzz" && info.fRows >= 2 && info.fRows == info.fLastMJD - info.fFirstMJD + 1,
@@ -57,13 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int k = 0; k + 1 < info.fRows && k < 64; ++k) {
       const kEOP::TValues v = kEOP::AtMJD(info.fFirstMJD + k + f);
       CheckValues(v);
-      Check(v.fStatus == kEOP::Status::Inside || v.fStatus == kEOP::Status::Predicted, "inside the table");
+      Check(v.fStatus == kEOP::Status::Inside || v.fStatus == kEOP::Status::Predicted,
+            "inside the table");
     }
   }
-  const kEOP::TValues before = kEOP::AtMJD(info.fFirstMJD - 0.5), after = kEOP::AtMJD(info.fLastMJD);
+  const kEOP::TValues before = kEOP::AtMJD(info.fFirstMJD - 0.5),
+                      after = kEOP::AtMJD(info.fLastMJD);
   CheckValues(before);
   CheckValues(after);
-  Check(before.fStatus == kEOP::Status::Before && after.fStatus == kEOP::Status::After, "outside the table");
+  Check(before.fStatus == kEOP::Status::Before && after.fStatus == kEOP::Status::After,
+        "outside the table");
   Check(kEOP::LoadText(kSeed, "seed").fOK, "the seed table loads again");
   return 0;
 }

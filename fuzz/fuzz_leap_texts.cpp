@@ -50,25 +50,29 @@ void CheckList(const std::string& text) {
     Check(table.fSource == "untouched", "a refused list leaves the table untouched");
     return;
   }
-  Check(table.fSteps.size() >= static_cast<std::size_t>(kVornUtil::LeapValCount), "18 entries at least");
+  Check(table.fSteps.size() >= static_cast<std::size_t>(kVornUtil::LeapValCount),
+        "18 entries at least");
   for (std::size_t k = 0; k < table.fSteps.size(); ++k) {
     const kVornUtil::TLeapStep& s = table.fSteps[k];
     Check(s.fGPS == s.fUTC + s.fLeap, "the GPS second of each midnight");
     if (k < static_cast<std::size_t>(kVornUtil::LeapValCount)) {
-      Check(s.fUTC == kVornUtil::LeapVal[k] && s.fLeap == static_cast<int>(k) + 1, "LeapVal's entries first");
+      Check(s.fUTC == kVornUtil::LeapVal[k] && s.fLeap == static_cast<int>(k) + 1,
+            "LeapVal's entries first");
     } else {
       const kVornUtil::TLeapStep& before = table.fSteps[k - 1];
       Check(s.fUTC > before.fUTC && s.fUTC % 86400 == 0, "later midnights");
       Check(s.fLeap - before.fLeap == 1 || s.fLeap - before.fLeap == -1, "steps of one second");
     }
   }
-  Check(table.fExpiryNTP - 2524953600 >= table.fSteps.back().fUTC, "the expiry after the last entry");
+  Check(table.fExpiryNTP - 2524953600 >= table.fSteps.back().fUTC,
+        "the expiry after the last entry");
 
   const int probe[] = {0, 46828800, 1000000000, 1167264017, 1167264018, 1167350416};
   int before[6];
   for (int k = 0; k < 6; ++k) before[k] = kVornUtil::Leap(probe[k]);
   Check(kVornUtil::LoadLeapSecondsList(ListPath(), &error), "a list read is loaded");
-  for (int k = 0; k < 6; ++k) Check(kVornUtil::Leap(probe[k]) == before[k], "no change before 2017-01-02");
+  for (int k = 0; k < 6; ++k)
+    Check(kVornUtil::Leap(probe[k]) == before[k], "no change before 2017-01-02");
   for (std::size_t k = kVornUtil::LeapValCount; k < table.fSteps.size(); ++k) {
     const kVornUtil::TLeapStep& s = table.fSteps[k];
     if (s.fGPS > INT32_MAX) break;

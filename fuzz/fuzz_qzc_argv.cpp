@@ -51,7 +51,8 @@ Sandbox& TheSandbox() {
 
 void Write(const std::string& path, const char* text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
-  Check(f != nullptr && std::fputs(text, f) >= 0 && std::fclose(f) == 0, "writing the scratch files");
+  Check(f != nullptr && std::fputs(text, f) >= 0 && std::fclose(f) == 0,
+        "writing the scratch files");
 }
 
 void RemoveSandbox() {
@@ -79,8 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   box.sink = std::fopen("/dev/null", "wb");
   // The library's console line goes to std::cout, that is to descriptor 1: discard it too.
   const int null = open("/dev/null", O_WRONLY);
-  Check(box.home >= 0 && box.here >= 0 && box.input != nullptr && box.sink != nullptr && null >= 0 &&
-            dup2(null, 1) == 1,
+  Check(box.home >= 0 && box.here >= 0 && box.input != nullptr && box.sink != nullptr &&
+            null >= 0 && dup2(null, 1) == 1,
         "the sandbox");
   close(null);
   return 0;

@@ -81,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(gps == count + static_cast<unsigned>(qzctest::LeapsAtUTC(static_cast<std::int64_t>(count))),
         "date2gps's count plus its leap seconds");
 
-  const bool wellFormed = size >= 19 && Digits(text, 0, 4) && Digits(text, 5, 2) && Digits(text, 8, 2) &&
-                          Digits(text, 11, 2) && Digits(text, 14, 2) && Digits(text, 17, 2) &&
-                          mo >= 1 && mo <= 12 && d >= 1 && d <= DaysInMonth(y, mo) && h <= 23 &&
-                          mi <= 59 && s <= 59;
+  const bool wellFormed = size >= 19 && Digits(text, 0, 4) && Digits(text, 5, 2) &&
+                          Digits(text, 8, 2) && Digits(text, 11, 2) && Digits(text, 14, 2) &&
+                          Digits(text, 17, 2) && mo >= 1 && mo <= 12 && d >= 1 &&
+                          d <= DaysInMonth(y, mo) && h <= 23 && mi <= 59 && s <= 59;
   if (!wellFormed || gps > 2147483647u) return 0;
   const std::int64_t unixSecond = qzctest::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
   Check(kVornUtil::UTCDate(static_cast<int>(gps)) == qzctest::AsctimeText(unixSecond),

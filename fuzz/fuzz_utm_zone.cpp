@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   struct Point {
     double northing, easting;
   };
-  const Point points[] = {{6099203, 477256}, {0, 500000}, {5e6, 3e5}, {1e7, 833978.556},
+  const Point points[] = {{6099203, 477256}, {0, 500000},     {5e6, 3e5},     {1e7, 833978.556},
                           {kNaN, 477256},    {6099203, kNaN}, {1e300, -1e300}};
   const int rows[] = {23, 5, 0, -1, 24};
   quiet.Take();

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "LeapSeconds.h"
-#include "TimeScale.h"
 #include "LeapTable.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
+#include "TimeScale.h"
 
 namespace kVornUtil {
 namespace {
@@ -43,7 +43,8 @@ std::string ISOTextOf(const InUseTable& table, std::int64_t gps) {
   constexpr std::int64_t kLimit = std::int64_t{1} << 40;
   if (gps < -kLimit || gps > kLimit) return std::string();
   const int leap = kQZC::detail::LeapAtGPS(table, gps);
-  // An inserted leap second reads as 23:59:60 of the day it ends; its Unix second is the next day's.
+  // An inserted leap second reads as 23:59:60 of the day it ends; its Unix second is the next
+  // day's.
   const bool inserted = kQZC::detail::LeapAtGPS(table, gps + 1) > leap;
   const std::int64_t unixSecond = gps + kQZC::GPSEpochUnix - leap - (inserted ? 1 : 0);
   std::tm tm{};
@@ -51,8 +52,8 @@ std::string ISOTextOf(const InUseTable& table, std::int64_t gps) {
   const int year = tm.tm_year + 1900;
   if (year < 0 || year > 9999) return std::string();
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, inserted ? 60 : tm.tm_sec);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, inserted ? 60 : tm.tm_sec);
   return text;
 }
 
@@ -75,13 +76,14 @@ bool ISO2GPS(const std::string& text, std::int64_t* gps, std::string* error) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool dateOk = month >= 1 && month <= 12 && day >= 1 &&
                       day <= kDays[month - 1] + (month == 2 ? leapyear(year) : 0);
-  if (!dateOk || hour > 23 || minute > 59 || second > 60) return fail("is not a valid date and time");
+  if (!dateOk || hour > 23 || minute > 59 || second > 60)
+    return fail("is not a valid date and time");
   if (year < 1980 || (year == 1980 && month == 1 && day < 6))
     return fail("is before the GPS epoch, 1980-01-06 00:00:00");
   constexpr std::int64_t kGPSEpochDay = kQZC::GPSEpochUnix / 86400;  // days since 1970-01-01
   // UTC count since the GPS epoch at 86400 s a day; second 60 is read as 59 plus one.
-  const std::int64_t utc = (DaysFromCivil(year, month, day) - kGPSEpochDay) * 86400 +
-                           hour * 3600 + minute * 60 + (second == 60 ? 59 : second);
+  const std::int64_t utc = (DaysFromCivil(year, month, day) - kGPSEpochDay) * 86400 + hour * 3600 +
+                           minute * 60 + (second == 60 ? 59 : second);
   const detail::InUseTable& table = detail::TableInUse();  // one table for every lookup
   const int leap = kQZC::detail::LeapAtUTC(table, utc);
   std::int64_t count = utc + leap;

@@ -39,12 +39,13 @@ void SplitDate(std::int64_t seconds, double extra, std::int64_t* day, double* fr
 // and its tail: so no fmod of a Julian date (eraEra00's costliest step) and no rounding of a
 // product of some hundred turns.
 double EarthRotationAngle(std::int64_t day, double fraction) {
-  constexpr double kHead = 0.002737811882980168;    // 0.00273781191135448 = kHead + kTail
+  constexpr double kHead = 0.002737811882980168;  // 0.00273781191135448 = kHead + kTail
   constexpr double kTail = 2.8374312014550762e-11;
   const double n = static_cast<double>(day - 7300);
   const double g = fraction - 0.5;
   const double head = kHead * n;
-  double turns = 0.7790572732640 + g + 0.00273781191135448 * g + (head - std::floor(head)) + kTail * n;
+  double turns =
+      0.7790572732640 + g + 0.00273781191135448 * g + (head - std::floor(head)) + kTail * n;
   return turns - std::floor(turns);
 }
 
@@ -137,7 +138,8 @@ class TNodeGrid {
 
   // A node not yet published: computed into the slot by the thread that claims it, else into
   // the caller's scratch.
-  static const double* Fill(Slot& slot, std::int64_t k, double spacing, Compute compute, double scratch[N]) {
+  static const double* Fill(Slot& slot, std::int64_t k, double spacing, Compute compute,
+                            double scratch[N]) {
     int empty = kEmpty;
     if (slot.state.compare_exchange_strong(empty, kBusy, std::memory_order_acquire)) {
       compute(static_cast<double>(k) * spacing, slot.value);
@@ -259,7 +261,8 @@ void Trxp(const double r[3][3], const double p[3], double out[3]) {
 }
 void Rxr(const double a[3][3], const double b[3][3], double out[3][3]) {
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+    for (int j = 0; j < 3; ++j)
+      out[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
   }
 }
 void Tr(const double a[3][3], double out[3][3]) {
@@ -298,13 +301,15 @@ void MakeObserverSite(double latRad, double lonRad, double heightM, double aN, d
   (void)eraGd2gc(ERFA_WGS84, lonRad, latRad, heightM, site->itrs);  // NaN in gives NaN out
 }
 
-void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TObserverFrame* frame) {
+void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
+                       TObserverFrame* frame) {
   // eraApco: the rotation from CIRS to the apparent hour-angle frame is
   // Rz(elong) W Rz(ERA + s') with W = Rx(-yp) Ry(-xp) (eraPom00 without s'); only its last
   // factor changes with time, so the local Earth rotation angle is ERA + s' + alpha and the
   // polar motion with respect to the local meridian (xpl, ypl) is constant. The products are
   // written out, polar motion being the only part that may change from call to call.
-  const double sx = std::sin(xpRad), cx = std::cos(xpRad), sy = std::sin(ypRad), cy = std::cos(ypRad);
+  const double sx = std::sin(xpRad), cx = std::cos(xpRad), sy = std::sin(ypRad),
+               cy = std::cos(ypRad);
   const double w[3][3] = {{cx, 0, sx}, {sy * sx, cy, -sy * cx}, {-cy * sx, sy, cy * cx}};
   const double cl = site.cosLon, sl = site.sinLon;
   const double m00 = cl * w[0][0] + sl * w[1][0], m01 = sl * w[1][1];
@@ -320,7 +325,8 @@ void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TO
                               {xpl, -ypl, 1 - xpl * xpl - ypl * ypl}};
   Rxr(polar, site.toHaDec, frame->toHaDec);
   const double sxl = std::sin(xpl), cxl = std::cos(xpl), syl = std::sin(ypl), cyl = std::cos(ypl);
-  const double polarBack[3][3] = {{cxl, 0, sxl}, {sxl * syl, cyl, -cxl * syl}, {-sxl * cyl, syl, cxl * cyl}};
+  const double polarBack[3][3] = {
+      {cxl, 0, sxl}, {sxl * syl, cyl, -cxl * syl}, {-sxl * cyl, syl, cxl * cyl}};
   Rxr(site.fromHaDec, polarBack, frame->fromHaDec);
 
   // eraPvtob: the position with polar motion applied (W^T), then turned by -alpha about the
@@ -352,14 +358,15 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   double rows[6], earth[6];
   Interpolate<TBpnGrid, 6, kBpnPoints>(days, kBpnDays, ComputeBpn, rows);
   Interpolate<TEarthGrid, 6, kEarthPoints>(days, kEarthDays, ComputeEarth, earth);
-  double (&bpn)[3][3] = at->bpn;
+  double(&bpn)[3][3] = at->bpn;
   for (int i = 0; i < 6; ++i) bpn[i / 3][i % 3] = rows[i];
   bpn[2][0] = bpn[0][1] * bpn[1][2] - bpn[0][2] * bpn[1][1];
   bpn[2][1] = bpn[0][2] * bpn[1][0] - bpn[0][0] * bpn[1][2];
   bpn[2][2] = bpn[0][0] * bpn[1][1] - bpn[0][1] * bpn[1][0];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
-  double eral = EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
+  double eral =
+      EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
   eral -= std::floor(eral);
   CosSinOfTurns(eral, &at->ce, &at->se);
 
@@ -418,7 +425,8 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   // the Sun, g = SRS / em) changes in the second round by 0.5 to 1.1 |d|^3 / g, so where that
   // is below the same 1e-15 rad (beyond some 72 deg from the Sun) one round is enough.
   const double pnat[3] = {before[0], before[1], before[2]};
-  const double stopFirst = 1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);  // |d|^6 below (1e-15 g)^2
+  const double stopFirst =
+      1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);  // |d|^6 below (1e-15 g)^2
   d[0] = d[1] = d[2] = 0;
   for (int j = 0; j < 5; ++j) {
     eraLdsun(before, eh, at.em, after);

@@ -55,14 +55,15 @@ struct TObserverFrame {
 
 // xpRad, ypRad: polar motion. A few hundred nanoseconds, so that polar motion may change from
 // call to call.
-void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad, TObserverFrame* frame);
+void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
+                       TObserverFrame* frame);
 
 // The astrometry of one instant for one observer.
 struct TIcrsInstant {
-  double bpn[3][3];     // GCRS to CIRS (eraC2ixys)
-  double ce, se;        // cos and sin of the local Earth rotation angle
-  double v[3], bm1;     // observer's barycentric velocity (units of c), sqrt(1 - v^2)
-  double eh[3], em;     // Sun to observer, unit vector and distance (au)
+  double bpn[3][3];  // GCRS to CIRS (eraC2ixys)
+  double ce, se;     // cos and sin of the local Earth rotation angle
+  double v[3], bm1;  // observer's barycentric velocity (units of c), sqrt(1 - v^2)
+  double eh[3], em;  // Sun to observer, unit vector and distance (au)
 };
 
 // Largest |gps| the road converts: about 1663 to 2297.

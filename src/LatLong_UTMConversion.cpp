@@ -16,7 +16,8 @@ using kQZC::Rad2Deg;
 Ellipsoid::Ellipsoid() : id(0), name(), equatorialRadius(0), eccSquared(0) {}
 
 Ellipsoid::Ellipsoid(int id_, std::string name_, double equatorialRadius_, double eccSquared_)
-    : id(id_), name(std::move(name_)), equatorialRadius(equatorialRadius_), eccSquared(eccSquared_) {}
+    : id(id_), name(std::move(name_)), equatorialRadius(equatorialRadius_),
+      eccSquared(eccSquared_) {}
 
 namespace {
 
@@ -110,8 +111,8 @@ void WriteZoneText(int zoneNumber, char letter, std::string& zone) {
   char* end = text + sizeof text;
   char* p = end;
   *--p = letter;
-  unsigned magnitude = zoneNumber < 0 ? 0u - static_cast<unsigned>(zoneNumber)
-                                      : static_cast<unsigned>(zoneNumber);
+  unsigned magnitude =
+      zoneNumber < 0 ? 0u - static_cast<unsigned>(zoneNumber) : static_cast<unsigned>(zoneNumber);
   do {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
@@ -154,8 +155,8 @@ ZoneReading ReadZone(const std::string& zone) {
     value = 0 - value;  // unsigned negation, as strtoul does
   }
   const auto low = static_cast<std::uint32_t>(value);
-  const std::int32_t number = low < 0x80000000u ? static_cast<std::int32_t>(low)
-                                                : -static_cast<std::int32_t>(~low) - 1;
+  const std::int32_t number =
+      low < 0x80000000u ? static_cast<std::int32_t>(low) : -static_cast<std::int32_t>(~low) - 1;
   int code = static_cast<unsigned char>(*stop);
   if (code > 127) code -= 256;  // the code as a signed 8-bit value
   return {number, code > 'M'};
@@ -220,11 +221,12 @@ void LLtoUTM(int ellipsoidIndex, double lat, double lon, double& northing, doubl
 
   // Meridian arc from the equator to phi.
   const double m =
-      e.a * (e.m0 * phi -
-             (3 * e.e2 / 8 + 3 * e.e4 / 32 + 45 * e.e6 / 1024 + 105 * e.e8 / 4096) * std::sin(2 * phi) +
-             (15 * e.e4 / 256 + 45 * e.e6 / 1024 + 525 * e.e8 / 16384) * std::sin(4 * phi) -
-             (35 * e.e6 / 3072 + 175 * e.e8 / 12288) * std::sin(6 * phi) +
-             (315 * e.e8 / 131072) * std::sin(8 * phi));
+      e.a *
+      (e.m0 * phi -
+       (3 * e.e2 / 8 + 3 * e.e4 / 32 + 45 * e.e6 / 1024 + 105 * e.e8 / 4096) * std::sin(2 * phi) +
+       (15 * e.e4 / 256 + 45 * e.e6 / 1024 + 525 * e.e8 / 16384) * std::sin(4 * phi) -
+       (35 * e.e6 / 3072 + 175 * e.e8 / 12288) * std::sin(6 * phi) +
+       (315 * e.e8 / 131072) * std::sin(8 * phi));
 
   easting = kScale * n *
                 (aa + (1 - tt + cc) * aa3 / 6 +
@@ -268,9 +270,10 @@ void UTMtoLL(int ellipsoidIndex, double northing, double easting, const std::str
   const double d = (easting - kFalseEasting) / (kScale * n1);
   const double d2 = d * d, d3 = d2 * d, d4 = d3 * d, d5 = d4 * d, d6 = d5 * d;
 
-  lat = (phi1 - (n1 * tanPhi1 / r1) *
-                    (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * e.ep2) * d4 / 24 +
-                     (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * e.ep2 - 3 * c1 * c1) * d6 / 720)) *
+  lat = (phi1 -
+         (n1 * tanPhi1 / r1) *
+             (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * e.ep2) * d4 / 24 +
+              (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * e.ep2 - 3 * c1 * c1) * d6 / 720)) *
         Rad2Deg;
   lon = (d - (1 + 2 * t1 + c1) * d3 / 6 +
          (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * e.ep2 + 24 * t1 * t1) * d5 / 120) /

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "LeapSeconds.h"
-#include "TimeScale.h"
 #include "TVornUtil.h"
+#include "TimeScale.h"
 
 namespace kVornUtil {
 namespace detail {
 namespace {
 
-constexpr std::int64_t kNTPToUnix = 2208988800;         // 1900-01-01 to 1970-01-01
-constexpr std::int64_t kNTPToGPSEpoch = 2524953600;     // 1900-01-01 to 1980-01-06
-constexpr int kTAIMinusUTCAtGPSEpoch = 19;              // so GPS - UTC = TAI - UTC - 19
+constexpr std::int64_t kNTPToUnix = 2208988800;      // 1900-01-01 to 1970-01-01
+constexpr std::int64_t kNTPToGPSEpoch = 2524953600;  // 1900-01-01 to 1980-01-06
+constexpr int kTAIMinusUTCAtGPSEpoch = 19;           // so GPS - UTC = TAI - UTC - 19
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::size_t kMaxListBytes = 1 << 20;          // the IERS list is about 5 kB
+constexpr std::size_t kMaxListBytes = 1 << 20;  // the IERS list is about 5 kB
 
 // The entries of the IERS list up to 2017-01-01, which the compiled-in table (LeapVal, from
 // 1981 on) agrees with: NTP second of the 00:00:00 UTC of the change, TAI - UTC from then on.
@@ -63,15 +63,22 @@ constexpr KnownEntry kKnown[] = {
     {3692217600, 37},  // 2017-01-01, LeapVal[17]
 };
 constexpr int kKnownCount = static_cast<int>(sizeof kKnown / sizeof kKnown[0]);
-static_assert(kKnownCount - 10 == LeapValCount, "LeapVal holds the known entries after the GPS epoch");
+static_assert(kKnownCount - 10 == LeapValCount,
+              "LeapVal holds the known entries after the GPS epoch");
 
 // The list the compiled-in table agrees with: IERS, updated 2025-07-07, expiring 2026-06-28
 // (tzdata 2025b's leap-seconds.list). The expiry's GPS second adds the 18 leap seconds.
 constexpr std::int64_t kCompiledExpiryNTP = 3991593600;
 constexpr std::int64_t kCompiledUpdatedNTP = 3960835200;
-constexpr InUseTable kCompiledTable = {
-    INT64_MAX, INT64_MAX, nullptr, 0, kCompiledExpiryNTP,
-    kCompiledExpiryNTP - kNTPToGPSEpoch + LeapValCount, kCompiledUpdatedNTP, "compiled-in", false};
+constexpr InUseTable kCompiledTable = {INT64_MAX,
+                                       INT64_MAX,
+                                       nullptr,
+                                       0,
+                                       kCompiledExpiryNTP,
+                                       kCompiledExpiryNTP - kNTPToGPSEpoch + LeapValCount,
+                                       kCompiledUpdatedNTP,
+                                       "compiled-in",
+                                       false};
 
 // A loaded table with the storage its pointers name. Every one ever built stays reachable
 // from gLoaded (so a leak checker sees none) and is never freed.
@@ -81,7 +88,7 @@ struct LoadedTable {
   std::string source;
   const LoadedTable* older;
 };
-std::mutex gLoadMutex;                  // serialises loads, not the lookups
+std::mutex gLoadMutex;                 // serialises loads, not the lookups
 const LoadedTable* gLoaded = nullptr;  // guarded by gLoadMutex
 
 // --- Texts --------------------------------------------------------------------------------------
@@ -110,7 +117,8 @@ std::string NTPText(std::int64_t ntp, bool withTime) {
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
   } else {
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
   }
   return text;
 }
@@ -228,7 +236,8 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
   *list = ParsedList();
   const std::string prefix(name);
   auto fail = [&](int line, const std::string& reason) {
-    *error = line > 0 ? Cat({prefix, ":", Decimal(line), ": ", reason}) : Cat({prefix, ": ", reason});
+    *error =
+        line > 0 ? Cat({prefix, ":", Decimal(line), ": ", reason}) : Cat({prefix, ": ", reason});
     return false;
   };
   std::vector<Entry> entries;
@@ -253,15 +262,19 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
         const std::string_view word = NextWord(&rest);
         std::int64_t ntp = 0;
         if (!ReadNTP(word, &ntp) || !OnlyBlanks(rest))
-          return fail(lineNumber, Cat({"the ", what, " does not hold one count of NTP seconds: ", Shown(line)}));
+          return fail(lineNumber, Cat({"the ", what,
+                                       " does not hold one count of NTP seconds: ", Shown(line)}));
         seen = lineNumber;
         (expiry ? list->expiryNTP : list->updatedNTP) = ntp;
         (expiry ? expiryText : updatedText) = std::string(word);
       } else if (kind == 'h') {
         if (hashLine != 0)
-          return fail(lineNumber, Cat({"a second hash line (#h); the first is line ", Decimal(hashLine)}));
+          return fail(lineNumber,
+                      Cat({"a second hash line (#h); the first is line ", Decimal(hashLine)}));
         if (!ReadHash(rest, &hashHex))
-          return fail(lineNumber, Cat({"the hash line (#h) is not five words of hexadecimal digits: ", Shown(line)}));
+          return fail(
+              lineNumber,
+              Cat({"the hash line (#h) is not five words of hexadecimal digits: ", Shown(line)}));
         hashLine = lineNumber;
       }
       continue;  // any other '#' line is a comment
@@ -274,18 +287,21 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
     Entry e{0, 0, lineNumber};
     if (!ReadNTP(ntpWord, &e.ntp) || !ReadSeconds(taiWord, &e.taiMinusUTC) ||
         (!after.empty() && after[0] != '#')) {
-      return fail(lineNumber, Cat({"not an entry \"NTP-seconds TAI-UTC\" nor a comment: ", Shown(line)}));
+      return fail(lineNumber,
+                  Cat({"not an entry \"NTP-seconds TAI-UTC\" nor a comment: ", Shown(line)}));
     }
     hashed.append(ntpWord).append(taiWord);
     const std::string date = NTPText(e.ntp, false);
     if (e.ntp % kSecondsPerDay != 0)
-      return fail(lineNumber, Cat({"NTP second ", Decimal(e.ntp), " is not at 00:00:00 UTC (not a whole number of days)"}));
+      return fail(lineNumber, Cat({"NTP second ", Decimal(e.ntp),
+                                   " is not at 00:00:00 UTC (not a whole number of days)"}));
     const std::size_t k = entries.size();
     if (k > 0) {
       const Entry& before = entries.back();
       if (e.ntp <= before.ntp)
-        return fail(lineNumber, Cat({"entry ", date, " is not later than that of line ", Decimal(before.line),
-                                     ", ", NTPText(before.ntp, false), ": the entries must increase"}));
+        return fail(lineNumber,
+                    Cat({"entry ", date, " is not later than that of line ", Decimal(before.line),
+                         ", ", NTPText(before.ntp, false), ": the entries must increase"}));
       const int step = e.taiMinusUTC - before.taiMinusUTC;
       if (step != 1 && step != -1)
         return fail(lineNumber, Cat({"TAI-UTC steps from ", Decimal(before.taiMinusUTC), " to ",
@@ -293,26 +309,31 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
     }
     if (k < static_cast<std::size_t>(kKnownCount) &&
         (e.ntp != kKnown[k].ntp || e.taiMinusUTC != kKnown[k].taiMinusUTC)) {
-      return fail(lineNumber, Cat({"entry ", date, ", TAI-UTC ", Decimal(e.taiMinusUTC), " s, differs from entry ",
-                                   Decimal(static_cast<std::int64_t>(k) + 1), " of the compiled-in table, ",
-                                   NTPText(kKnown[k].ntp, false), ", TAI-UTC ", Decimal(kKnown[k].taiMinusUTC), " s"}));
+      return fail(
+          lineNumber,
+          Cat({"entry ", date, ", TAI-UTC ", Decimal(e.taiMinusUTC), " s, differs from entry ",
+               Decimal(static_cast<std::int64_t>(k) + 1), " of the compiled-in table, ",
+               NTPText(kKnown[k].ntp, false), ", TAI-UTC ", Decimal(kKnown[k].taiMinusUTC), " s"}));
     }
     entries.push_back(e);
   }
   if (entries.size() < static_cast<std::size_t>(kKnownCount)) {
     const KnownEntry& missing = kKnown[entries.size()];
-    return fail(0, Cat({"the list stops before the compiled-in entry ", NTPText(missing.ntp, false), ", TAI-UTC ",
-                        Decimal(missing.taiMinusUTC), " s (", Decimal(static_cast<std::int64_t>(entries.size())),
+    return fail(0, Cat({"the list stops before the compiled-in entry ", NTPText(missing.ntp, false),
+                        ", TAI-UTC ", Decimal(missing.taiMinusUTC), " s (",
+                        Decimal(static_cast<std::int64_t>(entries.size())),
                         " entries, 28 up to 2017-01-01 expected)"}));
   }
   if (expiryLine == 0) return fail(0, "no expiry date (a line \"#@ NTP-seconds\")");
   if (list->expiryNTP < entries.back().ntp)
-    return fail(expiryLine, Cat({"the expiry ", NTPText(list->expiryNTP, true), " precedes the last entry, ",
-                                 NTPText(entries.back().ntp, false), " (line ", Decimal(entries.back().line), ")"}));
+    return fail(expiryLine, Cat({"the expiry ", NTPText(list->expiryNTP, true),
+                                 " precedes the last entry, ", NTPText(entries.back().ntp, false),
+                                 " (line ", Decimal(entries.back().line), ")"}));
   if (hashLine != 0) {
     const std::string actual = Sha1Hex(Cat({updatedText, expiryText, hashed}));
     if (actual != hashHex)
-      return fail(hashLine, Cat({"the SHA-1 of the data is ", actual, ", not this hash: the file was changed or damaged"}));
+      return fail(hashLine, Cat({"the SHA-1 of the data is ", actual,
+                                 ", not this hash: the file was changed or damaged"}));
   }
   list->hashVerified = hashLine != 0;
   list->steps.clear();
@@ -371,7 +392,8 @@ namespace {
 bool ReadFile(const std::string& path, std::string* text, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    *error = Cat({path, ": cannot open: ", std::error_code(errno, std::generic_category()).message()});
+    *error =
+        Cat({path, ": cannot open: ", std::error_code(errno, std::generic_category()).message()});
     return false;
   }
   char buffer[16384];
@@ -391,7 +413,8 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
     return false;
   }
   if (readError != 0) {
-    *error = Cat({path, ": cannot read: ", std::error_code(readError, std::generic_category()).message()});
+    *error = Cat(
+        {path, ": cannot read: ", std::error_code(readError, std::generic_category()).message()});
     return false;
   }
   return true;
@@ -478,7 +501,8 @@ std::string LeapExpiryWarning(std::int64_t gps) {
   if (gps <= table.expiryGPS) return std::string();
   const std::string when = detail::ISOTextOf(table, gps);
   return detail::Cat({"GPS second ", detail::Decimal(gps), when.empty() ? "" : " (", when,
-                      when.empty() ? "" : " UTC)", " is past ", detail::NTPText(table.expiryNTP, true),
+                      when.empty() ? "" : " UTC)", " is past ",
+                      detail::NTPText(table.expiryNTP, true),
                       " UTC, the expiry of the leap-second table in use (", table.source,
                       "): a leap second announced since then would be missing, and times and sky "
                       "positions off by a second"});

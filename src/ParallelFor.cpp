@@ -44,7 +44,8 @@ void ParallelFor(std::size_t count, int threads,
   const std::size_t blocks = count / grain + (count % grain != 0);
   const std::size_t workers = std::min<std::size_t>(ThreadCount(threads), blocks);
   if (workers <= 1) {
-    for (std::size_t begin = 0; begin < count; begin += grain) fn(begin, begin + std::min(grain, count - begin));
+    for (std::size_t begin = 0; begin < count; begin += grain)
+      fn(begin, begin + std::min(grain, count - begin));
     return;
   }
 

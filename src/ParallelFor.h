@@ -10,9 +10,9 @@
 namespace kQZC::detail {
 
 // The number of threads a call asking for `requested` runs on: requested itself when it is
-// 1 or more (at most 1024); for 0, the positive integer in the environment variable QZC_NUM_THREADS when it
-// holds one (at most 1024), else the hardware's thread count (at least 1). A negative request
-// throws std::invalid_argument. Reads the environment with getenv: a program that changes
+// 1 or more (at most 1024); for 0, the positive integer in the environment variable QZC_NUM_THREADS
+// when it holds one (at most 1024), else the hardware's thread count (at least 1). A negative
+// request throws std::invalid_argument. Reads the environment with getenv: a program that changes
 // the environment from another thread at the same time serialises that itself.
 unsigned ThreadCount(int requested);
 

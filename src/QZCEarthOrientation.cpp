@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "Numeric.h"
-#include "TimeScale.h"
 #include "SiteConstants.h"
+#include "TimeScale.h"
 
 namespace kEOP {
 namespace {
@@ -29,8 +29,8 @@ namespace {
 // One day of the table: the values at 0h UTC and their change to the next day, the leap
 // second taken out of UT1 - UTC, so that a query is one multiply-add per value on one row.
 struct Row {
-  double fValue[3];   // UT1 - UTC (s), x, y (arcsec)
-  double fChange[3];  // to the next row (0 on the last row)
+  double fValue[3];     // UT1 - UTC (s), x, y (arcsec)
+  double fChange[3];    // to the next row (0 on the last row)
   bool fNextPredicted;  // the next row is a prediction: astropy's status is the later row's
 };
 
@@ -239,7 +239,9 @@ std::string_view Columns(std::string_view line, std::size_t first, std::size_t l
   return Trim(line.substr(first - 1, last - first + 1));
 }
 
-char Column(std::string_view line, std::size_t at) { return line.size() >= at ? line[at - 1] : ' '; }
+char Column(std::string_view line, std::size_t at) {
+  return line.size() >= at ? line[at - 1] : ' ';
+}
 
 // --- Reading ------------------------------------------------------------------------------------
 
@@ -300,26 +302,29 @@ bool LooksLikeC04(std::string_view line) {
 }
 
 bool ReadC04(std::string_view line, int lineNumber, Day& out, std::string& reason) {
-  static const char* const kNames[16] = {"year", "month", "day", "MJD", "x", "y", "UT1-UTC",
-                                         "LOD", "dX", "dY", "x error", "y error",
-                                         "UT1-UTC error", "LOD error", "dX error", "dY error"};
+  static const char* const kNames[16] = {
+      "year",          "month",     "day",      "MJD",     "x",       "y",
+      "UT1-UTC",       "LOD",       "dX",       "dY",      "x error", "y error",
+      "UT1-UTC error", "LOD error", "dX error", "dY error"};
   const Tokens tokens(line);
   if (tokens.fCount != 16) {
-    reason = "expected the 16 numbers of an EOP 14 C04 line, found " +
-             Int(tokens.fCount) + " fields";
+    reason =
+        "expected the 16 numbers of an EOP 14 C04 line, found " + Int(tokens.fCount) + " fields";
     return false;
   }
   int date[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) {
     if (!ParseInt(tokens.fField[k], date[k])) {
-      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) + "' is not a whole number";
+      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) +
+               "' is not a whole number";
       return false;
     }
   }
   double numbers[16] = {};
   for (int k = 3; k < 16; ++k) {
     if (!ParseDouble(tokens.fField[k], numbers[k])) {
-      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) + "' is not a finite number";
+      reason = std::string("the ") + kNames[k] + " '" + std::string(tokens.fField[k]) +
+               "' is not a finite number";
       return false;
     }
   }
@@ -379,8 +384,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
                            {"Bulletin A UT1-UTC", 59, 68, &dut1A}};
   for (const Field& f : fieldsA) {
     if (!ParseDouble(Columns(line, f.fFirst, f.fLast), *f.fValue)) {
-      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" +
-               Int(f.fLast) + " is not a finite number";
+      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" + Int(f.fLast) +
+               " is not a finite number";
       return -1;
     }
   }
@@ -395,8 +400,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
     const std::string_view text = Columns(line, f.fFirst, f.fLast);
     if (text.empty()) continue;
     if (!ParseDouble(text, *f.fValue)) {
-      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" +
-               Int(f.fLast) + " is not a finite number";
+      reason = std::string("the ") + f.fName + " in columns " + Int(f.fFirst) + "-" + Int(f.fLast) +
+               " is not a finite number";
       return -1;
     }
     haveB[k] = true;
@@ -413,8 +418,8 @@ int ReadFinals(std::string_view line, int lineNumber, Day& out, std::string& rea
 // The values of one day in their ranges, and its UT1 - UTC against the day before.
 bool CheckDay(const Day& day, const Day* before, std::string& reason) {
   if (before != nullptr && day.fMJD != before->fMJD + 1) {
-    reason = "MJD " + Int(day.fMJD) + " does not follow MJD " +
-             Int(before->fMJD) + " (line " + Int(before->fLine) + ") by one day";
+    reason = "MJD " + Int(day.fMJD) + " does not follow MJD " + Int(before->fMJD) + " (line " +
+             Int(before->fLine) + ") by one day";
     return false;
   }
   const struct {
@@ -424,8 +429,8 @@ bool CheckDay(const Day& day, const Day* before, std::string& reason) {
   } values[] = {{"x", day.fX, "arcsec"}, {"y", day.fY, "arcsec"}, {"UT1-UTC", day.fDUT1, "s"}};
   for (const auto& v : values) {
     if (!(std::fabs(v.fValue) < 1)) {
-      reason = std::string(v.fName) + " = " + Number(v.fValue) + " " + v.fUnit + " is not within +-1 " +
-               v.fUnit;
+      reason = std::string(v.fName) + " = " + Number(v.fValue) + " " + v.fUnit +
+               " is not within +-1 " + v.fUnit;
       return false;
     }
   }
@@ -433,7 +438,8 @@ bool CheckDay(const Day& day, const Day* before, std::string& reason) {
     const double change = day.fDUT1 - before->fDUT1;
     const double step = UTCStepAt(day.fMJD);
     if (!(std::fabs(change - step) <= 0.01)) {
-      const std::string on = " at MJD " + Int(day.fMJD) + " (" + DateText(DateOfMJD(day.fMJD)) + ")";
+      const std::string on =
+          " at MJD " + Int(day.fMJD) + " (" + DateText(DateOfMJD(day.fMJD)) + ")";
       if (step == 0) {
         reason = "UT1-UTC jumps by " + Number(change) + " s" + on +
                  ", where UTC has no step (is the leap-second table out of date?)";
@@ -495,7 +501,8 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
     if (table.fKind == Kind::None) {
       // Until the first data line: a header line, which does not start with a digit or a sign.
       const char first = Trim(line).front();
-      const bool number = (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
+      const bool number =
+          (first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.';
       if (LooksLikeFinals(line)) {
         table.fKind = Kind::Finals2000A;
       } else if (LooksLikeC04(line)) {
@@ -583,8 +590,8 @@ TValues AtDay(const Table* t, std::int64_t day, double f) {
   if (day >= t->fLastMJD) return Held(t->fRows.back(), Status::After);
   const std::int64_t index = day - t->fFirstMJD;
   const Row& r = t->fRows[static_cast<std::size_t>(index)];
-  return {r.fValue[0] + f * r.fChange[0], r.fValue[1] + f * r.fChange[1], r.fValue[2] + f * r.fChange[2],
-          r.fNextPredicted ? Status::Predicted : Status::Inside};
+  return {r.fValue[0] + f * r.fChange[0], r.fValue[1] + f * r.fChange[1],
+          r.fValue[2] + f * r.fChange[2], r.fNextPredicted ? Status::Predicted : Status::Inside};
 }
 
 using kQZC::detail::kNaN;
@@ -621,7 +628,11 @@ TTableInfo Info() {
   std::uint64_t generation = 0;
   const Table* t = Acquire(generation);
   if (t == nullptr) return {Kind::None, {}, 0, 0, 0, 0};
-  TTableInfo info{t->fKind, t->fName, t->fFirstMJD, t->fLastMJD, t->fLastObservedMJD,
+  TTableInfo info{t->fKind,
+                  t->fName,
+                  t->fFirstMJD,
+                  t->fLastMJD,
+                  t->fLastObservedMJD,
                   t->fLastMJD - t->fFirstMJD + 1};
   Release(t);
   return info;
@@ -669,28 +680,38 @@ TValues AtGPS(double gps) {
 
 bool WarnOnce(Status status) {
   static std::atomic<bool> warned{false};
-  if (status != Status::Before && status != Status::After && status != Status::NoTable) return false;
+  if (status != Status::Before && status != Status::After && status != Status::NoTable)
+    return false;
   if (warned.load(std::memory_order_relaxed)) return false;
   return !warned.exchange(true, std::memory_order_relaxed);
 }
 
 const char* StatusName(Status status) {
   switch (status) {
-    case Status::Inside: return "inside";
-    case Status::Predicted: return "predicted";
-    case Status::Before: return "before";
-    case Status::After: return "after";
-    case Status::NoTable: return "no table";
-    case Status::NotATime: return "not a time";
+    case Status::Inside:
+      return "inside";
+    case Status::Predicted:
+      return "predicted";
+    case Status::Before:
+      return "before";
+    case Status::After:
+      return "after";
+    case Status::NoTable:
+      return "no table";
+    case Status::NotATime:
+      return "not a time";
   }
   return "unknown";
 }
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::None: return "none";
-    case Kind::C04: return "EOP 14 C04";
-    case Kind::Finals2000A: return "finals2000A";
+    case Kind::None:
+      return "none";
+    case Kind::C04:
+      return "EOP 14 C04";
+    case Kind::Finals2000A:
+      return "finals2000A";
   }
   return "unknown";
 }

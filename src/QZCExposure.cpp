@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "TimeScale.h"
 #include "ParallelFor.h"
 #include "SiteConstants.h"
 #include "TVornUtil.h"
+#include "TimeScale.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ struct Epoch {
   std::vector<double> ps;       // sum of (seconds / dBin) (sin s_{b+1} - sin s_b)
   std::vector<double> pc;       // sum of (seconds / dBin) (cos s_{b+1} - cos s_b)
   double rotation[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // ICRS to the epoch's CIRS
-  double jd = kNaN;             // TT Julian date of the rotation
+  double jd = kNaN;                                           // TT Julian date of the rotation
 };
 
 // The kernel's integral, in seconds, over the hour angles within the cut for one epoch:
@@ -164,13 +164,15 @@ double Integral(const Epoch& e, double dBin, double a, double b, double alpha, d
   const std::size_t n = e.seconds.size();
   // Whole bins [k0, k1).
   auto whole = [&](std::size_t k0, std::size_t k1) {
-    return a * (e.p0[k1] - e.p0[k0]) + b * (cosAlpha * (e.ps[k1] - e.ps[k0]) - sinAlpha * (e.pc[k1] - e.pc[k0]));
+    return a * (e.p0[k1] - e.p0[k0]) +
+           b * (cosAlpha * (e.ps[k1] - e.ps[k0]) - sinAlpha * (e.pc[k1] - e.pc[k0]));
   };
   if (am >= kPi) return whole(0, n);
   // Part [x0, x1] (bin units) of bin k, where the coverage is even.
   auto part = [&](std::size_t k, double x0, double x1) {
     const double density = e.seconds[k] / dBin;
-    return density * (a * (x1 - x0) * dBin + b * (std::sin(x1 * dBin - alpha) - std::sin(x0 * dBin - alpha)));
+    return density *
+           (a * (x1 - x0) * dBin + b * (std::sin(x1 * dBin - alpha) - std::sin(x0 * dBin - alpha)));
   };
   // [x0, x1] with 0 <= x0 <= x1 <= n.
   auto segment = [&](double x0, double x1) {
@@ -206,15 +208,18 @@ namespace {
 
 void CheckOptions(const TExposureOptions& o) {
   if (!(o.areaKm2 >= 0) || std::isinf(o.areaKm2))
-    throw std::invalid_argument("TExposure: areaKm2 must be 0 (relative) or a positive finite area");
+    throw std::invalid_argument(
+        "TExposure: areaKm2 must be 0 (relative) or a positive finite area");
   if (o.lstBins < 16 || o.lstBins > (std::size_t{1} << 24))
     throw std::invalid_argument("TExposure: lstBins must be 16 to 2^24");
   if (!(o.epochDays >= 1 && o.epochDays <= 36525))
     throw std::invalid_argument("TExposure: epochDays must be 1 to 36525");
   if (!(std::fabs(o.latitudeDeg) <= 90))
     throw std::invalid_argument("TExposure: latitudeDeg must be within [-90, 90]");
-  if (!std::isfinite(o.longitudeDeg)) throw std::invalid_argument("TExposure: longitudeDeg must be finite");
-  if (o.threads < 0) throw std::invalid_argument("TExposure: threads must be 0 (automatic) or positive");
+  if (!std::isfinite(o.longitudeDeg))
+    throw std::invalid_argument("TExposure: longitudeDeg must be finite");
+  if (o.threads < 0)
+    throw std::invalid_argument("TExposure: threads must be 0 (automatic) or positive");
   if (o.frame != TExposureFrame::kOfDate && o.frame != TExposureFrame::kICRS)
     throw std::invalid_argument("TExposure: unknown frame");
 }
@@ -259,7 +264,8 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
   auto turnsAt = [&](double d) {
     if (icrs) return (0.7790572732640 + 0.00273781191135448 * d) + d + lonTurns;
     const double t = d / kQZC::DaysPerCentury;
-    const double theta = (360.98564736629 * d + 280.46061837) + t * t * (0.000387933 - t / 38710000);
+    const double theta =
+        (360.98564736629 * d + 280.46061837) + t * t * (0.000387933 - t / 38710000);
     return theta / 360 + lonTurns;
   };
 
@@ -268,9 +274,11 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
     const double t0 = startGps[i], t1 = endGps[i];
     const double eta = efficiency ? efficiency[i] : 1.0;
     if (!(t0 >= 0 && t1 <= kGPSEnd && t0 <= t1))
-      throw std::invalid_argument(Numbered("TExposure: interval %zu is not within 0 <= start <= end <= 2^32 GPS seconds", i));
+      throw std::invalid_argument(Numbered(
+          "TExposure: interval %zu is not within 0 <= start <= end <= 2^32 GPS seconds", i));
     if (!(eta >= 0) || std::isinf(eta))
-      throw std::invalid_argument(Numbered("TExposure: efficiency %zu is not a finite value >= 0", i));
+      throw std::invalid_argument(
+          Numbered("TExposure: efficiency %zu is not a finite value >= 0", i));
     m.uptime += t1 - t0;
     m.efficient += eta * (t1 - t0);
     if (eta == 0 || t1 == t0) continue;
@@ -282,8 +290,10 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
       if (icrs) {
         const double ttDays = (a + kTTMinusGPS) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
         epoch = static_cast<std::int64_t>(std::floor(ttDays / options.epochDays));
-        const double edge = ((static_cast<double>(epoch + 1) * options.epochDays - kEpochDaysFromJ2000) *
-                             kQZC::SecondsPerDay) - kTTMinusGPS;
+        const double edge =
+            ((static_cast<double>(epoch + 1) * options.epochDays - kEpochDaysFromJ2000) *
+             kQZC::SecondsPerDay) -
+            kTTMinusGPS;
         if (edge > a) b = std::min(b, edge);
       }
       const int leap = kQZC::detail::LeapAtGPS(static_cast<std::int64_t>(std::floor(a)));
@@ -297,7 +307,8 @@ TExposure::TExposure(const double* startGps, const double* endGps, std::size_t c
       Accumulator& acc = gather.try_emplace(epoch, bins).first->second;
       acc.Add(start, span, seconds);
       acc.weight += seconds;
-      acc.weightTime += seconds * (((a + b) / 2 + kTTMinusGPS) / kQZC::SecondsPerDay + kEpochDaysFromJ2000);
+      acc.weightTime +=
+          seconds * (((a + b) / 2 + kTTMinusGPS) / kQZC::SecondsPerDay + kEpochDaysFromJ2000);
       a = b;
     }
   }
@@ -369,7 +380,9 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
   const double scale = m.options.areaKm2 > 0 ? m.options.areaKm2 / kQZCExposure::SecondsPerYear
                                              : (m.uptime > 0 ? 1 / m.uptime : kNaN);
   const bool icrs = m.options.frame == TExposureFrame::kICRS;
-  kQZC::detail::ParallelFor(count, m.options.threads, [&](std::size_t begin, std::size_t end) {
+  kQZC::detail::ParallelFor(
+      count, m.options.threads,
+      [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) {
       const double dec = decDeg[i];
       double ra = std::fmod(raDeg[i], 360.0);
@@ -384,13 +397,14 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
       double sum = 0;
       for (const Epoch& e : m.epochs) {
         if (!icrs) {
-          sum += Integral(e, m.dBin, m.sinLat * sinDelta, m.cosLat * cosDelta, alpha, cosAlpha, sinAlpha,
-                            cosThetaMax);
+          sum += Integral(e, m.dBin, m.sinLat * sinDelta, m.cosLat * cosDelta, alpha, cosAlpha,
+                          sinAlpha, cosThetaMax);
           continue;
         }
         const double p[3] = {cosDelta * cosAlpha, cosDelta * sinAlpha, sinDelta};
         double q[3];
-        for (int r = 0; r < 3; ++r) q[r] = e.rotation[r][0] * p[0] + e.rotation[r][1] * p[1] + e.rotation[r][2] * p[2];
+        for (int r = 0; r < 3; ++r)
+          q[r] = e.rotation[r][0] * p[0] + e.rotation[r][1] * p[1] + e.rotation[r][2] * p[2];
         const double rho = std::sqrt(q[0] * q[0] + q[1] * q[1]);
         const double sinD = std::max(-1.0, std::min(1.0, q[2]));
         double ca = 1, sa = 0, al = 0;
@@ -406,5 +420,6 @@ void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t 
       // Rounding in the prefix sums can leave a hair below 0 where nothing is seen.
       exposure[i] = std::max(0.0, sum) * scale;
     }
-  }, 256);
+      },
+      256);
 }

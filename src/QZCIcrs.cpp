@@ -8,9 +8,9 @@
 #include <cstring>
 #include <limits>
 
-#include "Numeric.h"
 #include "IcrsRoad.h"
 #include "LatLong_UTMConversion.h"
+#include "Numeric.h"
 #include "SiteConstants.h"
 
 namespace {
@@ -19,7 +19,7 @@ using kQZC::detail::TIcrsInstant;
 using kQZC::detail::TObserverFrame;
 
 using kQZC::detail::kNaN;
-constexpr double kDeg = ERFA_DD2R;  // radians per degree
+constexpr double kDeg = ERFA_DD2R;           // radians per degree
 constexpr double kUTMCentralMeridian = -69;  // zone 19, degrees
 
 std::uint64_t Bits(double v) {
@@ -73,7 +73,8 @@ double GridConvergence(double phi, double dlambda) {
   const double eta2 = kEp2 * c * c;
   const double l2 = dlambda * dlambda;
   return dlambda * s *
-         (1 + l2 * c * c / 3 * (1 + 3 * eta2 + 2 * eta2 * eta2) + l2 * l2 * c * c * (2 * c * c - s * s) / 15);
+         (1 + l2 * c * c / 3 * (1 + 3 * eta2 + 2 * eta2 * eta2) +
+          l2 * l2 * c * c * (2 * c * c - s * s) / 15);
 }
 
 // The frame at a site-plane point: its geodetic position (xy2ne, UTMtoLL in the site's zone)
@@ -137,19 +138,22 @@ struct TObserverCache {
 
 const TObserverFrame& SiteFrame(double x, double y, const TOrientation& eo) {
   thread_local TObserverCache cache;
-  return cache.Frame(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp, [&](kQZC::detail::TObserverSite* site) {
+  return cache.Frame(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp,
+                     [&](kQZC::detail::TObserverSite* site) {
     const TSitePoint p = SitePoint(x, y);
-    kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN, p.aE, site);
+    kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN,
+                                   p.aE, site);
   });
 }
 
-const TObserverFrame& HorizontalFrame(double lat, double lon, double heightM, const TOrientation& eo) {
+const TObserverFrame& HorizontalFrame(double lat, double lon, double heightM,
+                                      const TOrientation& eo) {
   thread_local TObserverCache cache;
   return cache.Frame(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
                      [&](kQZC::detail::TObserverSite* site) {
-                       // Local frame (south, east, up): the azimuth from the south towards the west.
-                       kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
-                     });
+    // Local frame (south, east, up): the azimuth from the south towards the west.
+    kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
+  });
 }
 
 // Components in (south, east, up) of the library's horizontal direction, and back.

@@ -72,7 +72,9 @@ void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t see
   if (sets > std::numeric_limits<std::size_t>::max() / n)
     throw std::length_error("scramble: sets * count overflows");
   const std::size_t total = sets * n;
-  kQZC::detail::ParallelFor(total, threads, [&](std::size_t begin, std::size_t end) {
+  kQZC::detail::ParallelFor(
+      total, threads,
+      [&](std::size_t begin, std::size_t end) {
     std::size_t set = begin / n, i = begin % n;
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t j = static_cast<std::size_t>(scrambleindex(seed, set, i, n));
@@ -92,7 +94,8 @@ void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t see
         ++set;
       }
     }
-  }, 4096);
+      },
+      4096);
 }
 
 TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights) {

@@ -4,8 +4,8 @@
 #include <ctime>
 
 #include "Numeric.h"
-#include "TimeScale.h"
 #include "TShowerParams.h"
+#include "TimeScale.h"
 
 using kQZC::detail::AsinOfSine;
 using kQZC::detail::kNaN;
@@ -20,8 +20,8 @@ constexpr double kRadToDeg = 180 / kPi;
 
 // Galactic frame of the calculator: the ascending node of the galactic plane on the equator at
 // ra 282.85 deg and l 32.933 deg, inclination 62.867 deg (pole at ra 192.85, dec 27.133).
-constexpr double kNodeRA = 4.936663789265961;           // 282.85 deg
-constexpr double kNodeL = 0.5747892825592925;           // 32.933 deg
+constexpr double kNodeRA = 4.936663789265961;            // 282.85 deg
+constexpr double kNodeL = 0.5747892825592925;            // 32.933 deg
 constexpr double kCosInclination = 0.45605755741455334;  // cos 62.867 deg
 constexpr double kSinInclination = 0.889950281939992;    // sin 62.867 deg
 
@@ -99,9 +99,7 @@ double TQZSky::ut2gmst() const {
   return 24 * (r - std::trunc(r)) + fDate.hour * 366.25 / 365.25;
 }
 
-double TQZSky::ut2gst() const {
-  return std::fmod(ut2gmst() + fDeltaPsi * CosDeg(fEps) / 15, 24);
-}
+double TQZSky::ut2gst() const { return std::fmod(ut2gmst() + fDeltaPsi * CosDeg(fEps) / 15, 24); }
 
 void TQZSky::nut() {
   const double t = (fJD - 2415020) / 36525;
@@ -130,15 +128,17 @@ void TQZSky::nut() {
   fDeltaEps = deps / 3600;
   fSunLong = sunL + (1.91946 - 0.004789 * t - 0.000014 * t2) * SinDeg(sunM) +
              (0.020094 - 0.0001 * t) * SinDeg(2 * sunM) + 0.000293 * SinDeg(3 * sunM);
-  fEps = 23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t2 * t +
-         0.00256 * CosDeg(node);
+  fEps =
+      23.452294 - 0.0130125 * t - 0.00000164 * t2 + 0.000000503 * t2 * t + 0.00256 * CosDeg(node);
 }
 
 void TQZSky::ho2eq() {
   const double a = fAz * kDegToRad, h = fAlt * kDegToRad, phi = fLat * kDegToRad;
-  const double dec = AsinOfSine(std::sin(h) * std::sin(phi) - std::cos(h) * std::cos(phi) * std::cos(a));
-  const double hourAngle = std::atan2(std::cos(h) * std::sin(a),
-                                      std::cos(phi) * std::sin(h) + std::sin(phi) * std::cos(h) * std::cos(a));
+  const double dec =
+      AsinOfSine(std::sin(h) * std::sin(phi) - std::cos(h) * std::cos(phi) * std::cos(a));
+  const double hourAngle =
+      std::atan2(std::cos(h) * std::sin(a),
+                 std::cos(phi) * std::sin(h) + std::sin(phi) * std::cos(h) * std::cos(a));
   double ra = 15 * fGST - fLong - hourAngle * kRadToDeg;
   if (ra < 0) ra += 360;
   if (ra > 360) ra -= 360;
@@ -149,11 +149,12 @@ void TQZSky::ho2eq() {
 void TQZSky::eq2gal() {
   const double x = fRA * kDegToRad - kNodeRA;
   const double dec = fDec * kDegToRad;
-  const double b = AsinOfSine(std::sin(dec) * kCosInclination -
-                             std::cos(dec) * std::sin(x) * kSinInclination);
-  double l = std::atan2(std::sin(dec) * kSinInclination + std::cos(dec) * std::sin(x) * kCosInclination,
-                        std::cos(dec) * std::cos(x)) +
-             kNodeL;
+  const double b =
+      AsinOfSine(std::sin(dec) * kCosInclination - std::cos(dec) * std::sin(x) * kSinInclination);
+  double l =
+      std::atan2(std::sin(dec) * kSinInclination + std::cos(dec) * std::sin(x) * kCosInclination,
+                 std::cos(dec) * std::cos(x)) +
+      kNodeL;
   if (l > kPi) l -= 2 * kPi;
   fGalL = l * kRadToDeg;
   fGalB = b * kRadToDeg;

@@ -39,8 +39,8 @@ void LocalDirection(double u, double v, double x, double y, double* uLocal, doub
 
 TShowerParams::TShowerParams()
     : fPar0(0), fU(0), fV(0), fX(0), fY(0), fPar5(0), fPar6(0), fPar7(0), fAux1(0), fAux2(0),
-      fAux3(0), fCov{}, fAux4(0), fAux5(0), fAux6(0), fAux7(0), fFlag(false), fAux8(0),
-      fAux9(0), fAux10(0), fAux11(0), fGPSSecond(0) {}
+      fAux3(0), fCov{}, fAux4(0), fAux5(0), fAux6(0), fAux7(0), fFlag(false), fAux8(0), fAux9(0),
+      fAux10(0), fAux11(0), fGPSSecond(0) {}
 
 TShowerParams::~TShowerParams() = default;
 
@@ -128,11 +128,12 @@ double TShowerParams::B() const {
 }
 
 double TShowerParams::dPhi(std::string unit) const {
-  return InUnit(kQZC::detail::ShowerDPhi(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]),
-                unit);
+  return InUnit(
+      kQZC::detail::ShowerDPhi(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]), unit);
 }
 
 double TShowerParams::dTheta(std::string unit) const {
   return InUnit(
-      kQZC::detail::ShowerDTheta(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]), unit);
+      kQZC::detail::ShowerDTheta(Theta("rad"), Phi("rad"), fCov[1][1], fCov[2][2], fCov[1][2]),
+      unit);
 }

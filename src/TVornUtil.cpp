@@ -51,8 +51,8 @@ void UTC2Date(long unixSecond, int& day, int& month, int& year) {
   UTC2Date(unixSecond, day, month, year, hour, minute, second);
 }
 
-void GPS2Date(const std::uint32_t& gps, int& day, int& month, int& year, int& hour,
-              int& minute, int& second) {
+void GPS2Date(const std::uint32_t& gps, int& day, int& month, int& year, int& hour, int& minute,
+              int& second) {
   UTC2Date(static_cast<long>(gps) + kQZC::GPSEpochUnix, day, month, year, hour, minute, second);
 }
 

@@ -60,7 +60,8 @@ inline int LeapOfGPS(std::int64_t gps, Table table) {
     if (gps > static_cast<std::int64_t>(LeapVal[k]) + k) {
       if (k == LeapValCount - 1) {
         const InUseTable* t = table(gps);
-        if (t != nullptr && gps >= t->extraFromGPS) return kVornUtil::detail::ExtraLeapAtGPS(*t, gps);
+        if (t != nullptr && gps >= t->extraFromGPS)
+          return kVornUtil::detail::ExtraLeapAtGPS(*t, gps);
       }
       return k + 1;
     }
@@ -86,7 +87,8 @@ inline int LeapOfUTC(std::int64_t utc, Table table) {
 int LeapAtGPS(std::int64_t gps) {
   using kVornUtil::detail::FirstLoadedGPS;
   using kVornUtil::detail::TableInUse;
-  return LeapOfGPS(gps, [](std::int64_t g) { return g >= FirstLoadedGPS() ? &TableInUse() : nullptr; });
+  return LeapOfGPS(gps,
+                   [](std::int64_t g) { return g >= FirstLoadedGPS() ? &TableInUse() : nullptr; });
 }
 
 int LeapAtGPS(const InUseTable& table, std::int64_t gps) {
@@ -100,7 +102,8 @@ std::int64_t UnixSecondAtGPS(std::int64_t gps) { return UTCCountAtGPS(gps) + GPS
 int LeapAtUTC(std::int64_t utc) {
   using kVornUtil::detail::FirstLoadedUTC;
   using kVornUtil::detail::TableInUse;
-  return LeapOfUTC(utc, [](std::int64_t u) { return u >= FirstLoadedUTC() ? &TableInUse() : nullptr; });
+  return LeapOfUTC(utc,
+                   [](std::int64_t u) { return u >= FirstLoadedUTC() ? &TableInUse() : nullptr; });
 }
 
 int LeapAtUTC(const InUseTable& table, std::int64_t utc) {

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     qzc::CsvRow row;
     auto take = [&] {
       while (reader.Next(&row)) {
-        std::printf("{\"line\": %llu, \"last\": %llu, \"text\": ", static_cast<unsigned long long>(row.line),
+        std::printf("{\"line\": %llu, \"last\": %llu, \"text\": ",
+                    static_cast<unsigned long long>(row.line),
                     static_cast<unsigned long long>(row.lastLine));
         PutJson(row.text);
         if (row.bad != qzc::CsvBad::kNone) {

@@ -72,16 +72,17 @@ void ForEachDay(int y0, int y1, F f) {
 // --- Julian dates ----------------------------------------------------------------------------
 
 TEST(date2jd, WorkedValues) {
-  struct Case { int y, m; double d, jd; };
+  struct Case {
+    int y, m;
+    double d, jd;
+  };
   const Case cases[] = {
-      {2000, 1, 1.5, 2451545.0},
-      {1957, 10, 4.81, 2436116.31},  // Sputnik 1 (Meeus, example 7.a)
-      {333, 1, 27.5, 1842713.0},     // Meeus, example 7.b
-      {-4712, 1, 1.5, 0.0},
-      {1582, 10, 4.0, 2299159.5},    // the last Julian day ...
-      {1582, 10, 15.0, 2299160.5},   // ... and the first Gregorian day
-      {1582, 10, 10.0, 2299165.5},   // a dropped day is taken as Julian
-      {1980, 1, 6.0, 2444244.5},     // the GPS epoch
+      {2000, 1, 1.5, 2451545.0},   {1957, 10, 4.81, 2436116.31},  // Sputnik 1 (Meeus, example 7.a)
+      {333, 1, 27.5, 1842713.0},                                  // Meeus, example 7.b
+      {-4712, 1, 1.5, 0.0},        {1582, 10, 4.0, 2299159.5},    // the last Julian day ...
+      {1582, 10, 15.0, 2299160.5},                                // ... and the first Gregorian day
+      {1582, 10, 10.0, 2299165.5},  // a dropped day is taken as Julian
+      {1980, 1, 6.0, 2444244.5},    // the GPS epoch
   };
   for (const Case& c : cases) {
     double jd = -1;
@@ -98,10 +99,15 @@ TEST(date2jd, WorkedValues) {
 }
 
 TEST(date2jd, DaysAndMonthsOutOfRangeRollOver) {
-  struct Case { int y, m; double d; int y2, m2; double d2; };
+  struct Case {
+    int y, m;
+    double d;
+    int y2, m2;
+    double d2;
+  };
   const Case cases[] = {
-      {2000, 1, 32.0, 2000, 2, 1.0},  {2000, 3, 0.0, 2000, 2, 29.0},
-      {1999, 13, 1.0, 2000, 1, 1.0},  {1999, 14, 29.0, 2000, 2, 29.0},
+      {2000, 1, 32.0, 2000, 2, 1.0},   {2000, 3, 0.0, 2000, 2, 29.0},
+      {1999, 13, 1.0, 2000, 1, 1.0},   {1999, 14, 29.0, 2000, 2, 29.0},
       {2000, 0, 31.0, 1999, 12, 31.0}, {2000, 2, 30.5, 2000, 3, 1.5},
   };
   for (const Case& c : cases) {
@@ -113,7 +119,11 @@ TEST(date2jd, DaysAndMonthsOutOfRangeRollOver) {
 }
 
 TEST(jd2date, WorkedValues) {
-  struct Case { double jd; int y, m; double d; };
+  struct Case {
+    double jd;
+    int y, m;
+    double d;
+  };
   const Case cases[] = {
       {2299160.5, 1582, 10, 15.0}, {2299159.5, 1582, 10, 4.0}, {0.0, -4712, 1, 1.5},
       {2444244.5, 1980, 1, 6.0},   {2451545.0, 2000, 1, 1.5},  {-0.5, -4712, 1, 1.0},
@@ -226,8 +236,8 @@ TEST(JulianDate, IntegerFloorsGiveTheBitsOfMeeusDoubleFloors) {
     jd2date(jd, &y, &m, &d);
     MeeusJD2Date(jd, &ry, &rm, &rd);
     if ((y != ry || m != rm || !SameBits(d, rd)) && ++failures <= 5)
-      ADD_FAILURE() << "JD " << jd << ": " << y << "-" << m << "-" << d << " vs " << ry << "-"
-                    << rm << "-" << rd;
+      ADD_FAILURE() << "JD " << jd << ": " << y << "-" << m << "-" << d << " vs " << ry << "-" << rm
+                    << "-" << rd;
   };
   // Months in and out of range, around the reform and far from it.
   for (int y = -5000; y <= 5000; ++y) {
@@ -257,7 +267,11 @@ TEST(JulianDate, IntegerFloorsGiveTheBitsOfMeeusDoubleFloors) {
 
 TEST(jd2date, DayCountsBeyondAnIntGiveTheSentinel) {
   // floor(jd + 0.5) must be an int; the two edges themselves still convert.
-  struct Case { double jd; int y, m; double d; };
+  struct Case {
+    double jd;
+    int y, m;
+    double d;
+  };
   const Case edges[] = {{2147483647.0, 5874898, 6, 3.5}, {-2147483648.5, -5884202, 3, 16.0}};
   for (const Case& c : edges) {
     EXPECT_EQ(JDInForce(c.y, c.m, static_cast<int>(c.d)) + (c.d - std::floor(c.d)), c.jd);
@@ -280,7 +294,10 @@ TEST(jd2date, DayCountsBeyondAnIntGiveTheSentinel) {
 }
 
 TEST(date2jd, TimeOfDayForm) {
-  struct Case { int y, m, d; double hours, jd; };
+  struct Case {
+    int y, m, d;
+    double hours, jd;
+  };
   const Case cases[] = {
       {2000, 1, 1, 12.0, 2451545.0},
       {2000, 1, 1, 0.0, 2451544.5},
@@ -310,7 +327,11 @@ TEST(date2jd, TimeOfDayForm) {
 // would keep the sign on the whole hours alone: -1.5 h would count as -0.5 h, and -0.5 h as
 // +0.5 h.
 TEST(date2jd, NegativeTimeCountsBackFromMidnight) {
-  struct Case { double hours; int dayBefore; double hoursBefore; };
+  struct Case {
+    double hours;
+    int dayBefore;
+    double hoursBefore;
+  };
   const Case cases[] = {{-1.5, 1, 22.5}, {-0.5, 1, 23.5}, {-24.0, 1, 0.0}, {-25.25, 0, 22.75}};
   for (const Case& c : cases) {
     double a = 0, b = 0;
@@ -335,7 +356,11 @@ TEST(date2mjdAndDateinterval, WorkedValues) {
 // --- Weekdays, leap years and day numbers ----------------------------------------------------
 
 TEST(daynamefromdate, WorkedValuesAndNonFiniteDays) {
-  struct Case { int y, m; double d; int weekday; };
+  struct Case {
+    int y, m;
+    double d;
+    int weekday;
+  };
   const Case cases[] = {
       {1954, 6, 30.0, 3},   // Wednesday (Meeus, example 7.e)
       {2000, 1, 1.9, 6},    // Saturday: the time of day is ignored
@@ -350,10 +375,13 @@ TEST(daynamefromdate, WorkedValuesAndNonFiniteDays) {
 }
 
 TEST(leapyear, Rules) {
-  struct Case { int year, leap; };
+  struct Case {
+    int year, leap;
+  };
   const Case cases[] = {
-      {1500, 1}, {1582, 0}, {1600, 1}, {1700, 0}, {1900, 0}, {2000, 1}, {2100, 0}, {2024, 1},
-      {0, 1},    {-4, 1},   {-1, 0},   {-100, 1}, {INT_MIN, 1}, {INT_MAX, 0}, {2147483600, 1},
+      {1500, 1}, {1582, 0}, {1600, 1},    {1700, 0},    {1900, 0},
+      {2000, 1}, {2100, 0}, {2024, 1},    {0, 1},       {-4, 1},
+      {-1, 0},   {-100, 1}, {INT_MIN, 1}, {INT_MAX, 0}, {2147483600, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(leapyear(c.year), c.leap) << c.year;
@@ -379,8 +407,7 @@ TEST(Calendar, WeekdaysLeapYearsAndDayNumbersAgreeWithTheIndependentCount) {
     int mm = 0, dd = 0;
     daynumber2date(y, number, &mm, &dd);
     if (mm != m || dd != d) fail(y, m, d, "date of the day number");
-    if (m == 1 && d == 1 &&
-        leapyear(y) != (DaysInForce(y + 1, 1, 1) - days == 366 ? 1 : 0))
+    if (m == 1 && d == 1 && leapyear(y) != (DaysInForce(y + 1, 1, 1) - days == 366 ? 1 : 0))
       fail(y, m, d, "leap year");
   });
   EXPECT_EQ(failures, 0);
@@ -389,12 +416,21 @@ TEST(Calendar, WeekdaysLeapYearsAndDayNumbersAgreeWithTheIndependentCount) {
 TEST(DayNumber, WorkedValuesAndRollover) {
   EXPECT_EQ(date2daynumber(1978, 11, 14), 318);  // Meeus, example 7.f
   EXPECT_EQ(date2daynumber(1988, 4, 22), 113);   // Meeus, example 7.g
-  struct Case { int year, number, month, day; };
+  struct Case {
+    int year, number, month, day;
+  };
   const Case cases[] = {
-      {1978, 31, 1, 31}, {1978, 32, 2, 1},  {1988, 60, 2, 29}, {1978, 60, 3, 1},
-      {1988, 366, 12, 31}, {1978, 365, 12, 31},
-      {1978, 366, 13, 1},  // past the year's end: month 13
-      {1978, 0, 1, 0},   {1978, -5, 1, -5}, {1978, INT_MIN, 1, INT_MIN},
+      {1978, 31, 1, 31},
+      {1978, 32, 2, 1},
+      {1988, 60, 2, 29},
+      {1978, 60, 3, 1},
+      {1988, 366, 12, 31},
+      {1978, 365, 12, 31},
+      {1978, 366, 13, 1},  // past the year's end: month
+                           // 13
+      {1978, 0, 1, 0},
+      {1978, -5, 1, -5},
+      {1978, INT_MIN, 1, INT_MIN},
   };
   for (const Case& c : cases) {
     int m = 0, d = 0;
@@ -423,7 +459,9 @@ TEST(DayNumber, ExtremeArguments) {
 
 // --- Easter ----------------------------------------------------------------------------------
 
-struct EasterCase { int year, month, day; };
+struct EasterCase {
+  int year, month, day;
+};
 
 void ExpectEaster(const EasterCase& c) {
   int m = 0, d = 0;
@@ -523,13 +561,21 @@ TEST(Calendar, ThreadsDoNotSeeEachOthersYears) {
 // --- Sexagesimal splits ----------------------------------------------------------------------
 
 TEST(Sexagesimal, Splits) {
-  struct Case { double value; int units, min; double sec; };
+  struct Case {
+    double value;
+    int units, min;
+    double sec;
+  };
   const Case cases[] = {
-      {1.5, 1, 30, 0.0},    {-1.5, -1, 30, 0.0}, {10.25, 10, 15, 0.0},
-      {-0.5, 0, 30, 0.0},   // the sign does not survive zero units
+      {1.5, 1, 30, 0.0},
+      {-1.5, -1, 30, 0.0},
+      {10.25, 10, 15, 0.0},
+      {-0.5, 0, 30, 0.0},             // the sign does not survive zero units
       {1.9999999999999, 1, 60, 0.0},  // the minutes snap to 60, the units are not carried
-      {0.0, 0, 0, 0.0},     {1e-14, 0, 0, 0.0},  // seconds below 1e-10 read 0
-      {-2147483648.5, INT_MIN, 30, 0.0}, {2147483647.25, INT_MAX, 15, 0.0},
+      {0.0, 0, 0, 0.0},
+      {1e-14, 0, 0, 0.0},  // seconds below 1e-10 read 0
+      {-2147483648.5, INT_MIN, 30, 0.0},
+      {2147483647.25, INT_MAX, 15, 0.0},
   };
   for (const Case& c : cases) {
     int u = -9, m = -9;
@@ -568,10 +614,14 @@ TEST(Sexagesimal, Combinations) {
 }
 
 TEST(day2hms, FractionOfTheDay) {
-  struct Case { double day; int h, m; double s; };
+  struct Case {
+    double day;
+    int h, m;
+    double s;
+  };
   const Case cases[] = {
-      {0.75, 18, 0, 0.0}, {-0.25, 18, 0, 0.0}, {2451545.0, 0, 0, 0.0}, {3.5, 12, 0, 0.0},
-      {1e300, 0, 0, 0.0},  // no fraction left
+      {0.75, 18, 0, 0.0}, {-0.25, 18, 0, 0.0}, {2451545.0, 0, 0, 0.0},
+      {3.5, 12, 0, 0.0},  {1e300, 0, 0, 0.0},  // no fraction left
   };
   for (const Case& c : cases) {
     int h = -1, m = -1;

@@ -15,15 +15,17 @@ namespace {
 
 constexpr char kBeforeGPS[] = "This year is previous to 1980 when GPS starts!!!";
 
-struct Fields { int day, month, year, hour, minute, second; };
+struct Fields {
+  int day, month, year, hour, minute, second;
+};
 
 bool operator==(const Fields& a, const Fields& b) {
   return a.day == b.day && a.month == b.month && a.year == b.year && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second;
 }
 std::ostream& operator<<(std::ostream& os, const Fields& f) {
-  return os << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":" << f.minute
-            << ":" << f.second;
+  return os << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":" << f.minute << ":"
+            << f.second;
 }
 
 constexpr Fields kUntouched = {-7, -7, -7, -7, -7, -7};
@@ -35,13 +37,16 @@ Fields UTCFields(long t) {
 }
 
 TEST(UTC2Date, AllThreeForms) {
-  struct Case { long t; Fields f; };
+  struct Case {
+    long t;
+    Fields f;
+  };
   const Case cases[] = {
       {0, {1, 1, 1970, 0, 0, 0}},
       {315964800, {6, 1, 1980, 0, 0, 0}},
       {-1, {31, 12, 1969, 23, 59, 59}},
-      {2147483648, {19, 1, 2038, 3, 14, 8}},          // past the signed 32-bit second
-      {253402300799, {31, 12, 9999, 23, 59, 59}},     // Python datetime
+      {2147483648, {19, 1, 2038, 3, 14, 8}},               // past the signed 32-bit second
+      {253402300799, {31, 12, 9999, 23, 59, 59}},          // Python datetime
       {67767976233532799, {31, 12, INT_MAX, 23, 59, 59}},  // the last second of year INT_MAX
   };
   for (const Case& c : cases) {
@@ -57,8 +62,7 @@ TEST(UTC2Date, AllThreeForms) {
 TEST(UTC2Date, SecondsBeyondAnIntYearLeaveTheOutputsUntouched) {
   // 67767976233532800 opens the year 2^31, whose year field overflows an int; from
   // 67768036191676800 on gmtime_r itself has no answer (its tm_year overflows).
-  for (long t : {67767976233532800L, 67768036191676799L, 67768036191676800L, LONG_MAX,
-                 LONG_MIN}) {
+  for (long t : {67767976233532800L, 67768036191676799L, 67768036191676800L, LONG_MAX, LONG_MIN}) {
     EXPECT_EQ(UTCFields(t), kUntouched) << t;
     Fields f = kUntouched;
     kVornUtil::UTC2Date(t, f.day, f.month, f.year);
@@ -67,7 +71,10 @@ TEST(UTC2Date, SecondsBeyondAnIntYearLeaveTheOutputsUntouched) {
 }
 
 TEST(GPS2Date, CalendarReadingOfGPSTime) {
-  struct Case { std::uint32_t gps; Fields f; };
+  struct Case {
+    std::uint32_t gps;
+    Fields f;
+  };
   const Case cases[] = {
       {0, {6, 1, 1980, 0, 0, 0}},
       {1000000000, {14, 9, 2011, 1, 46, 40}},  // 15 leap seconds ahead of UTC
@@ -84,16 +91,19 @@ TEST(Date2UTC, WholeHoursAndNoon) {
   EXPECT_EQ(kVornUtil::Date2UTC(6, 1, 1980), 316008000);
   EXPECT_EQ(kVornUtil::Date2UTC(6, 1, 1980, 0), 315964800);
   EXPECT_EQ(kVornUtil::Date2UTC(32, 1, 2000, 0), 949363200);  // normalised to February 1
-  struct Case { int day, month, year, hour; long t; };
+  struct Case {
+    int day, month, year, hour;
+    long t;
+  };
   const Case cases[] = {
-      {1, 1, 2100, 0, 4102444800},        // Python datetime
+      {1, 1, 2100, 0, 4102444800},  // Python datetime
       {19, 1, 2038, 3, 2147482800},
       {31, 12, 1969, 23, -3600},
       {1, 3, 1900, 0, -2203891200},
       {31, 12, 9999, 23, 253402297200},
-      {1, 13, 1999, 0, 946684800},        // month 13 is January of the next year
-      {1, 1, 2000, 24, 946771200},        // hour 24 is the next midnight
-      {1, 0, 2000, 0, 944006400},         // month 0 is December of the year before
+      {1, 13, 1999, 0, 946684800},  // month 13 is January of the next year
+      {1, 1, 2000, 24, 946771200},  // hour 24 is the next midnight
+      {1, 0, 2000, 0, 944006400},   // month 0 is December of the year before
       // Gregorian cycles of 146097 days from 1970, up to the int range.
       {1, 1, 1970 + 400 * 5368704, 0, 5368704L * 146097 * 86400},
       {1, 1, 1970 - 400 * 5368709, 0, -5368709L * 146097 * 86400},
@@ -117,13 +127,16 @@ TEST(Date2UTC, ExtremeFields) {
 }
 
 TEST(UTCDate, AsctimeLayoutOfTheUTCInstant) {
-  struct Case { int gps; const char* text; };
+  struct Case {
+    int gps;
+    const char* text;
+  };
   const Case cases[] = {
       {0, "Sun Jan  6 00:00:00 1980"},
       {1000000000, "Wed Sep 14 01:46:25 2011"},  // 15 leap seconds behind GPS2Date
       {1119744016, "Wed Jul  1 00:00:00 2015"},  // a leap second reads as the next midnight
       {1119744017, "Wed Jul  1 00:00:00 2015"},
-      {INT_MAX, "Fri Jan 24 03:13:49 2048"},     // Python datetime
+      {INT_MAX, "Fri Jan 24 03:13:49 2048"},  // Python datetime
       {INT_MIN, "Mon Dec 18 20:45:52 1911"},
   };
   for (const Case& c : cases) {
@@ -162,7 +175,10 @@ std::uint64_t GPSOf(const std::string& text) {
 }
 
 TEST(StringDate2GPS, FixedPositionsAnySeparators) {
-  struct Case { const char* text; std::uint64_t gps; };
+  struct Case {
+    const char* text;
+    std::uint64_t gps;
+  };
   const Case cases[] = {
       {"2011-09-14 01:46:25", 1000000000},
       {"2011/09/14 01:46:25", 1000000000},
@@ -172,8 +188,8 @@ TEST(StringDate2GPS, FixedPositionsAnySeparators) {
       {"2011-09-14 01:46:", 1000000000 - 25},      // 17 characters: the second reads 0
       {"2011-09-14 01:46:2", 1000000000 - 23},     // 18 characters: one digit
       {"1980-01-06 00:00:00", 0},
-      {"1980-01-06 00:00: 7", 7},                  // strtol skips white space
-      {"1980-01-06 00:00:0x", 0},                  // ... and stops at the first non-digit
+      {"1980-01-06 00:00: 7", 7},  // strtol skips white space
+      {"1980-01-06 00:00:0x", 0},  // ... and stops at the first non-digit
       {"1981-06-30 23:59:59", 46828799},
       // GPS seconds in 2020 (Python datetime plus 18 leap seconds).
       {"2020-01-01 00:00:00", 1261872018},

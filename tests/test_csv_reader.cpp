@@ -58,7 +58,9 @@ std::vector<Expected> Brief(const std::vector<Row>& rows) {
   return out;
 }
 
-bool operator==(const Expected& a, const Expected& b) { return a.line == b.line && a.fields == b.fields; }
+bool operator==(const Expected& a, const Expected& b) {
+  return a.line == b.line && a.fields == b.fields;
+}
 
 std::ostream& operator<<(std::ostream& os, const Expected& e) {
   os << e.line << ":";
@@ -76,25 +78,37 @@ TEST(CsvReader, WorkedInputsInAnyChunks) {
   };
   const Case cases[] = {
       {"plain rows, LF and no end", "a,b\nc,d", {{1, {"a", "b"}}, {2, {"c", "d"}}}},
-      {"CRLF and lone CR line ends", "a\r\nb\rc\r\rd\n", {{1, {"a"}}, {2, {"b"}}, {3, {"c"}}, {5, {"d"}}}},
+      {"CRLF and lone CR line ends",
+       "a\r\nb\rc\r\rd\n",
+       {{1, {"a"}}, {2, {"b"}}, {3, {"c"}}, {5, {"d"}}}},
       {"empty fields", ",a,\n,\n", {{1, {"", "a", ""}}, {2, {"", ""}}}},
-      {"quoted fields with commas and doubled quotes", "\"a,b\",\"say \"\"hi\"\"\",\"\"\n",
+      {"quoted fields with commas and doubled quotes",
+       "\"a,b\",\"say \"\"hi\"\"\",\"\"\n",
        {{1, {"\"a,b\"", "\"say \"hi\"\"", "\"\""}}}},
-      {"a quoted LF: one row, numbered by its first line", "1,\"x\ny\",2\n3\n",
+      {"a quoted LF: one row, numbered by its first line",
+       "1,\"x\ny\",2\n3\n",
        {{1, {"1", "\"x\ny\"", "2"}}, {3, {"3"}}}},
       {"quoted CRLF and lone CR", "\"a\r\nb\rc\"\r\nd", {{1, {"\"a\r\nb\rc\""}}, {4, {"d"}}}},
-      {"empty and blank lines are skipped", "\n \t \r\na\n\r\n  \n\"  \"\n",
+      {"empty and blank lines are skipped",
+       "\n \t \r\na\n\r\n  \n\"  \"\n",
        {{3, {"a"}}, {6, {"\"  \""}}}},
-      {"a byte-order mark at the start only", "\xEF\xBB\xBFh\n\xEF\xBB\xBFx\n", {{1, {"h"}}, {2, {"\xEF\xBB\xBFx"}}}},
-      {"blanks around fields: kept, but dropped after a closing quote", " a , \"b\"  ,c \n",
+      {"a byte-order mark at the start only",
+       "\xEF\xBB\xBFh\n\xEF\xBB\xBFx\n",
+       {{1, {"h"}}, {2, {"\xEF\xBB\xBFx"}}}},
+      {"blanks around fields: kept, but dropped after a closing quote",
+       " a , \"b\"  ,c \n",
        {{1, {" a ", " \"b\"  ", "c "}}}},
       {"blanks after the last quoted field", "\"b\" \t\nc", {{1, {"\"b\""}}, {2, {"c"}}}},
       {"a quote inside an unquoted field is a byte", "ab\"c,d\"\n", {{1, {"ab\"c", "d\""}}}},
-      {"text after a closing quote: a bad row, then on", "1,\"a\"b,2\n3\n", {{1, {kTextAfter}}, {2, {"3"}}}},
+      {"text after a closing quote: a bad row, then on",
+       "1,\"a\"b,2\n3\n",
+       {{1, {kTextAfter}}, {2, {"3"}}}},
       {"text after a quote that spans lines", "\"a\nb\"x\n3\n", {{1, {kTextAfter}}, {3, {"3"}}}},
       {"a quote open to the end of the input", "1\n2,\"a\nb\n", {{1, {"1"}}, {2, {kOpen}}}},
       {"a doubled quote at the very end is still open", "\"a\"\"", {{1, {kOpen}}}},
-      {"NUL and high bytes are data", std::string("a\0b,\xff\n", 6), {{1, {std::string("a\0b", 3), "\xff"}}}},
+      {"NUL and high bytes are data",
+       std::string("a\0b,\xff\n", 6),
+       {{1, {std::string("a\0b", 3), "\xff"}}}},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk = 0; chunk <= c.input.size(); ++chunk)
@@ -127,10 +141,10 @@ TEST(CsvReader, ARowOverTheLimitIsDroppedToTheFirstLineEndPastIt) {
   const Case cases[] = {
       {"abcd\nabcde\nx\n", {{1, {"abcd"}}, {2, {kLong}}, {3, {"x"}}}},
       {"abcdefgh\r\nx", {{1, {kLong}}, {2, {"x"}}}},
-      {"\"a\nbcdef\nx\n", {{1, {kLong}}, {3, {"x"}}}},   // cut at the LF after "bcdef"
+      {"\"a\nbcdef\nx\n", {{1, {kLong}}, {3, {"x"}}}},    // cut at the LF after "bcdef"
       {"\"a\r\nb\r\nx\r\n", {{1, {kLong}}, {3, {"x"}}}},  // cut at the CR of line 2
-      {"\"ab\"\ny", {{1, {"\"ab\""}}, {2, {"y"}}}},        // 4 bytes: taken
-      {"\"abc\"\ny", {{1, {kLong}}, {2, {"y"}}}},           // 5 bytes
+      {"\"ab\"\ny", {{1, {"\"ab\""}}, {2, {"y"}}}},       // 4 bytes: taken
+      {"\"abc\"\ny", {{1, {kLong}}, {2, {"y"}}}},         // 5 bytes
       {"      \nx", {{1, {kLong}}, {2, {"x"}}}},          // the limit comes before the blank test
       {"abcdefgh", {{1, {kLong}}}},
   };
@@ -149,7 +163,8 @@ TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
     state ^= state << 17;
     return state;
   };
-  const char kBytes[] = {'a', 'b', ',', ',', '"', '"', '\r', '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
+  const char kBytes[] = {'a',  'b',  ',', ',',  '"',    '"',    '\r',
+                         '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
   for (int k = 0; k < 20000; ++k) {
     std::string input;
     const std::size_t length = next() % 48;
@@ -162,9 +177,10 @@ TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
     ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(input) << " limit " << maxRow;
     for (std::size_t i = 0; i < got.size(); ++i) {
       const Row &g = got[i], &e = expected[i];
-      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad && g.text == e.text &&
-                  g.fields == e.fields)
-          << testing::PrintToString(input) << " limit " << maxRow << " chunks " << chunk << ", row " << i;
+      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
+                  g.text == e.text && g.fields == e.fields)
+          << testing::PrintToString(input) << " limit " << maxRow << " chunks " << chunk << ", row "
+          << i;
     }
   }
 }

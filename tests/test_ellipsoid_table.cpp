@@ -15,12 +15,30 @@ using kQZC::EllipsoidRow;
 TEST(EllipsoidTable, IdsAndNames) {
   // Names exactly as the table has always carried them: rows 4 and 8 end in one blank.
   const char* const names[EllipsoidCount] = {
-      "Placeholder",      "Airy",          "Australian National",   "Bessel 1841",
-      "Bessel 1841 (Nambia) ", "Clarke 1866", "Clarke 1880",        "Everest",
-      "Fischer 1960 (Mercury) ", "Fischer 1968", "GRS 1967",        "GRS 1980",
-      "Helmert 1906",     "Hough",         "International",         "Krassovsky",
-      "Modified Airy",    "Modified Everest", "Modified Fischer 1960", "South American 1969",
-      "WGS 60",           "WGS 66",        "WGS-72",                "WGS-84",
+      "Placeholder",
+      "Airy",
+      "Australian National",
+      "Bessel 1841",
+      "Bessel 1841 (Nambia) ",
+      "Clarke 1866",
+      "Clarke 1880",
+      "Everest",
+      "Fischer 1960 (Mercury) ",
+      "Fischer 1968",
+      "GRS 1967",
+      "GRS 1980",
+      "Helmert 1906",
+      "Hough",
+      "International",
+      "Krassovsky",
+      "Modified Airy",
+      "Modified Everest",
+      "Modified Fischer 1960",
+      "South American 1969",
+      "WGS 60",
+      "WGS 66",
+      "WGS-72",
+      "WGS-84",
   };
   for (int i = 0; i < EllipsoidCount; ++i) {
     const Ellipsoid* row = EllipsoidRow(i);

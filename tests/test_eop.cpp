@@ -18,7 +18,7 @@
 namespace {
 
 const std::string kFixtures = QZC_EOP_FIXTURES;
-const std::string kC04Path = kFixtures + "/eopc04_excerpt.txt";         // MJD 57737 to 57768
+const std::string kC04Path = kFixtures + "/eopc04_excerpt.txt";          // MJD 57737 to 57768
 const std::string kFinalsPath = kFixtures + "/finals2000A_excerpt.txt";  // MJD 57740 to 57779
 const std::string kBundledC04 = QZC_ASTROPY_EOPC04;  // astropy's copy of the whole series, or ""
 
@@ -74,7 +74,8 @@ TEST(EarthOrientation, NoTableGivesZerosAndNaNGivesNaN) {
   EXPECT_EQ(info.fKind, kEOP::Kind::None);
   EXPECT_EQ(info.fRows, 0);
   EXPECT_EQ(info.fName, "");
-  for (double mjd : {57750.5, -kInf, kInf, 0.0}) ExpectValues(kEOP::AtMJD(mjd), 0, 0, 0, kEOP::Status::NoTable);
+  for (double mjd : {57750.5, -kInf, kInf, 0.0})
+    ExpectValues(kEOP::AtMJD(mjd), 0, 0, 0, kEOP::Status::NoTable);
   ExpectValues(kEOP::AtGPS(1e9), 0, 0, 0, kEOP::Status::NoTable);
   for (const kEOP::TValues& v : {kEOP::AtMJD(NAN), kEOP::AtGPS(NAN)}) {
     EXPECT_TRUE(std::isnan(v.fDUT1) && std::isnan(v.fXp) && std::isnan(v.fYp));
@@ -100,12 +101,15 @@ TEST(EarthOrientation, C04RowsInterpolationAndEdges) {
   // 2016-12-31 (57753 -0.4077492 s, 57754 +0.5912977 s) the whole second is taken out.
   ExpectValues(kEOP::AtMJD(57740), -0.3940176, 0.109722, 0.266098, S::Inside);
   ExpectValues(kEOP::AtMJD(57740.25), -0.3940176 + 0.25 * (-0.3952855 + 0.3940176),
-               0.109722 + 0.25 * (0.108457 - 0.109722), 0.266098 + 0.25 * (0.265841 - 0.266098), S::Inside, 1e-15);
+               0.109722 + 0.25 * (0.108457 - 0.109722), 0.266098 + 0.25 * (0.265841 - 0.266098),
+               S::Inside, 1e-15);
   ExpectValues(kEOP::AtMJD(57753.5), -0.4077492 + 0.5 * (0.5912977 + 0.4077492 - 1),
-               0.081284 + 0.5 * (0.080406 - 0.081284), 0.263013 + 0.5 * (0.263110 - 0.263013), S::Inside, 1e-15);
+               0.081284 + 0.5 * (0.080406 - 0.081284), 0.263013 + 0.5 * (0.263110 - 0.263013),
+               S::Inside, 1e-15);
   ExpectValues(kEOP::AtMJD(57754), 0.5912977, 0.080406, 0.263110, S::Inside);
   ExpectValues(kEOP::AtMJD(57767.75), 0.5737486 + 0.75 * (0.5724482 - 0.5737486),
-               0.064123 + 0.75 * (0.062094 - 0.064123), 0.268514 + 0.75 * (0.269403 - 0.268514), S::Inside, 1e-15);
+               0.064123 + 0.75 * (0.062094 - 0.064123), 0.268514 + 0.75 * (0.269403 - 0.268514),
+               S::Inside, 1e-15);
   // Outside: the first or the last row held; the last row's own day is already after, as in
   // astropy (which needs the next row to interpolate).
   for (double mjd : {57736.999, 57000.0, -1e300, -kInf}) {
@@ -131,7 +135,8 @@ TEST(EarthOrientation, GPSSecondsGoThroughUTC) {
   EXPECT_NEAR(kEOP::AtGPS(midnight - 1).fXp, 0.080406, 1e-15);
   // Away from the leap second, the MJD of the same UTC instant (17 leap seconds after it,
   // 16 before it), within the rounding of that MJD.
-  for (double gps : {1166400017.0 + 3600.25, 1166832016.0 + 1e4, 1167264018.0 + 2e5, 1168128018.0 - 1}) {
+  for (double gps :
+       {1166400017.0 + 3600.25, 1166832016.0 + 1e4, 1167264018.0 + 2e5, 1168128018.0 - 1}) {
     const double leap = gps >= midnight ? 18 : 17;
     const double mjd = 44244 + (gps - leap) / 86400;
     const kEOP::TValues a = kEOP::AtGPS(gps), b = kEOP::AtMJD(mjd);
@@ -153,7 +158,8 @@ TEST(EarthOrientation, Finals2000AKeepsBulletinBAndPredictions) {
   EXPECT_EQ(info.fFirstMJD, 57740);
   EXPECT_EQ(info.fLastMJD, 57774);  // the rows of 57775 to 57779 hold a date only
   EXPECT_EQ(info.fRows, 35);
-  EXPECT_EQ(info.fLastObservedMJD, 57763);  // UT1-UTC is predicted from 57764, polar motion from 57765
+  EXPECT_EQ(info.fLastObservedMJD,
+            57763);  // UT1-UTC is predicted from 57764, polar motion from 57765
 
   using S = kEOP::Status;
   // Bulletin B columns where filled (to 57749), Bulletin A after.
@@ -161,13 +167,15 @@ TEST(EarthOrientation, Finals2000AKeepsBulletinBAndPredictions) {
   ExpectValues(kEOP::AtMJD(57755), 0.5902210, 0.080384, 0.263492, S::Inside);
   // From B to A between 57749 and 57750 (A is offset by +0.15 mas, -0.12 mas, +23 us).
   ExpectValues(kEOP::AtMJD(57749.5), -0.4044438 + 0.5 * (-0.4052657 + 0.4044438),
-               0.089117 + 0.5 * (0.086919 - 0.089117), 0.264604 + 0.5 * (0.264627 - 0.264604), S::Inside, 1e-15);
+               0.089117 + 0.5 * (0.086919 - 0.089117), 0.264604 + 0.5 * (0.264627 - 0.264604),
+               S::Inside, 1e-15);
   // The status is that of the later row, as astropy's: predicted as soon as it is a prediction.
   EXPECT_EQ(kEOP::AtMJD(57762.5).fStatus, S::Inside);
   EXPECT_EQ(kEOP::AtMJD(57763).fStatus, S::Predicted);
   EXPECT_EQ(kEOP::AtMJD(57770.2).fStatus, S::Predicted);
   ExpectValues(kEOP::AtMJD(57773.5), 0.5661584 + 0.5 * (0.5651002 - 0.5661584),
-               0.046872 + 0.5 * (0.044403 - 0.046872), 0.271926 + 0.5 * (0.272657 - 0.271926), S::Predicted, 1e-15);
+               0.046872 + 0.5 * (0.044403 - 0.046872), 0.271926 + 0.5 * (0.272657 - 0.271926),
+               S::Predicted, 1e-15);
   ExpectValues(kEOP::AtMJD(57774), 0.5651002, 0.044403, 0.272657, S::After);
   ExpectValues(kEOP::AtMJD(57776), 0.5651002, 0.044403, 0.272657, S::After);
 }
@@ -195,44 +203,49 @@ struct Refusal {
 
 TEST(EarthOrientation, RefusalsNameTheLineAndChangeNothing) {
   using L = std::vector<std::string>;
-  const std::vector<Refusal> cases = {
-      {"a day missing", false, [](L& l) { l.erase(l.begin() + C04Row(57745)); }, 23,
-       "MJD 57746 does not follow MJD 57744 (line 22) by one day"},
-      {"a day twice", false, [](L& l) { l.insert(l.begin() + C04Row(57745), l[C04Row(57745)]); }, 24,
-       "MJD 57745 does not follow MJD 57745"},
-      {"days backwards", false, [](L& l) { std::swap(l[C04Row(57745)], l[C04Row(57746)]); }, 23,
-       "MJD 57746 does not follow MJD 57744"},
-      {"date of another day", false, [](L& l) { l[C04Row(57745)].replace(10, 2, "24"); }, 23,
-       "the date of the line is not that of MJD 57745, 2016-12-23"},
-      {"x out of range", false, [](L& l) { SetC04(l[C04Row(57750)], 0, 1.2); }, 28,
-       "x = 1.2 arcsec is not within +-1 arcsec"},
-      {"y out of range", false, [](L& l) { SetC04(l[C04Row(57750)], 1, -1.0); }, 28,
-       "y = -1 arcsec is not within +-1 arcsec"},
-      {"UT1-UTC out of range", false, [](L& l) { SetC04(l[C04Row(57760)], 2, 1.0); }, 38,
-       "UT1-UTC = 1 s is not within +-1 s"},
-      {"UT1-UTC jumps without a leap second", false,
-       [](L& l) { SetC04(l[C04Row(57745)], 2, GetC04(l[C04Row(57745)], 2) + 0.5); }, 23,
-       "UT1-UTC jumps by 0.4987742 s at MJD 57745 (2016-12-23), where UTC has no step"},
-      {"a leap second of the table missing", false,
-       [](L& l) {
-         for (int m = 57754; m <= 57768; ++m) SetC04(l[C04Row(m)], 2, GetC04(l[C04Row(m)], 2) - 1);
-       },
-       32, "UT1-UTC changes by -0.0009531 s at MJD 57754 (2017-01-01), where UTC steps by 1 s"},
-      {"a leap second the table does not know", false,
-       [](L& l) {
-         for (int m = 57760; m <= 57768; ++m) SetC04(l[C04Row(m)], 2, GetC04(l[C04Row(m)], 2) - 1);
-       },
-       38, "UT1-UTC jumps by -1.001589 s at MJD 57760 (2017-01-07), where UTC has no step"},
-      {"a field not a number", false, [](L& l) { l[C04Row(57750)].replace(25, 1, "x"); }, 28,
-       "the x '0.0x6769' is not a finite number"},
+  const std::vector<Refusal> cases =
+      {
+          {"a day missing", false, [](L& l) { l.erase(l.begin() + C04Row(57745)); }, 23,
+           "MJD 57746 does not follow MJD 57744 (line 22) by one day"},
+          {"a day twice", false,
+           [](L& l) { l.insert(l.begin() + C04Row(57745), l[C04Row(57745)]); }, 24,
+           "MJD 57745 does not follow MJD 57745"},
+          {"days backwards", false, [](L& l) { std::swap(l[C04Row(57745)], l[C04Row(57746)]); }, 23,
+           "MJD 57746 does not follow MJD 57744"},
+          {"date of another day", false, [](L& l) { l[C04Row(57745)].replace(10, 2, "24"); }, 23,
+           "the date of the line is not that of MJD 57745, 2016-12-23"},
+          {"x out of range", false, [](L& l) { SetC04(l[C04Row(57750)], 0, 1.2); }, 28,
+           "x = 1.2 arcsec is not within +-1 arcsec"},
+          {"y out of range", false, [](L& l) { SetC04(l[C04Row(57750)], 1, -1.0); }, 28,
+           "y = -1 arcsec is not within +-1 arcsec"},
+          {"UT1-UTC out of range", false, [](L& l) { SetC04(l[C04Row(57760)], 2, 1.0); }, 38,
+           "UT1-UTC = 1 s is not within +-1 s"},
+          {"UT1-UTC jumps without a leap second", false,
+           [](L& l) { SetC04(l[C04Row(57745)], 2, GetC04(l[C04Row(57745)], 2) + 0.5); }, 23,
+           "UT1-UTC jumps by 0.4987742 s at MJD 57745 (2016-12-23), where UTC has no step"},
+          {"a leap second of the table missing", false,
+           [](L& l) {
+    for (int m = 57754; m <= 57768; ++m) SetC04(l[C04Row(m)], 2, GetC04(l[C04Row(m)], 2) - 1);
+           },
+           32, "UT1-UTC changes by -0.0009531 s at MJD 57754 (2017-01-01), where UTC steps by 1 s"},
+          {"a leap second the table does not know", false,
+           [](L& l) {
+    for (int m = 57760; m <= 57768; ++m) SetC04(l[C04Row(m)], 2, GetC04(l[C04Row(m)], 2) - 1);
+           },
+           38, "UT1-UTC jumps by -1.001589 s at MJD 57760 (2017-01-07), where UTC has no step"},
+                             {"a field not a number", false,
+                              [](L& l) {
+    l[C04Row(57750)].replace(25, 1, "x");
+                              },
+                              28, "the x '0.0x6769' is not a finite number"},
       {"a field NaN", false, [](L& l) { l[C04Row(57750)].replace(41, 12, "         nan"); }, 28,
        "the UT1-UTC 'nan' is not a finite number"},
       {"the year not whole", false, [](L& l) { l[C04Row(57750)].replace(0, 4, "20.6"); }, 28,
        "the year '20.6' is not a whole number"},
       {"a line cut short", false, [](L& l) { l[C04Row(57768)].resize(48); }, 46,
        "expected the 16 numbers of an EOP 14 C04 line, found 7 fields"},
-      {"text among the rows", false, [](L& l) { l.insert(l.begin() + C04Row(57751), "  see below"); }, 29,
-       "found 2 fields"},
+      {"text among the rows", false,
+       [](L& l) { l.insert(l.begin() + C04Row(57751), "  see below"); }, 29, "found 2 fields"},
       {"a line too long", false, [](L& l) { l[C04Row(57740)] += std::string(5000, ' '); }, 18,
        "the line is longer than 4096 characters"},
       {"a number where the first row should be", false,
@@ -245,15 +258,16 @@ TEST(EarthOrientation, RefusalsNameTheLineAndChangeNothing) {
        "the flags in columns 17 and 58 are 'X' and 'I', not I or P"},
       {"an MJD not at 0h", true, [](L& l) { l[FinalsRow(57750)].replace(7, 8, "57750.50"); }, 11,
        "MJD 57750.5 is not a whole day from 0 to 200000"},
-      {"a finals date of another day", true, [](L& l) { l[FinalsRow(57750)].replace(4, 2, "29"); }, 11,
-       "the date of the line is not that of MJD 57750, 2016-12-28"},
-      {"Bulletin A x missing", true, [](L& l) { l[FinalsRow(57751)].replace(18, 9, "         "); }, 12,
-       "the Bulletin A x in columns 19-27 is not a finite number"},
-      {"Bulletin B UT1-UTC garbled", true, [](L& l) { l[FinalsRow(57745)].replace(154, 11, "   -0.40x34"); },
-       6, "the Bulletin B UT1-UTC in columns 155-165 is not a finite number"},
+      {"a finals date of another day", true, [](L& l) { l[FinalsRow(57750)].replace(4, 2, "29"); },
+       11, "the date of the line is not that of MJD 57750, 2016-12-28"},
+      {"Bulletin A x missing", true, [](L& l) { l[FinalsRow(57751)].replace(18, 9, "         "); },
+       12, "the Bulletin A x in columns 19-27 is not a finite number"},
+      {"Bulletin B UT1-UTC garbled", true,
+       [](L& l) { l[FinalsRow(57745)].replace(154, 11, "   -0.40x34"); }, 6,
+       "the Bulletin B UT1-UTC in columns 155-165 is not a finite number"},
       {"values after a row without them", true, [](L& l) { l[FinalsRow(57770)].resize(15); }, 32,
        "MJD 57771 does not follow MJD 57769 (line 30) by one day"},
-  };
+      };
   const std::vector<std::string> c04 = Lines(ReadFile(kC04Path));
   const std::vector<std::string> finals = Lines(ReadFile(kFinalsPath));
   ASSERT_EQ(c04.size(), 46u);
@@ -268,7 +282,8 @@ TEST(EarthOrientation, RefusalsNameTheLineAndChangeNothing) {
     EXPECT_FALSE(r.fOK);
     EXPECT_EQ(r.fLine, c.fLine);
     EXPECT_NE(r.fReason.find(c.fReason), std::string::npos) << r.fReason;
-    const std::string where = c.fLine > 0 ? "bad.txt:" + std::to_string(c.fLine) + ": " : "bad.txt: ";
+    const std::string where =
+        c.fLine > 0 ? "bad.txt:" + std::to_string(c.fLine) + ": " : "bad.txt: ";
     EXPECT_EQ(r.fMessage, where + r.fReason);
     const kEOP::TTableInfo info = kEOP::Info();
     EXPECT_EQ(info.fName, kFinalsPath);
@@ -295,7 +310,8 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
 }
 
 TEST(EarthOrientation, AstropysBundledC04Series) {
-  if (kBundledC04.empty()) GTEST_SKIP() << "astropy's eopc04_IAU2000.62-now is not installed (python3-astropy)";
+  if (kBundledC04.empty())
+    GTEST_SKIP() << "astropy's eopc04_IAU2000.62-now is not installed (python3-astropy)";
   const kEOP::TLoadResult r = kEOP::Load(kBundledC04);
   ASSERT_TRUE(r.fOK) << r.fMessage;
   const kEOP::TTableInfo info = kEOP::Info();

@@ -46,9 +46,10 @@ Answer Of(const kEOP::TValues& v) {
 
 // The instants: inside both excerpts, at their edges and outside; GPS seconds around the leap
 // second at the end of 2016.
-const std::vector<double> kMJDs = {57736.5, 57738.25, 57745.0, 57750.5, 57753.999, 57754.0, 57763.5,
-                                   57768.0, 57772.3, 57780.0, -1e300, 1e300};
-const std::vector<double> kGPS = {1166400017.5, 1167264016.5, 1167264017.0, 1167264018.0, 1168000000.0};
+const std::vector<double> kMJDs = {57736.5, 57738.25, 57745.0, 57750.5, 57753.999, 57754.0,
+                                   57763.5, 57768.0,  57772.3, 57780.0, -1e300,    1e300};
+const std::vector<double> kGPS = {1166400017.5, 1167264016.5, 1167264017.0, 1167264018.0,
+                                  1168000000.0};
 
 std::vector<Answer> All() {
   std::vector<Answer> answers;
@@ -86,14 +87,16 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
         }
         for (std::size_t i = 0; i < kMJDs.size() + kGPS.size(); ++i) {
           const std::size_t k = (i + static_cast<std::size_t>(t)) % (kMJDs.size() + kGPS.size());
-          const Answer a = k < kMJDs.size() ? Of(kEOP::AtMJD(kMJDs[k])) : Of(kEOP::AtGPS(kGPS[k - kMJDs.size()]));
+          const Answer a = k < kMJDs.size() ? Of(kEOP::AtMJD(kMJDs[k]))
+                                            : Of(kEOP::AtGPS(kGPS[k - kMJDs.size()]));
           if (!(a == states[0][k] || a == states[1][k] || a == states[2][k])) ++mismatches;
           ++n;
         }
         const kEOP::TTableInfo info = kEOP::Info();
-        const bool whole = (info.fName == "c04" && info.fRows == 32 && info.fKind == kEOP::Kind::C04) ||
-                           (info.fName == "finals" && info.fRows == 35 && info.fKind == kEOP::Kind::Finals2000A) ||
-                           (info.fName.empty() && info.fRows == 0 && info.fKind == kEOP::Kind::None);
+        const bool whole =
+            (info.fName == "c04" && info.fRows == 32 && info.fKind == kEOP::Kind::C04) ||
+            (info.fName == "finals" && info.fRows == 35 && info.fKind == kEOP::Kind::Finals2000A) ||
+            (info.fName.empty() && info.fRows == 0 && info.fKind == kEOP::Kind::None);
         if (!whole) ++mismatches;
       }
       queries += n;

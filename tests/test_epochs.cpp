@@ -24,9 +24,14 @@ constexpr char kBeforeGPS[] = "This year is previous to 1980 when GPS starts!!!"
 constexpr double kHoursTolerance = 2e-8;
 
 TEST(unix2jd, EpochsAndInverse) {
-  struct Case { double unix, jd; };
+  struct Case {
+    double unix, jd;
+  };
   const Case cases[] = {
-      {0, 2440587.5}, {315964800, 2444244.5}, {946728000, 2451545.0}, {-210866760000, 0.0},
+      {0, 2440587.5},
+      {315964800, 2444244.5},
+      {946728000, 2451545.0},
+      {-210866760000, 0.0},
   };
   for (const Case& c : cases) {
     double jd = -1, unix = -1;
@@ -42,7 +47,11 @@ TEST(unix2jd, EpochsAndInverse) {
   EXPECT_EQ(v, kInf);
 }
 
-struct DateCase { double seconds; int leap, y, m, d; double hours; };
+struct DateCase {
+  double seconds;
+  int leap, y, m, d;
+  double hours;
+};
 
 void ExpectDate(const DateCase& c, int y, int m, int d, double hours) {
   EXPECT_EQ(y, c.y) << c.seconds;
@@ -135,7 +144,10 @@ TEST(EpochDates, UnconvertibleInstantsGiveTheSentinel) {
 // --- date2gps --------------------------------------------------------------------------------
 
 TEST(date2gps, WorkedValues) {
-  struct Case { int y, m, d, hh, mm, ss; std::uint64_t count; };
+  struct Case {
+    int y, m, d, hh, mm, ss;
+    std::uint64_t count;
+  };
   const Case cases[] = {
       {1980, 1, 6, 0, 0, 0, 0},
       {1981, 1, 1, 0, 0, 0, 31190400},
@@ -158,7 +170,9 @@ TEST(date2gps, WorkedValues) {
 }
 
 TEST(date2gps, FieldsAddAsTheyAre) {
-  struct Case { int a[6], b[6]; };
+  struct Case {
+    int a[6], b[6];
+  };
   const Case cases[] = {
       {{2000, 1, 1, 24, 0, 0}, {2000, 1, 2, 0, 0, 0}},
       {{2000, 1, 1, 0, 0, 60}, {2000, 1, 1, 0, 1, 0}},
@@ -225,8 +239,8 @@ TEST(date2gps, YearBefore1980WritesTheLineAndThrows) {
 // 1980-01-01 to 1980-01-05 precede the epoch: the unsigned count cannot hold them.
 TEST(date2gps, InstantsBeforeTheEpochThrowWithoutALine) {
   const int cases[][6] = {
-      {1980, 1, 1, 0, 0, 0}, {1980, 1, 5, 23, 59, 59}, {1980, 1, 6, 0, 0, -1},
-      {1980, 1, 6, -1, 0, 0}, {1980, -5, 1, 0, 0, 0}, {1980, 1, INT_MIN, 0, 0, 0},
+      {1980, 1, 1, 0, 0, 0},  {1980, 1, 5, 23, 59, 59}, {1980, 1, 6, 0, 0, -1},
+      {1980, 1, 6, -1, 0, 0}, {1980, -5, 1, 0, 0, 0},   {1980, 1, INT_MIN, 0, 0, 0},
   };
   for (const auto& c : cases) {
     std::uint64_t count = 12345;

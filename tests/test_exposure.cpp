@@ -2,9 +2,8 @@
 // integral pi sin^2(thetaMax); the uptime exposure against uniform coverage, against a direct
 // integral over time (of date through radec2azel, ICRS through ERFA's observed place), against
 // the place quarn2radec gives a shower, and the total exposure of the sky.
-#include <gtest/gtest.h>
-
 #include <erfa.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -107,7 +106,9 @@ double BruteTime(C cosTheta, const std::vector<double>& start, const std::vector
     for (std::size_t p = 0; p + 1 < cuts.size(); ++p) {
       // Within a piece the leap count is that of its start: evaluate just inside it.
       const double lo = cuts[p], hi = cuts[p + 1];
-      auto f = [&](double t) { return cosTheta(std::min(std::max(t, lo), std::nextafter(hi, lo))); };
+      auto f = [&](double t) {
+        return cosTheta(std::min(std::max(t, lo), std::nextafter(hi, lo)));
+      };
       auto g = [&](double t) { return f(t) - c; };
       const int n = static_cast<int>(std::ceil((hi - lo) / step));
       for (int k = 0; k < n; ++k) {
@@ -137,7 +138,8 @@ std::vector<double> Evaluate(const TExposure& e, const std::vector<double>& ra,
 }
 
 // Directions uniform on the sphere, seeded.
-void RandomDirections(std::size_t n, std::uint64_t seed, std::vector<double>& ra, std::vector<double>& dec) {
+void RandomDirections(std::size_t n, std::uint64_t seed, std::vector<double>& ra,
+                      std::vector<double>& dec) {
   std::mt19937_64 rng(seed);
   auto unit = [&] { return static_cast<double>(rng() >> 11) * 0x1.0p-53; };
   ra.resize(n);
@@ -164,7 +166,8 @@ double ErfaUTCDays(double gps) {
 // factor 1, no diurnal term). The instant's astrometry parameters are kept for the instants
 // the time grids share.
 struct ErfaObserver {
-  double lat = kQZCExposure::OriginLatitudeDeg * kDeg, lon = kQZCExposure::OriginLongitudeDeg * kDeg;
+  double lat = kQZCExposure::OriginLatitudeDeg * kDeg,
+         lon = kQZCExposure::OriginLongitudeDeg * kDeg;
   bool aberration = true;
   mutable std::map<double, eraASTROM> cache;
   double CosTheta(double gps, double raDeg, double decDeg) const {
@@ -201,12 +204,14 @@ TEST(Sommers, MatchesANumericalIntegralOverHourAngle) {
       dec.push_back(90);
       dec.push_back(lat + cut - 1e-9);  // just inside the northern or southern edge
       dec.push_back(lat - cut + 1e-9);
-      dec.erase(std::remove_if(dec.begin(), dec.end(), [](double d) { return std::fabs(d) > 90; }), dec.end());
+      dec.erase(std::remove_if(dec.begin(), dec.end(), [](double d) { return std::fabs(d) > 90; }),
+                dec.end());
       std::vector<double> omega(dec.size());
       dec2exposure(dec.data(), dec.size(), cut, omega.data(), lat);
       for (std::size_t i = 0; i < dec.size(); ++i) {
         const double ref = BruteOmega(lat, dec[i], cut);
-        EXPECT_NEAR(omega[i], ref, 1e-9 * ref + 1e-15) << "lat " << lat << " cut " << cut << " dec " << dec[i];
+        EXPECT_NEAR(omega[i], ref, 1e-9 * ref + 1e-15)
+            << "lat " << lat << " cut " << cut << " dec " << dec[i];
         if (ref > 1e-6) worst = std::max(worst, std::fabs(omega[i] / ref - 1));
       }
     }
@@ -218,13 +223,13 @@ TEST(Sommers, KnownValuesAndLimits) {
   struct Case {
     double lat, cut, dec, omega;
   } cases[] = {
-      {0, 90, 0, 1 / kPi},                             // mean of cos(h) over |h| < 90 deg
-      {0, 90, 90, 0},                                  // the pole on the horizon
-      {-35.25, 60, -90, std::sin(35.25 * kDeg)},       // the visible pole: cos(theta) all day
-      {-35.25, 54, -90, 0},                            // ... outside a cut below 54.75 deg
-      {-35.25, 60, 30, 0},                             // north of lat + cut: never seen
-      {-35.25, 0, -30, 0},                             // a cut of 0 sees no time
-      {90, 30, 70, std::sin(70 * kDeg)},               // at the pole: circumpolar
+      {0, 90, 0, 1 / kPi},                        // mean of cos(h) over |h| < 90 deg
+      {0, 90, 90, 0},                             // the pole on the horizon
+      {-35.25, 60, -90, std::sin(35.25 * kDeg)},  // the visible pole: cos(theta) all day
+      {-35.25, 54, -90, 0},                       // ... outside a cut below 54.75 deg
+      {-35.25, 60, 30, 0},                        // north of lat + cut: never seen
+      {-35.25, 0, -30, 0},                        // a cut of 0 sees no time
+      {90, 30, 70, std::sin(70 * kDeg)},          // at the pole: circumpolar
   };
   for (const Case& c : cases) {
     double omega = -1;
@@ -262,7 +267,9 @@ TEST(Sommers, IntegratesToPiSinSquaredOverTheSky) {
     };
     // Panels between the declinations where the field's edges pass (omega has kinks there).
     std::vector<double> edges = {-90, 90, lat - cut, lat + cut, -180 - lat + cut, 180 - lat - cut};
-    edges.erase(std::remove_if(edges.begin(), edges.end(), [](double e) { return std::fabs(e) > 90; }), edges.end());
+    edges.erase(
+        std::remove_if(edges.begin(), edges.end(), [](double e) { return std::fabs(e) > 90; }),
+        edges.end());
     std::sort(edges.begin(), edges.end());
     double sum = 0;
     constexpr int kPanels = 4000;
@@ -298,7 +305,8 @@ TEST(Uptime, EvenCoverageIsSommers) {
       TExposureOptions o;
       o.frame = frame;
       // ERA turns a little faster than the mean sidereal time of IAU 1982: its own turns.
-      const double e = frame == TExposureFrame::kOfDate ? end : start + 40 * 86400 / 1.00273781191135448;
+      const double e =
+          frame == TExposureFrame::kOfDate ? end : start + 40 * 86400 / 1.00273781191135448;
       const TExposure x(&start, &e, 1, nullptr, o);
       ASSERT_EQ(x.EpochCount(), 1u);
       const std::vector<double> got = Evaluate(x, ra, dec, cut);
@@ -317,7 +325,8 @@ TEST(Uptime, EvenCoverageIsSommers) {
       std::vector<double> omega(ra.size());
       dec2exposure(decFrame.data(), decFrame.size(), cut, omega.data(), o.latitudeDeg);
       for (std::size_t i = 0; i < ra.size(); ++i)
-        ASSERT_NEAR(got[i], omega[i], 1e-9 * omega[i] + 1e-12) << "ra " << ra[i] << " dec " << dec[i];
+        ASSERT_NEAR(got[i], omega[i], 1e-9 * omega[i] + 1e-12)
+            << "ra " << ra[i] << " dec " << dec[i];
     }
   }
 }
@@ -331,7 +340,8 @@ struct SmallCase {
 SmallCase Small() {
   SmallCase c;
   c.start = {1214450000.5, 1240000000.0, 1167264017.0 - 1800.25, 1300000000.0};
-  c.end = {1214450000.5 + 3 * 3600, 1240000000.0 + 26 * 3600, 1167264017.0 + 1800.5, 1300000000.0 + 1200};
+  c.end = {1214450000.5 + 3 * 3600, 1240000000.0 + 26 * 3600, 1167264017.0 + 1800.5,
+           1300000000.0 + 1200};
   c.eta = {1.0, 0.7, 1.0, 0.4};
   return c;
 }
@@ -366,7 +376,8 @@ TEST(Uptime, OfDateMatchesADirectIntegralOverTime) {
     double worst = 0;
     for (std::size_t i = 0; i < ra.size(); ++i) {
       const double diff = std::fabs(got[i] * T - brute[i]);  // seconds
-      EXPECT_LE(diff, bound + 1e-6 * brute[i]) << "bins " << bins << " ra " << ra[i] << " dec " << dec[i];
+      EXPECT_LE(diff, bound + 1e-6 * brute[i])
+          << "bins " << bins << " ra " << ra[i] << " dec " << dec[i];
       worst = std::max(worst, diff);
     }
     RecordProperty("worst_seconds_" + std::to_string(bins), Figure(worst));
@@ -398,11 +409,13 @@ TEST(Uptime, IcrsMatchesADirectIntegralOverTimeThroughErfa) {
     auto cosTheta = [&](double gps) { return observer.CosTheta(gps, ra[i], dec[i]); };
     const double bruteAtRest = BruteTime(cosAtRest, c.start, c.end, c.eta, cut, 60);
     const double brute = BruteTime(cosTheta, c.start, c.end, c.eta, cut, 60);
-    const double diffAtRest = std::fabs(got[i] * T - bruteAtRest), diff = std::fabs(got[i] * T - brute);
+    const double diffAtRest = std::fabs(got[i] * T - bruteAtRest),
+                 diff = std::fabs(got[i] * T - brute);
     EXPECT_LE(diffAtRest, bound + 1e-6 * bruteAtRest) << "ra " << ra[i] << " dec " << dec[i];
     // 20.5 arcsec (1e-4 rad) moves the edge of the cut by 1e-4 / cos(dec) rad of hour angle, at
     // most 1.4 s of time per crossing at cos(dec) = 1, up to 4 crossings here (small case).
-    const double aberration = 4 * 1e-4 / std::max(0.05, std::cos(dec[i] * kDeg)) * 86164 / (2 * kPi);
+    const double aberration =
+        4 * 1e-4 / std::max(0.05, std::cos(dec[i] * kDeg)) * 86164 / (2 * kPi);
     EXPECT_LE(diff, bound + aberration + 1e-4 * brute) << "ra " << ra[i] << " dec " << dec[i];
     worstAtRest = std::max(worstAtRest, diffAtRest);
     worst = std::max(worst, diff);
@@ -431,8 +444,8 @@ TEST(Uptime, ShowsEachShowerWhereTheRecordPutsIt) {
     // ICRS: the same local direction through ERFA's observed-to-ICRS (azimuth from north
     // towards east is 90 deg - phi).
     double rc = 0, dc = 0;
-    eraAtoc13("A", kPi / 2 - phi, theta, kGPSEpochJD, ErfaUTCDays(gps), 0, observer.lon, observer.lat, 0, 0, 0, 0, 0,
-              0, 0.55, &rc, &dc);
+    eraAtoc13("A", kPi / 2 - phi, theta, kGPSEpochJD, ErfaUTCDays(gps), 0, observer.lon,
+              observer.lat, 0, 0, 0, 0, 0, 0, 0.55, &rc, &dc);
     TExposureOptions o;
     o.frame = TExposureFrame::kICRS;
     const TExposure icrs(&start, &end, 1, nullptr, o);
@@ -465,7 +478,8 @@ TEST(Uptime, AbsoluteExposureIntegratesOverTheSky) {
     for (double v : e) sum += v;
     sum *= 4 * kPi / (kDec * kRa);  // km^2 sr yr
     const double s = std::sin(cut * kDeg);
-    const double expected = area * kPi * s * s * x.EfficientSeconds() / kQZCExposure::SecondsPerYear;
+    const double expected =
+        area * kPi * s * s * x.EfficientSeconds() / kQZCExposure::SecondsPerYear;
     EXPECT_NEAR(sum, expected, 1e-4 * expected);
     // Relative and absolute differ by area * T / yr exactly.
     o.areaKm2 = 0;
@@ -473,7 +487,8 @@ TEST(Uptime, AbsoluteExposureIntegratesOverTheSky) {
     for (std::size_t i = 0; i < ra.size(); i += 997) {
       double r = 0;
       rel.Evaluate(&ra[i], &dec[i], 1, cut, &r);
-      EXPECT_NEAR(e[i], r * area * rel.UptimeSeconds() / kQZCExposure::SecondsPerYear, 1e-12 * e[i]);
+      EXPECT_NEAR(e[i], r * area * rel.UptimeSeconds() / kQZCExposure::SecondsPerYear,
+                  1e-12 * e[i]);
     }
   }
 }
@@ -482,7 +497,8 @@ TEST(Uptime, AbsoluteExposureIntegratesOverTheSky) {
 // the sidereal day: the map is modulated in right ascension, with its maximum at the sidereal
 // time of local midnight. A whole year of the same nights covers sidereal time evenly.
 TEST(Uptime, NightsModulateRightAscension) {
-  auto nights = [](double firstNightGps, int count, std::vector<double>& s, std::vector<double>& e) {
+  auto nights =
+      [](double firstNightGps, int count, std::vector<double>& s, std::vector<double>& e) {
     for (int n = 0; n < count; ++n) {
       s.push_back(firstNightGps + 86400.0 * n);
       e.push_back(firstNightGps + 86400.0 * n + 8 * 3600);
@@ -500,14 +516,18 @@ TEST(Uptime, NightsModulateRightAscension) {
   // Sidereal time of the nights' middle (01:00 local) half-way through the month: the mean of
   // the 15th and 16th nights' (3.94 min apart).
   double lst14 = 0, lst15 = 0;
-  ct2lst(kQZCExposure::OriginLongitudeDeg, UTCDays(first + 14 * 86400 + 4 * 3600), &lst14, kGPSEpochJD);
-  ct2lst(kQZCExposure::OriginLongitudeDeg, UTCDays(first + 15 * 86400 + 4 * 3600), &lst15, kGPSEpochJD);
+  ct2lst(kQZCExposure::OriginLongitudeDeg, UTCDays(first + 14 * 86400 + 4 * 3600), &lst14,
+         kGPSEpochJD);
+  ct2lst(kQZCExposure::OriginLongitudeDeg, UTCDays(first + 15 * 86400 + 4 * 3600), &lst15,
+         kGPSEpochJD);
   const double mid = std::atan2(std::sin(lst14 * 15 * kDeg) + std::sin(lst15 * 15 * kDeg),
-                                std::cos(lst14 * 15 * kDeg) + std::cos(lst15 * 15 * kDeg)) / kDeg;
+                                std::cos(lst14 * 15 * kDeg) + std::cos(lst15 * 15 * kDeg)) /
+                     kDeg;
   double dphi = std::fabs(h.phaseDeg - mid);
   dphi = std::min(dphi, 360 - dphi);
   EXPECT_LT(dphi, 0.5) << h.phaseDeg << " " << mid;
-  EXPECT_GT(*std::max_element(profile.begin(), profile.end()), 5 * *std::min_element(profile.begin(), profile.end()));
+  EXPECT_GT(*std::max_element(profile.begin(), profile.end()),
+            5 * *std::min_element(profile.begin(), profile.end()));
 
   std::vector<double> ys, ye;
   nights(first, 365, ys, ye);
@@ -548,20 +568,27 @@ TEST(Uptime, CoverageEpochsAndBookkeeping) {
   o.epochDays = 1;
   std::size_t days = 0;
   for (std::size_t i = 0; i < c.start.size(); ++i) {
-    auto day = [](double gps) { return std::floor((gps + 51.184) / 86400 + kGPSEpochJD - 2451545.0); };
+    auto day = [](double gps) {
+      return std::floor((gps + 51.184) / 86400 + kGPSEpochJD - 2451545.0);
+    };
     days += static_cast<std::size_t>(day(c.end[i]) - day(c.start[i])) + 1;
   }
   EXPECT_GE(days, 5u);
-  EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(), days);
+  EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(),
+            days);
   o.frame = TExposureFrame::kOfDate;
-  EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(), 1u);
+  EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(),
+            1u);
 }
 
 TEST(Uptime, BadInputs) {
   const double ok0 = 1e9, ok1 = 1e9 + 10;
-  const double bad[][2] = {{kNaN, ok1}, {ok0, kNaN}, {ok1, ok0}, {-1, ok1}, {ok0, 4294967296.5}, {-kInf, ok1}};
-  for (const auto& b : bad) EXPECT_THROW(TExposure(&b[0], &b[1], 1), std::invalid_argument) << b[0] << " " << b[1];
-  for (double eta : {-0.1, kNaN, kInf}) EXPECT_THROW(TExposure(&ok0, &ok1, 1, &eta), std::invalid_argument) << eta;
+  const double bad[][2] = {{kNaN, ok1}, {ok0, kNaN},         {ok1, ok0},
+                           {-1, ok1},   {ok0, 4294967296.5}, {-kInf, ok1}};
+  for (const auto& b : bad)
+    EXPECT_THROW(TExposure(&b[0], &b[1], 1), std::invalid_argument) << b[0] << " " << b[1];
+  for (double eta : {-0.1, kNaN, kInf})
+    EXPECT_THROW(TExposure(&ok0, &ok1, 1, &eta), std::invalid_argument) << eta;
   auto throwsWith = [&](auto change) {
     TExposureOptions o;
     change(o);
@@ -612,7 +639,8 @@ TEST(Uptime, SameAnswerOnAnyThreadCountAndAfterAMove) {
   TExposureOptions o;
   o.frame = TExposureFrame::kICRS;
   o.threads = 1;
-  const std::vector<double> one = Evaluate(TExposure(c.start.data(), c.end.data(), 4, c.eta.data(), o), ra, dec, 60);
+  const std::vector<double> one =
+      Evaluate(TExposure(c.start.data(), c.end.data(), 4, c.eta.data(), o), ra, dec, 60);
   o.threads = 7;
   TExposure seven(c.start.data(), c.end.data(), 4, c.eta.data(), o);
   TExposure moved = std::move(seven);

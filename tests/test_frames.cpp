@@ -23,7 +23,8 @@ void GalacticByRotation(double raDeg, double dec, double* l, double* b) {
   double u[3] = {-p[2] * p[0], -p[2] * p[1], 1 - p[2] * p[2]};
   const double n = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   for (double& c : u) c /= n;
-  const double v[3] = {p[1] * u[2] - p[2] * u[1], p[2] * u[0] - p[0] * u[2], p[0] * u[1] - p[1] * u[0]};
+  const double v[3] = {p[1] * u[2] - p[2] * u[1], p[2] * u[0] - p[0] * u[2],
+                       p[0] * u[1] - p[1] * u[0]};
   double x[3], y[3];
   for (int i = 0; i < 3; ++i) {
     x[i] = std::cos(lNode) * u[i] - std::sin(lNode) * v[i];
@@ -107,7 +108,11 @@ TEST(Ecliptic, WorkedValuesAndPoles) {
 // Near +-1 asin resolves the angle only to sqrt(2 epsilon) rad, 1.2e-6 deg.
 TEST(Frames, LatitudesAtThePolesOfTheOtherFrame) {
   using Convert = void (*)(double, double, double*, double*, int);
-  struct Case { const char* name; Convert f; double lon, lat, poleLat; };
+  struct Case {
+    const char* name;
+    Convert f;
+    double lon, lat, poleLat;
+  };
   // The poles' coordinates in the source frame, from the frame constants of the header.
   const double eclPoleDec = 90 - 23.4392911111;
   const Case cases[] = {
@@ -238,7 +243,10 @@ TEST(Obliquity, LaskarPolynomial) {
 }
 
 TEST(Precession, IAU1976Angles) {
-  struct Case { int from, to; double zeta, z, theta; };
+  struct Case {
+    int from, to;
+    double zeta, z, theta;
+  };
   const Case cases[] = {
       {2451545, 2451545, 0, 0, 0},
       {2451545, 2488070, 2306.537978, 2307.330983, 2003.842417},  // one Julian century

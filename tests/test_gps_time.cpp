@@ -59,15 +59,17 @@ TEST(LeapTable, MatchesTheIERSList) {
 }
 
 TEST(Leap, CountsAtTheEdges) {
-  struct Case { int gps; int leap; };
+  struct Case {
+    int gps;
+    int leap;
+  };
   const Case cases[] = {
-      {INT_MIN, 0},      {-5, 0},           {0, 0},
-      {46828800, 0},     // the first leap second, 1981-06-30 23:59:60
-      {46828801, 1},     // 1981-07-01 00:00:00
-      {1119744016, 16},  // the leap second of 2015-06-30
-      {1119744017, 17},
-      {1167264017, 17},  // the leap second of 2016-12-31
-      {1167264018, 18},  // 2017-01-01 00:00:00
+      {INT_MIN, 0},     {-5, 0},
+      {0, 0},           {46828800, 0},     // the first leap second, 1981-06-30 23:59:60
+      {46828801, 1},                       // 1981-07-01 00:00:00
+      {1119744016, 16},                    // the leap second of 2015-06-30
+      {1119744017, 17}, {1167264017, 17},  // the leap second of 2016-12-31
+      {1167264018, 18},                    // 2017-01-01 00:00:00
       {INT_MAX, 18},
   };
   for (const Case& c : cases) EXPECT_EQ(kVornUtil::Leap(c.gps), c.leap) << "gps " << c.gps;
@@ -114,16 +116,17 @@ TEST(Leap, AgreesWithTheForwardScanOnAnyAscendingTable) {
 }
 
 TEST(UNIXsecond, ConvertsGPSSeconds) {
-  struct Case { int gps; std::int64_t unix; };
+  struct Case {
+    int gps;
+    std::int64_t unix;
+  };
   const Case cases[] = {
-      {0, 315964800},
-      {46828799, 362793599},    // 1981-06-30 23:59:59
-      {46828800, 362793600},    // the leap second reads as the next midnight
-      {46828801, 362793600},    // 1981-07-01 00:00:00
-      {1000000000, 1315964785}, // 2011-09-14 01:46:25, 15 leap seconds
-      {1900000000, 2215964782}, // 2040-03-21 17:46:22, beyond the signed 32-bit Unix second
-      {INT_MAX, 2463448429},
-      {INT_MIN, -1831518848},
+      {0, 315964800},           {46828799, 362793599},  // 1981-06-30 23:59:59
+      {46828800, 362793600},     // the leap second reads as the next midnight
+      {46828801, 362793600},     // 1981-07-01 00:00:00
+      {1000000000, 1315964785},  // 2011-09-14 01:46:25, 15 leap seconds
+      {1900000000, 2215964782},  // 2040-03-21 17:46:22, beyond the signed 32-bit Unix second
+      {INT_MAX, 2463448429},    {INT_MIN, -1831518848},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kVornUtil::UNIXsecond(c.gps), c.unix) << "gps " << c.gps;
@@ -134,7 +137,10 @@ TEST(UNIXsecond, ConvertsGPSSeconds) {
 }
 
 TEST(gps2jd, SplitAndWholeForms) {
-  struct Case { std::uint32_t gps; double days; };
+  struct Case {
+    std::uint32_t gps;
+    double days;
+  };
   const Case cases[] = {
       {0, 0.0},
       {86400, 1.0},

@@ -30,9 +30,11 @@ double Separation(double lon1, double lat1, double lon2, double lat2) {
 TEST(IcrsConventions, SitePlaneAxesAreNearlyEastAndNorthInTheSouthWestAzimuth) {
   // At the origin the plane's rotation against the grid and the grid's convergence cancel to
   // 7e-6 deg: x is east (azimuth 270 from the south through the west), y north (180).
-  struct Case { double u, v, az, el; };
-  const Case cases[] = {{1, 0, 270, 0}, {0, 1, 180, 0}, {-1, 0, 90, 0}, {0, -1, 0, 0}, {0.5, 0, 270, 60},
-                        {0, 0, 0, 90}};
+  struct Case {
+    double u, v, az, el;
+  };
+  const Case cases[] = {{1, 0, 270, 0}, {0, 1, 180, 0},    {-1, 0, 90, 0},
+                        {0, -1, 0, 0},  {0.5, 0, 270, 60}, {0, 0, 0, 90}};
   for (const Case& c : cases) {
     double lat = 0, lon = 0, az = 0, el = 0;
     quarn2azel(0, 0, c.u, c.v, &lat, &lon, &az, &el);
@@ -218,7 +220,8 @@ TEST(IcrsHostile, NaNInfinityAndOutOfRangeGiveNaN) {
     for (int k = 0; k < 5; ++k) {
       double in[5] = {100, -200, kGPS2024, 0.1, 0.2};
       in[k] = b;
-      double ra = 0, dec = 0, u = 0, v = 0, zenith = 0, azimuth = 0, lat = 0, lon = 0, az = 0, el = 0;
+      double ra = 0, dec = 0, u = 0, v = 0, zenith = 0, azimuth = 0, lat = 0, lon = 0, az = 0,
+             el = 0;
       quarn2icrs(in[0], in[1], in[2], in[3], in[4], &ra, &dec);
       icrs2quarn(in[0], in[1], in[2], in[3] * 100, in[4] * 100, &u, &v, &zenith, &azimuth);
       EXPECT_TRUE(allNaN({ra, dec, u, v, zenith, azimuth})) << "argument " << k << " = " << b;

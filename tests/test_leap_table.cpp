@@ -56,7 +56,8 @@ constexpr const char* kNTP2028June28 = "4054752000";
 constexpr const char* kNTP2018June28 = "3739132800";
 
 // A list in the IERS layout: comments, update, expiry, the entries, further lines.
-std::string List(const std::string& extra, const std::string& expiry, const std::string& tail = "") {
+std::string List(const std::string& extra, const std::string& expiry,
+                 const std::string& tail = "") {
   return "#\tA leap-second list written by test_leap_table\n#\n#$\t3960835200\n#@\t" + expiry +
          "\n#\n#NTP Time      DTAI    Day Month Year\n#\n" + kIERSEntries + extra + tail;
 }
@@ -72,7 +73,8 @@ constexpr int kFutureLeapSecond = 1498435218;
 // A file of the running test's own (CTest runs the tests of this file in parallel processes).
 std::string WriteFile(const std::string& name, const std::string& text) {
   const std::string path = testing::TempDir() + "leap_" +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -98,7 +100,8 @@ TEST(LeapExpiry, OfTheCompiledInTable) {
   EXPECT_TRUE(kVornUtil::PastLeapExpiry(UINT32_MAX));
   EXPECT_EQ(kVornUtil::LeapExpiryWarning(1466640018), "");
   const std::string warning = kVornUtil::LeapExpiryWarning(1500000000);
-  for (const char* part : {"1500000000", "2027-07-19 02:39:42", "2026-06-28 00:00:00", "compiled-in"})
+  for (const char* part :
+       {"1500000000", "2027-07-19 02:39:42", "2026-06-28 00:00:00", "compiled-in"})
     EXPECT_NE(warning.find(part), std::string::npos) << part << " in: " << warning;
   EXPECT_EQ(warning.find('\n'), std::string::npos);
 
@@ -110,7 +113,8 @@ TEST(LeapExpiry, OfTheCompiledInTable) {
   for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
     EXPECT_EQ(table.fSteps[k].fUTC, kVornUtil::LeapVal[k]);
     EXPECT_EQ(table.fSteps[k].fLeap, k + 1);
-    EXPECT_EQ(table.fSteps[k].fGPS, kVornUtil::LeapVal[k] + k + 1) << "the midnight after leap second " << k;
+    EXPECT_EQ(table.fSteps[k].fGPS, kVornUtil::LeapVal[k] + k + 1)
+        << "the midnight after leap second " << k;
   }
 }
 
@@ -133,10 +137,12 @@ TEST_F(LeapList, TheIERSEntriesAloneAreTheCompiledInTable) {
 
 // The system's list (Debian tzdata), with its SHA-1 line: valid, and the hash verified.
 TEST_F(LeapList, ReadsTheSystemList) {
-  if (!std::ifstream(kVornUtil::SystemLeapSecondsList)) GTEST_SKIP() << "no tzdata leap-seconds.list";
+  if (!std::ifstream(kVornUtil::SystemLeapSecondsList))
+    GTEST_SKIP() << "no tzdata leap-seconds.list";
   kVornUtil::TLeapTable table;
   std::string error;
-  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(kVornUtil::SystemLeapSecondsList, &table, &error)) << error;
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(kVornUtil::SystemLeapSecondsList, &table, &error))
+      << error;
   EXPECT_TRUE(table.fHashVerified);
   EXPECT_GE(table.fSteps.size(), static_cast<size_t>(kVornUtil::LeapValCount));
 }
@@ -146,12 +152,14 @@ TEST_F(LeapList, SHA1LinesAreChecked) {
   const std::string hash = "#h\t22c4ad75 4a3272d6 d168246d 53b1a303 88b5d34c\n";
   kVornUtil::TLeapTable table;
   std::string error;
-  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed.list", kFutureList + hash), &table, &error))
+  ASSERT_TRUE(
+      kVornUtil::ReadLeapSecondsList(WriteFile("hashed.list", kFutureList + hash), &table, &error))
       << error;
   EXPECT_TRUE(table.fHashVerified);
   // Words without their leading zeros, as some lists write them, and upper case.
   const std::string unpadded = "#h 22C4AD75 4A3272D6 D168246D 53B1A303 88B5D34C\n";
-  EXPECT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed2.list", kFutureList + unpadded), &table, &error))
+  EXPECT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed2.list", kFutureList + unpadded),
+                                             &table, &error))
       << error;
   // Any changed number, or a changed hash, is refused.
   std::string changed = kFutureList + hash;
@@ -159,7 +167,8 @@ TEST_F(LeapList, SHA1LinesAreChecked) {
   EXPECT_FALSE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed3.list", changed), &table, &error));
   EXPECT_NE(error.find("the file was changed or damaged"), std::string::npos) << error;
   const std::string wrong = "#h\t22c4ad75 4a3272d6 d168246d 53b1a303 88b5d34d\n";
-  EXPECT_FALSE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed4.list", kFutureList + wrong), &table, &error));
+  EXPECT_FALSE(kVornUtil::ReadLeapSecondsList(WriteFile("hashed4.list", kFutureList + wrong),
+                                              &table, &error));
   EXPECT_NE(error.find(":37: the SHA-1 of the data is 22c4ad754a3272d6d168246d53b1a30388b5d34c"),
             std::string::npos)
       << error;
@@ -302,7 +311,8 @@ TEST_F(LeapList, LeapValIsReadAfreshWithAListLoaded) {
 
 TEST_F(LeapList, ANegativeLeapSecondRemovesASecond) {
   std::string error;
-  const std::string path = WriteFile("negative.list", List(std::string(kNTP2027July1) + "\t36\n", kNTP2028June28));
+  const std::string path =
+      WriteFile("negative.list", List(std::string(kNTP2027July1) + "\t36\n", kNTP2028June28));
   ASSERT_TRUE(kVornUtil::LoadLeapSecondsList(path, &error)) << error;
   // 2027-07-01 00:00:00 is UTC count 1498435200 and now GPS - UTC = 17: GPS 1498435217, and
   // the GPS second before it is 23:59:58.
@@ -336,7 +346,8 @@ TEST_F(LeapList, RefusesMalformedLists) {
     out.replace(out.find(from), from.size(), to);
     return out;
   };
-  const std::string l2015 = "3644697600\t36\t# 1 Jul 2015\n", l2017 = "3692217600\t37\t# 1 Jan 2017\n";
+  const std::string l2015 = "3644697600\t36\t# 1 Jul 2015\n",
+                    l2017 = "3692217600\t37\t# 1 Jan 2017\n";
   // kFutureList: entries on lines 8 (1972) to 35 (2017), the future one on 36.
   struct Case {
     const char* name;
@@ -347,40 +358,41 @@ TEST_F(LeapList, RefusesMalformedLists) {
   const std::vector<Case> cases = {
       {"decreasing", List("3676320000\t38\n", kNTP2028June28), ":36: ",
        "entry 2016-07-01 is not later than that of line 35, 2017-01-01: the entries must increase"},
-      {"step of 2 s", List(std::string(kNTP2027July1) + "\t39\n", kNTP2028June28), ":36: ",
-       "TAI-UTC steps from 37 to 39 s: each step must be +1 or -1 s"},
-      {"step of 0 s", List(std::string(kNTP2027July1) + "\t37\n", kNTP2028June28), ":36: ",
-       "steps from 37 to 37 s"},
+      {"step of 2 s", List(std::string(kNTP2027July1) + "\t39\n", kNTP2028June28),
+       ":36: ", "TAI-UTC steps from 37 to 39 s: each step must be +1 or -1 s"},
+      {"step of 0 s", List(std::string(kNTP2027July1) + "\t37\n", kNTP2028June28),
+       ":36: ", "steps from 37 to 37 s"},
       {"2015 left out", without(kFutureList, l2015), ":34: ", "TAI-UTC steps from 35 to 37 s"},
       {"an entry moved", replaced(kFutureList, "3550089600\t35", "3534364800\t35"), ":33: ",
-       "entry 2012-01-01, TAI-UTC 35 s, differs from entry 26 of the compiled-in table, 2012-07-01, "
+       "entry 2012-01-01, TAI-UTC 35 s, differs from entry 26 of the compiled-in table, "
+       "2012-07-01, "
        "TAI-UTC 35 s"},
       {"1972 moved", replaced(kFutureList, "2287785600\t11", "2287872000\t11"), ":9: ",
        "entry 1972-07-02, TAI-UTC 11 s, differs from entry 2 of the compiled-in table, 1972-07-01"},
-      {"no entries before 1981", "#@\t4054752000\n2571782400\t20\n", ":2: ",
-       "differs from entry 1 of the compiled-in table, 1972-01-01, TAI-UTC 10 s"},
+      {"no entries before 1981", "#@\t4054752000\n2571782400\t20\n",
+       ":2: ", "differs from entry 1 of the compiled-in table, 1972-01-01, TAI-UTC 10 s"},
       {"list ends in 2015", without(kFutureList, l2017 + kFutureLine), ": ",
        "the list stops before the compiled-in entry 2017-01-01, TAI-UTC 37 s (27 entries"},
       {"empty file", "", ": ", "stops before the compiled-in entry 1972-01-01"},
-      {"not midnight", List(std::string("4023388801\t38\n"), kNTP2028June28), ":36: ",
-       "NTP second 4023388801 is not at 00:00:00 UTC"},
+      {"not midnight", List(std::string("4023388801\t38\n"), kNTP2028June28),
+       ":36: ", "NTP second 4023388801 is not at 00:00:00 UTC"},
       {"no expiry", without(kFutureList, std::string("#@\t") + kNTP2028June28 + "\n"), ": ",
        "no expiry date (a line \"#@ NTP-seconds\")"},
-      {"expiry before the last entry", List(kFutureLine, kNTP2018June28), ":4: ",
-       "the expiry 2018-06-28 00:00:00 precedes the last entry, 2027-07-01 (line 36)"},
-      {"two expiry lines", kFutureList + "#@\t4054752000\n", ":37: ",
-       "a second expiry line (#@); the first is line 4"},
-      {"expiry not a number", replaced(kFutureList, kNTP2028June28, "2028-06-28"), ":4: ",
-       "the expiry line (#@) does not hold one count of NTP seconds: '#@?2028-06-28'"},
-      {"garbage line", kFutureList + "leap second next week\n", ":37: ",
-       "not an entry \"NTP-seconds TAI-UTC\" nor a comment: 'leap second next week'"},
-      {"letter in a number", replaced(kFutureList, "2303683200\t12", "2303683200\tl2"), ":10: ",
-       "not an entry"},
-      {"three numbers", replaced(kFutureList, "3692217600\t37\t#", "3692217600\t37\t1\t#"), ":35: ",
-       "not an entry"},
+      {"expiry before the last entry", List(kFutureLine, kNTP2018June28),
+       ":4: ", "the expiry 2018-06-28 00:00:00 precedes the last entry, 2027-07-01 (line 36)"},
+      {"two expiry lines", kFutureList + "#@\t4054752000\n",
+       ":37: ", "a second expiry line (#@); the first is line 4"},
+      {"expiry not a number", replaced(kFutureList, kNTP2028June28, "2028-06-28"),
+       ":4: ", "the expiry line (#@) does not hold one count of NTP seconds: '#@?2028-06-28'"},
+      {"garbage line", kFutureList + "leap second next week\n",
+       ":37: ", "not an entry \"NTP-seconds TAI-UTC\" nor a comment: 'leap second next week'"},
+      {"letter in a number", replaced(kFutureList, "2303683200\t12", "2303683200\tl2"),
+       ":10: ", "not an entry"},
+      {"three numbers", replaced(kFutureList, "3692217600\t37\t#", "3692217600\t37\t1\t#"),
+       ":35: ", "not an entry"},
       {"13 digits", List("40233888000000\t38\n", kNTP2028June28), ":36: ", "not an entry"},
-      {"bad hash line", kFutureList + "#h\t22c4ad75 zz\n", ":37: ",
-       "the hash line (#h) is not five words of hexadecimal digits"},
+      {"bad hash line", kFutureList + "#h\t22c4ad75 zz\n",
+       ":37: ", "the hash line (#h) is not five words of hexadecimal digits"},
   };
   for (const Case& c : cases) {
     const std::string path = WriteFile("bad.list", c.text);
@@ -410,7 +422,8 @@ TEST_F(LeapList, RefusesMalformedLists) {
 TEST_F(LeapList, LinesOfOtherShapesThatAreValid) {
   // Carriage returns, blank lines, blanks around the numbers, entries without comments, a '+'.
   std::string text = "#@ 4054752000\r\n\r\n   \n";
-  for (const char* line : {"2272060800 10", "2287785600 +11", " 2303683200 12 ", "2335219200\t13#x"}) {
+  for (const char* line :
+       {"2272060800 10", "2287785600 +11", " 2303683200 12 ", "2335219200\t13#x"}) {
     text += std::string(line) + "\r\n";
   }
   text += kIERSEntries.substr(kIERSEntries.find("2366755200")) + kFutureLine;
@@ -419,7 +432,8 @@ TEST_F(LeapList, LinesOfOtherShapesThatAreValid) {
   EXPECT_FALSE(kVornUtil::ReadLeapSecondsList(WriteFile("shapes.list", text), &table, &error))
       << "a comment must be set off by a blank";
   text.replace(text.find("13#x"), 4, "13 #x");
-  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("shapes.list", text), &table, &error)) << error;
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("shapes.list", text), &table, &error))
+      << error;
   EXPECT_EQ(table.fSteps.size(), 19u);
   EXPECT_EQ(table.fUpdatedNTP, -1);
   EXPECT_EQ(table.fExpiryText, "2028-06-28 00:00:00");
@@ -432,9 +446,12 @@ TEST_F(LeapList, TheFreshestListWins) {
   const std::string missing = testing::TempDir() + "leap_missing.list";
   std::string error, notes;
   // The latest expiry among valid candidates; missing and bad ones are skipped.
-  ASSERT_TRUE(kVornUtil::LoadFreshestLeapSecondsList({missing, bad, same, future_, older}, "", &error, &notes));
+  ASSERT_TRUE(kVornUtil::LoadFreshestLeapSecondsList({missing, bad, same, future_, older}, "",
+                                                     &error, &notes));
   EXPECT_EQ(kVornUtil::LeapSource(), future_);
-  EXPECT_EQ(notes.find("compiled-in: expires 2026-06-28 00:00:00\nskipped: " + missing + ": cannot open"), 0u)
+  EXPECT_EQ(
+      notes.find("compiled-in: expires 2026-06-28 00:00:00\nskipped: " + missing + ": cannot open"),
+      0u)
       << notes;
   EXPECT_NE(notes.find("skipped: " + bad + ":1: not an entry"), std::string::npos) << notes;
   EXPECT_NE(notes.find(future_ + ": expires 2028-06-28 00:00:00\n"), std::string::npos) << notes;
@@ -484,7 +501,10 @@ TEST_F(LeapList, LoadingAgainReusesTheTable) {
 TEST(ISOText, BothWays) {
   kVornUtil::UseCompiledLeapSeconds();
   // GPS seconds away from leap seconds against Python's datetime (1980-01-06 + gps - leap s).
-  struct Case { std::int64_t gps; const char* text; };
+  struct Case {
+    std::int64_t gps;
+    const char* text;
+  };
   const Case cases[] = {
       {0, "1980-01-06 00:00:00"},          {600000000, "1999-01-10 10:39:47"},
       {1000000000, "2011-09-14 01:46:25"}, {1500000000, "2027-07-19 02:39:42"},
@@ -498,7 +518,8 @@ TEST(ISOText, BothWays) {
     EXPECT_EQ(gps, c.gps) << c.text;
   }
   EXPECT_EQ(kVornUtil::GPS2ISO(-1), "1980-01-05 23:59:59");
-  for (std::int64_t gps : {std::int64_t{253086336018}, INT64_MAX, INT64_MIN, std::int64_t{-62500000000}})
+  for (std::int64_t gps :
+       {std::int64_t{253086336018}, INT64_MAX, INT64_MIN, std::int64_t{-62500000000}})
     EXPECT_EQ(kVornUtil::GPS2ISO(gps), "") << gps << ": outside the years 0000 to 9999";
   // Each leap second of the table reads as 23:59:60 and back; the seconds around it too.
   for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
@@ -517,7 +538,10 @@ TEST(ISOText, BothWays) {
 
 TEST(ISOText, RefusesInvalidTexts) {
   kVornUtil::UseCompiledLeapSeconds();
-  struct Case { const char* text; const char* reason; };
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
   const Case cases[] = {
       {"2011-13-45 99:99:99", "is not a valid date and time"},
       {"2011-02-29 00:00:00", "is not a valid date and time"},

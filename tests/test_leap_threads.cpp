@@ -80,7 +80,8 @@ std::vector<std::string> Convert() {
   out.push_back(kVornUtil::LeapExpiryText());
   out.push_back(kVornUtil::LeapSource());
   const kVornUtil::TLeapTable table = kVornUtil::LeapTableInUse();
-  out.push_back(std::to_string(table.fSteps.size()) + " " + table.fSource + " " + table.fExpiryText);
+  out.push_back(std::to_string(table.fSteps.size()) + " " + table.fSource + " " +
+                table.fExpiryText);
   return out;
 }
 

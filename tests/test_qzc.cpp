@@ -1,8 +1,7 @@
 // The qzc tool, run as a process: each subcommand's output against the library's own values,
 // usage errors, the bad-row report and exit status of qzc showers, and a long run.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +35,8 @@ struct Result {
 
 std::string TempPath(const std::string& name) {
   static int counter = 0;
-  return testing::TempDir() + "qzc_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + name;
+  return testing::TempDir() + "qzc_" + std::to_string(getpid()) + "_" + std::to_string(counter++) +
+         "_" + name;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -59,8 +59,10 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -100,7 +102,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 double Number(const std::string& text) {
   double v = std::nan("");
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size()) << "not a number: " << text;
+  EXPECT_TRUE(r.ec == std::errc() && r.ptr == text.data() + text.size())
+      << "not a number: " << text;
   return v;
 }
 
@@ -141,9 +144,14 @@ int Lines(const std::string& text) {
 
 // --- Usage ------------------------------------------------------------------------------------
 TEST(QzcUsage, HelpForTheToolAndEachCommand) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--help"}, {"-h"}, {"time", "--help"}, {"utm", "--help"}, {"latlon", "-h"},
-      {"site", "--help"}, {"showers", "--help"}, {"utm", "1", "2", "--help"}};
+  const std::vector<std::vector<std::string>> cases = {{"--help"},
+                                                       {"-h"},
+                                                       {"time", "--help"},
+                                                       {"utm", "--help"},
+                                                       {"latlon", "-h"},
+                                                       {"site", "--help"},
+                                                       {"showers", "--help"},
+                                                       {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
     EXPECT_EQ(r.status, 0) << args[0];
@@ -155,7 +163,10 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
 }
 
 TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
-  struct Case { std::vector<std::string> args; const char* message; };
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
   const Case cases[] = {
       {{}, "expected a command"},
       {{"frobnicate"}, "unknown command 'frobnicate'"},
@@ -197,7 +208,8 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
-    const std::string what = c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+    const std::string what =
+        c.args.empty() ? "(none)" : c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
     EXPECT_EQ(r.status, 2) << what;
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
@@ -209,7 +221,10 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
 TEST(QzcTime, RowsAreTheLibrarysValues) {
   // UTC texts from Python's datetime (GPS epoch plus gps - leap seconds), and the leap second
   // at the end of 2016 with the second after it.
-  struct Case { std::uint32_t gps; const char* utc; };
+  struct Case {
+    std::uint32_t gps;
+    const char* utc;
+  };
   const Case cases[] = {
       {0, "1980-01-06 00:00:00"},          {1000000000, "2011-09-14 01:46:25"},
       {1119744016, "2015-06-30 23:59:60"}, {1119744017, "2015-07-01 00:00:00"},
@@ -241,7 +256,10 @@ TEST(QzcTime, RowsAreTheLibrarysValues) {
 }
 
 TEST(QzcTime, UtcTextsGiveTheirGPSSecondsBack) {
-  struct Case { const char* utc; std::uint32_t gps; };
+  struct Case {
+    const char* utc;
+    std::uint32_t gps;
+  };
   const Case cases[] = {
       {"1980-01-06 00:00:00", 0},
       {"2011-09-14 01:46:25", 1000000000},
@@ -256,7 +274,8 @@ TEST(QzcTime, UtcTextsGiveTheirGPSSecondsBack) {
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = ReadTable(r.out);
   ASSERT_EQ(t.rows.size(), std::size(cases));
-  for (std::size_t k = 0; k < t.rows.size(); ++k) EXPECT_EQ(t.rows[k][0], std::to_string(cases[k].gps));
+  for (std::size_t k = 0; k < t.rows.size(); ++k)
+    EXPECT_EQ(t.rows[k][0], std::to_string(cases[k].gps));
 }
 
 TEST(QzcTime, RoundTripAroundEveryLeapSecond) {
@@ -278,10 +297,14 @@ TEST(QzcTime, RoundTripAroundEveryLeapSecond) {
 
 // --- qzc utm, latlon, site --------------------------------------------------------------------
 TEST(QzcGeo, UtmIsLLtoUTM) {
-  struct Case { const char* lat; const char* lon; int ellipsoid; };
+  struct Case {
+    const char* lat;
+    const char* lon;
+    int ellipsoid;
+  };
   const Case cases[] = {
-      {"-35.25", "-69.25", 23}, {"-35.25", "-69.25", 14}, {"0", "0", 23},        {"51.5", "-0.1", 1},
-      {"60", "5", 23},          {"-79.9", "179.9", 5},    {"83.9", "20", 23},    {"10", "359", 23},
+      {"-35.25", "-69.25", 23}, {"-35.25", "-69.25", 14}, {"0", "0", 23},     {"51.5", "-0.1", 1},
+      {"60", "5", 23},          {"-79.9", "179.9", 5},    {"83.9", "20", 23}, {"10", "359", 23},
   };
   for (const Case& c : cases) {
     const Result r = Qzc({"utm", c.lat, c.lon, "--ellipsoid", std::to_string(c.ellipsoid)});
@@ -298,7 +321,8 @@ TEST(QzcGeo, UtmIsLLtoUTM) {
     EXPECT_EQ(t.rows[0][2], zone);
   }
   // WGS-84 is the default; outside UTM's latitudes a warning comes with the 'Z' band.
-  EXPECT_EQ(Qzc({"utm", "-35.25", "-69.25"}).out, Qzc({"utm", "-35.25", "-69.25", "--ellipsoid=23"}).out);
+  EXPECT_EQ(Qzc({"utm", "-35.25", "-69.25"}).out,
+            Qzc({"utm", "-35.25", "-69.25", "--ellipsoid=23"}).out);
   const Result polar = Qzc({"utm", "85", "10"});
   EXPECT_EQ(polar.status, 0);
   EXPECT_NE(polar.out.find("Z\n"), std::string::npos);
@@ -306,13 +330,20 @@ TEST(QzcGeo, UtmIsLLtoUTM) {
 }
 
 TEST(QzcGeo, LatLonIsUTMtoLL) {
-  struct Case { const char* northing; const char* easting; const char* zone; int ellipsoid; };
+  struct Case {
+    const char* northing;
+    const char* easting;
+    const char* zone;
+    int ellipsoid;
+  };
   const Case cases[] = {
-      {"6099203", "477256", "19H", 23}, {"6099203", "477256", "19h", 23},  // case of the band
-      {"5705000.5", "699000", "30U", 1}, {"0", "500000", "31N", 23}, {"9999999", "166000", "60M", 14},
+      {"6099203", "477256", "19H", 23},  {"6099203", "477256", "19h", 23},  // case of the band
+      {"5705000.5", "699000", "30U", 1}, {"0", "500000", "31N", 23},
+      {"9999999", "166000", "60M", 14},
   };
   for (const Case& c : cases) {
-    const Result r = Qzc({"latlon", c.northing, c.easting, c.zone, "--ellipsoid", std::to_string(c.ellipsoid)});
+    const Result r =
+        Qzc({"latlon", c.northing, c.easting, c.zone, "--ellipsoid", std::to_string(c.ellipsoid)});
     ASSERT_EQ(r.status, 0) << r.err;
     const Table t = ReadTable(r.out);
     EXPECT_EQ(t.header, (std::vector<std::string>{"lat", "lon"}));
@@ -351,27 +382,31 @@ TEST(QzcGeo, SiteBothWays) {
     ExpectSame(b.rows[0][0], x, "x");
     ExpectSame(b.rows[0][1], y, "y");
   }
-  EXPECT_EQ(Qzc({"site", "0", "0"}).out, "northing,easting,zone,lat,lon\n6099203,477256,19H,"
-                                         "-35.2500060828694,-69.25000732259448\n");
+  EXPECT_EQ(Qzc({"site", "0", "0"}).out,
+            "northing,easting,zone,lat,lon\n6099203,477256,19H,"
+            "-35.2500060828694,-69.25000732259448\n");
 }
 
 // --- qzc showers --------------------------------------------------------------------------------
-const std::vector<std::string> kAdded = {"zenith_deg", "azimuth_deg", "ra_deg",      "dec_deg",
-                                         "gal_l_deg",  "gal_b_deg",   "dzenith_deg", "dazimuth_deg"};
+const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",
+                                         "dec_deg",     "gal_l_deg",   "gal_b_deg",
+                                         "dzenith_deg", "dazimuth_deg"};
 
 // Checks every row of `out` against the record's methods, the shower read from the row's
 // own input fields (found by the header's names). Returns the number of rows checked.
 std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
   const Table t = ReadTable(out);
   const std::size_t inputs = t.header.size() - kAdded.size();
-  EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(inputs), t.header.end()), kAdded);
+  EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(inputs), t.header.end()),
+            kAdded);
   auto column = [&](const char* name) -> long {
     for (std::size_t k = 0; k < inputs; ++k)
       if (t.header[k] == name) return static_cast<long>(k);
     return -1;
   };
-  const long gps = column("gps"), u = column("u"), v = column("v"), x = column("x"), y = column("y"),
-             cuu = column("cov_uu"), cvv = column("cov_vv"), cuv = column("cov_uv");
+  const long gps = column("gps"), u = column("u"), v = column("v"), x = column("x"),
+             y = column("y"), cuu = column("cov_uu"), cvv = column("cov_vv"),
+             cuv = column("cov_uv");
   for (const auto& row : t.rows) {
     if (row.size() != t.header.size()) {
       ADD_FAILURE() << "row of " << row.size() << " fields";
@@ -439,7 +474,8 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   // Names matched without regard to case and blanks; other columns, quoted fields, CRLF line
   // ends, a byte-order mark and an empty line pass as they are.
   const std::string input =
-      "\xEF\xBB\xBF" "V, name ,GPS,run,u\r\n"
+      "\xEF\xBB\xBF"
+      "V, name ,GPS,run,u\r\n"
       "0.1,\"a,b\",1000000000,7,0.2\r\n"
       "\r\n"
       " -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5\n";
@@ -448,8 +484,9 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   EXPECT_EQ(r.err, "");
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
-                      "dzenith_deg,dazimuth_deg");
+  EXPECT_EQ(lines[0],
+            "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
+            "dzenith_deg,dazimuth_deg");
   EXPECT_EQ(lines[1].rfind("0.1,\"a,b\",1000000000,7,0.2,", 0), 0u);
   EXPECT_EQ(lines[2].rfind(" -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5,", 0), 0u);
   // Without any cov_* column the uncertainties are left empty.
@@ -487,7 +524,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "1000000000,0.1,0.1\n"         // 12
       "1000000000,0.1,0.1,5,6\n"     // 13
       "\n"                           // 14 empty: skipped, not bad
-      "1000000000,0.1,0.1,\"5\",\n"   // 15
+      "1000000000,0.1,0.1,\"5\",\n"  // 15
       "4294967295,-0.3,0.4,-7\n"     // 16 good
       ",0.1,0.1,5\n"                 // 17
       "1000000000,0.1,0.1,\"5\"x\n"  // 18
@@ -500,7 +537,8 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:3: u^2 + v^2 = 1.62 is above 1",
       "qzc showers: <stdin>:4: gps '-1' is not an unsigned 32-bit integer (0 to 4294967295)",
       "qzc showers: <stdin>:5: gps '1.5' is not an unsigned 32-bit integer (0 to 4294967295)",
-      "qzc showers: <stdin>:6: gps '4294967296' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:6: gps '4294967296' is not an unsigned 32-bit integer (0 to "
+      "4294967295)",
       "qzc showers: <stdin>:7: gps '1e9' is not an unsigned 32-bit integer (0 to 4294967295)",
       "qzc showers: <stdin>:8: u is empty",
       "qzc showers: <stdin>:9: u 'abc' is not a finite number",
@@ -512,7 +550,8 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:17: gps is empty",
       "qzc showers: <stdin>:18: text follows a quoted field before its comma",
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
-      "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the input, line 22)",
+      "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the "
+      "input, line 22)",
       "qzc showers: 16 of 19 rows were bad and not written",
   };
   EXPECT_EQ(Split(r.err, '\n'), expected);
@@ -529,23 +568,28 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
   // line it starts on; the lines after it keep their own numbers.
   const std::string quoted =
       "gps,note,u,v\n"
-      "1000000000,\"two\nlines\",0.5,0\n"   // lines 2 and 3
-      "1000000000,x,0.9,0.9\n"              // 4: bad
-      "1000000001,\"a\r\nb\",0,-0.5\n";     // 5 and 6
+      "1000000000,\"two\nlines\",0.5,0\n"  // lines 2 and 3
+      "1000000000,x,0.9,0.9\n"             // 4: bad
+      "1000000001,\"a\r\nb\",0,-0.5\n";    // 5 and 6
   const Result r = Qzc({"showers", "-"}, quoted);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "qzc showers: <stdin>:4: u^2 + v^2 = 1.62 is above 1\n"
-                   "qzc showers: 1 of 3 rows were bad and not written\n");
+  EXPECT_EQ(r.err,
+            "qzc showers: <stdin>:4: u^2 + v^2 = 1.62 is above 1\n"
+            "qzc showers: 1 of 3 rows were bad and not written\n");
   EXPECT_EQ(r.out.rfind("gps,note,u,v,zenith_deg,", 0), 0u);
-  EXPECT_NE(r.out.find("\n1000000000,\"two\nlines\",0.5,0,30.000000000000004,0,"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n1000000001,\"a\r\nb\",0,-0.5,30.000000000000004,-90,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n1000000000,\"two\nlines\",0.5,0,30.000000000000004,0,"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n1000000001,\"a\r\nb\",0,-0.5,30.000000000000004,-90,"), std::string::npos)
+      << r.out;
 
   // The same rows with LF, CRLF and lone-CR line ends, blank lines among them: the same output.
   const Result lf = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0\n1000000001,0,-0.5\n");
   ASSERT_EQ(lf.status, 0) << lf.err;
-  for (const std::string input : {"gps,u,v\r\n1000000000,0.5,0\r\n1000000001,0,-0.5\r\n",
-                                  "gps,u,v\r1000000000,0.5,0\r1000000001,0,-0.5",
-                                  "gps,u,v\n  \n1000000000,0.5,0\n\t\n\r\n1000000001,0,-0.5\n \n"}) {
+  for (const std::string input :
+       {"gps,u,v\r\n1000000000,0.5,0\r\n1000000001,0,-0.5\r\n",
+        "gps,u,v\r1000000000,0.5,0\r1000000001,0,-0.5",
+        "gps,u,v\n  \n1000000000,0.5,0\n\t\n\r\n1000000001,0,-0.5\n \n"}) {
     const Result other = Qzc({"showers", "-"}, input);
     EXPECT_EQ(other.status, 0) << testing::PrintToString(input) << other.err;
     EXPECT_EQ(other.err, "") << testing::PrintToString(input);
@@ -556,7 +600,8 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
 TEST(QzcShowers, EmptyCoreFieldsReadZero) {
   // x and y change no output of the of-date road: empty reads as absent (0), not as a bad row.
   const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
-  const Result empty = Qzc({"showers", "-"}, "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n");
+  const Result empty =
+      Qzc({"showers", "-"}, "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n");
   ASSERT_EQ(none.status, 0) << none.err;
   ASSERT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err, "");
@@ -580,7 +625,8 @@ TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
     EXPECT_NE(r.err.find("the input already has a column '"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--suffix"), std::string::npos) << r.err;
   }
-  const std::string once = Qzc({"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}).out;
+  const std::string once =
+      Qzc({"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}).out;
   const std::string path = TempPath("own.csv");
   WriteFile(path, once);
   EXPECT_EQ(Qzc({"showers", path}).status, 2);
@@ -590,15 +636,20 @@ TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
   ASSERT_EQ(t.header.size(), first.header.size() + kAdded.size());
   std::vector<std::string> names = t.header;
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "two columns of one name";
-  for (std::size_t k = 0; k < kAdded.size(); ++k) EXPECT_EQ(t.header[first.header.size() + k], kAdded[k] + "_2");
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end())
+      << "two columns of one name";
+  for (std::size_t k = 0; k < kAdded.size(); ++k)
+    EXPECT_EQ(t.header[first.header.size() + k], kAdded[k] + "_2");
   // The same rows, and the same values again in the new columns.
   ASSERT_EQ(t.rows.size(), first.rows.size());
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     const auto& a = first.rows[i];
-    ASSERT_EQ(std::vector<std::string>(t.rows[i].begin(), t.rows[i].begin() + static_cast<long>(a.size())), a);
-    EXPECT_EQ(std::vector<std::string>(t.rows[i].begin() + static_cast<long>(a.size()), t.rows[i].end()),
-              std::vector<std::string>(a.end() - static_cast<long>(kAdded.size()), a.end()));
+    ASSERT_EQ(std::vector<std::string>(t.rows[i].begin(),
+                                       t.rows[i].begin() + static_cast<long>(a.size())),
+              a);
+    EXPECT_EQ(
+        std::vector<std::string>(t.rows[i].begin() + static_cast<long>(a.size()), t.rows[i].end()),
+        std::vector<std::string>(a.end() - static_cast<long>(kAdded.size()), a.end()));
   }
   // Twice with the same suffix clashes again.
   WriteFile(path, twice.out);
@@ -612,20 +663,25 @@ TEST(QzcShowers, AnOverlongLineIsABadRow) {
                             std::string(17u << 20, 'x') + "\n1000000000,0.3,0.2,c\n";
   const Result r = Qzc({"showers", "-"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Split(r.err, '\n'), (std::vector<std::string>{
-                                    "qzc showers: <stdin>:3: the line is longer than 16 MiB",
-                                    "qzc showers: 1 of 3 rows were bad and not written"}));
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
+                                      "qzc showers: 1 of 3 rows were bad and not written"}));
   EXPECT_EQ(Lines(r.out), 3);
   EXPECT_NE(r.out.find("\n1000000000,0.3,0.2,c,"), std::string::npos);
 }
 
 TEST(QzcShowers, UnusableInputStopsWithStatus2) {
-  struct Case { const char* input; const char* message; };
+  struct Case {
+    const char* input;
+    const char* message;
+  };
   const Case cases[] = {
       {"", "qzc showers: <stdin>: no header row\n"},
       {"\n\n", "qzc showers: <stdin>: no header row\n"},
-      {"gps,u\n1,0.1\n", "qzc showers: <stdin>: the header lacks the column(s) v (it needs gps, u, v)\n"},
-      {"event,x\n", "qzc showers: <stdin>: the header lacks the column(s) gps, u, v (it needs gps, u, v)\n"},
+      {"gps,u\n1,0.1\n",
+       "qzc showers: <stdin>: the header lacks the column(s) v (it needs gps, u, v)\n"},
+      {"event,x\n",
+       "qzc showers: <stdin>: the header lacks the column(s) gps, u, v (it needs gps, u, v)\n"},
       {"gps,u,v,U\n", "qzc showers: <stdin>: the header names column 'u' twice\n"},
       {"\"gps,u,v\n", "qzc showers: <stdin>: header row: a quoted field has no closing quote\n"},
   };
@@ -637,7 +693,8 @@ TEST(QzcShowers, UnusableInputStopsWithStatus2) {
   }
   const Result missing = Qzc({"showers", "/nonexistent/showers.csv"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "qzc showers: cannot open /nonexistent/showers.csv: No such file or directory\n");
+  EXPECT_EQ(missing.err,
+            "qzc showers: cannot open /nonexistent/showers.csv: No such file or directory\n");
   // A name with a line end in it still gives one line (found by the fuzz target fuzz_qzc_argv).
   const Result odd = Qzc({"showers", "/nonexistent/a\nb\r.csv"});
   EXPECT_EQ(odd.status, 2);
@@ -645,8 +702,9 @@ TEST(QzcShowers, UnusableInputStopsWithStatus2) {
 }
 
 TEST(QzcShowers, AFullOutputIsAnError) {
-  const Result r = RunProgram(QZC_TOOL, {"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"},
-                              "", "/dev/full");
+  const Result r =
+      RunProgram(QZC_TOOL, {"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}, "",
+                 "/dev/full");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;
 }

@@ -34,14 +34,53 @@ TEST(QzcNumbers, ReadingIsFromChars) {
     const auto r = std::from_chars(text.data(), text.data() + text.size(), reference);
     const bool refOk = r.ec == std::errc() && r.ptr == text.data() + text.size();
     if (ok != refOk) return false;
-    return !ok || std::memcmp(&ours, &reference, sizeof ours) == 0 || (std::isnan(ours) && std::isnan(reference));
+    return !ok || std::memcmp(&ours, &reference, sizeof ours) == 0 ||
+           (std::isnan(ours) && std::isnan(reference));
   };
-  const char* texts[] = {"0", "-0", "1", "-1", "0.5", ".5", "5.", "-.5", "1e5", "1E5", "1e+5", "1e-5",
-                         "1e", "1e+", "e5", ".", "-", "", "1.2.3", "--1", "0x10", " 1", "1 ", "1,5",
-                         "nan", "inf", "-inf", "infinity", "1e400", "1e-400", "9007199254740993",
-                         "9007199254740992", "123456789012345678901234567890", "0.000000000000000000000001",
-                         "1e22", "1e23", "1e-22", "1e-23", "00000000000000000000001", "4.9406564584124654e-324",
-                         "1.7976931348623157e308", "-7513.7", "1.0290e-03", "0.10000000000000001"};
+  const char* texts[] = {"0",
+                         "-0",
+                         "1",
+                         "-1",
+                         "0.5",
+                         ".5",
+                         "5.",
+                         "-.5",
+                         "1e5",
+                         "1E5",
+                         "1e+5",
+                         "1e-5",
+                         "1e",
+                         "1e+",
+                         "e5",
+                         ".",
+                         "-",
+                         "",
+                         "1.2.3",
+                         "--1",
+                         "0x10",
+                         " 1",
+                         "1 ",
+                         "1,5",
+                         "nan",
+                         "inf",
+                         "-inf",
+                         "infinity",
+                         "1e400",
+                         "1e-400",
+                         "9007199254740993",
+                         "9007199254740992",
+                         "123456789012345678901234567890",
+                         "0.000000000000000000000001",
+                         "1e22",
+                         "1e23",
+                         "1e-22",
+                         "1e-23",
+                         "00000000000000000000001",
+                         "4.9406564584124654e-324",
+                         "1.7976931348623157e308",
+                         "-7513.7",
+                         "1.0290e-03",
+                         "0.10000000000000001"};
   for (const char* t : texts) EXPECT_TRUE(same(t)) << t;
   // "+" is taken before a number, as a user may write it; from_chars has no '+'.
   double v = 0;
@@ -60,7 +99,8 @@ TEST(QzcNumbers, ReadingIsFromChars) {
       if (d == point) text += '.';
       text += static_cast<char>('0' + random.Next() % 10);
     }
-    if (random.Next() % 3 == 0) text += "e" + std::to_string(static_cast<int>(random.Next() % 61) - 30);
+    if (random.Next() % 3 == 0)
+      text += "e" + std::to_string(static_cast<int>(random.Next() % 61) - 30);
     if (!same(text) && ++mismatches <= 5) ADD_FAILURE() << text;
   }
   EXPECT_EQ(mismatches, 0);

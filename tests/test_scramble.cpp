@@ -78,8 +78,10 @@ double Chi2(const std::vector<double>& observed, const std::vector<double>& expe
 // 8-point Gauss-Legendre on [a, b] (numpy.polynomial.legendre.leggauss).
 template <typename F>
 double GaussLegendre(F f, double a, double b) {
-  static const double x[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267, 0.9602898564975362};
-  static const double w[4] = {0.3626837833783618, 0.3137066458778870, 0.2223810344533743, 0.1012285362903767};
+  static const double x[4] = {0.1834346424956498, 0.5255324099163290, 0.7966664774136267,
+                              0.9602898564975362};
+  static const double w[4] = {0.3626837833783618, 0.3137066458778870, 0.2223810344533743,
+                              0.1012285362903767};
   const double mid = (a + b) / 2, half = (b - a) / 2;
   double sum = 0;
   for (int k = 0; k < 4; ++k) sum += w[k] * (f(mid + half * x[k]) + f(mid - half * x[k]));
@@ -180,8 +182,8 @@ TEST(Scramble, ScrambleIndexIsTheDocumentedDrawAndUniform) {
 
 TEST(Scramble, NaNAndBadArguments) {
   Events e = Isotropic(50, 60, 3, [](Uniform& u) { return 1.1e9 + 1e7 * u(); });
-  e.u[4] = kNaN;   // this event's direction is NaN in every set
-  e.gps[9] = kNaN; // and every pair that draws this time
+  e.u[4] = kNaN;    // this event's direction is NaN in every set
+  e.gps[9] = kNaN;  // and every pair that draws this time
   const std::size_t n = e.gps.size();
   std::vector<double> ra(2 * n), dec(2 * n);
   scramble(e.View(), 2, 1, {ra.data(), dec.data(), nullptr, nullptr});
@@ -202,9 +204,11 @@ TEST(Scramble, NaNAndBadArguments) {
   EXPECT_THROW(scramble(e.View(), 1, 1, out, road), std::invalid_argument);
   road = TSkyRoad();
   road.toGalactic = nullptr;
-  EXPECT_THROW(scramble(e.View(), 1, 1, {nullptr, nullptr, ra.data(), nullptr}, road), std::invalid_argument);
+  EXPECT_THROW(scramble(e.View(), 1, 1, {nullptr, nullptr, ra.data(), nullptr}, road),
+               std::invalid_argument);
   scramble(e.View(), 1, 1, out, road);  // no galactic output wanted: fine
-  EXPECT_THROW(scramble(e.View(), std::numeric_limits<std::size_t>::max() / 2, 1, out), std::length_error);
+  EXPECT_THROW(scramble(e.View(), std::numeric_limits<std::size_t>::max() / 2, 1, out),
+               std::length_error);
   EXPECT_THROW(scramble(e.View(), 1, 1, out, TSkyRoad(), -1), std::invalid_argument);
   // Nothing to do: nothing written.
   ra.assign(ra.size(), 123);
@@ -237,7 +241,8 @@ TEST(Scramble, ARoadsExceptionReachesTheCaller) {
   TSkyRoad road;
   road.toSky = &FailingRoad;
   for (int threads : {1, 6}) {
-    EXPECT_THROW(scramble(e, 50, 3, {ra.data(), nullptr, nullptr, nullptr}, road, threads), std::runtime_error)
+    EXPECT_THROW(scramble(e, 50, 3, {ra.data(), nullptr, nullptr, nullptr}, road, threads),
+                 std::runtime_error)
         << threads;
   }
 }
@@ -255,8 +260,10 @@ TEST(Scramble, ThreadCountFromTheEnvironment) {
     scramble(e.View(), 1, 77, {ra.data(), nullptr, nullptr, nullptr});
     EXPECT_EQ(ra, reference) << value;
   }
-  if (saved) setenv("QZC_NUM_THREADS", keep.c_str(), 1);
-  else unsetenv("QZC_NUM_THREADS");
+  if (saved)
+    setenv("QZC_NUM_THREADS", keep.c_str(), 1);
+  else
+    unsetenv("QZC_NUM_THREADS");
 }
 
 // A large scrambled isotropic sample of uniform uptime (two years of random times): its
@@ -265,7 +272,8 @@ TEST(Scramble, ThreadCountFromTheEnvironment) {
 // 35 degrees of freedom, 66.62). Fixed seeds: the outcome is the same on every run.
 TEST(ScrambleStatistics, IsotropicSampleFollowsSommersAndIsFlatInRightAscension) {
   const double cut = 60;
-  const Events e = Isotropic(400000, cut, 17, [](Uniform& u) { return 1.2e9 + 2 * 31557600 * u(); });
+  const Events e =
+      Isotropic(400000, cut, 17, [](Uniform& u) { return 1.2e9 + 2 * 31557600 * u(); });
   const std::size_t n = e.gps.size();
   std::vector<double> ra(n), dec(n);
   scramble(e.View(), 1, 4711, {ra.data(), dec.data(), nullptr, nullptr});
@@ -287,7 +295,8 @@ TEST(ScrambleStatistics, IsotropicSampleFollowsSommersAndIsFlatInRightAscension)
   double total = 0;
   for (int k = 0; k < kDecBins; ++k) {
     const double a = -1 + (top + 1) * k / kDecBins, b = -1 + (top + 1) * (k + 1) / kDecBins;
-    for (int p = 0; p < 8; ++p) expected[k] += GaussLegendre(omega, a + (b - a) * p / 8, a + (b - a) * (p + 1) / 8);
+    for (int p = 0; p < 8; ++p)
+      expected[k] += GaussLegendre(omega, a + (b - a) * p / 8, a + (b - a) * (p + 1) / 8);
     total += expected[k];
   }
   for (double& x : expected) x *= static_cast<double>(n) / total;
@@ -298,7 +307,8 @@ TEST(ScrambleStatistics, IsotropicSampleFollowsSommersAndIsFlatInRightAscension)
   constexpr int kRaBins = 36;
   std::vector<double> raCounts(kRaBins, 0);
   for (double a : ra) raCounts[std::min(kRaBins - 1, static_cast<int>(a / 360 * kRaBins))] += 1;
-  const double chi2Ra = Chi2(raCounts, std::vector<double>(kRaBins, static_cast<double>(n) / kRaBins));
+  const double chi2Ra =
+      Chi2(raCounts, std::vector<double>(kRaBins, static_cast<double>(n) / kRaBins));
   RecordProperty("chi2_ra_35dof", std::to_string(chi2Ra));
   EXPECT_LT(chi2Ra, kChi2_999_35);
 }
@@ -345,7 +355,8 @@ TEST(ScrambleStatistics, NightsFollowTheExposureOfTheirUptime) {
     std::vector<double> counts(kBins, 0);
     for (double a : *sample) counts[std::min(kBins - 1, static_cast<int>(a / 360 * kBins))] += 1;
     const double chi2 = Chi2(counts, expected);
-    RecordProperty(sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof", std::to_string(chi2));
+    RecordProperty(sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof",
+                   std::to_string(chi2));
     EXPECT_LT(chi2, kChi2_999_23) << (sample == &ra ? "events" : "scrambled");
     EXPECT_GT(rayleigh(sample->data(), n).amplitude, 0.5);
   }
@@ -386,7 +397,8 @@ TEST(Rayleigh, NaNForBadInput) {
   for (double bad : {-1.0, kNaN, kInf}) {
     const double w[] = {1, bad, 1};
     const TRayleigh r = rayleigh(ok, 3, w);
-    EXPECT_TRUE(std::isnan(r.amplitude) && std::isnan(r.probability) && std::isnan(r.phaseDeg)) << bad;
+    EXPECT_TRUE(std::isnan(r.amplitude) && std::isnan(r.probability) && std::isnan(r.phaseDeg))
+        << bad;
     EXPECT_EQ(r.count, 3);
   }
   const double zero[] = {0, 0, 0};
@@ -405,7 +417,8 @@ std::vector<double> Dipole(std::size_t n, double r0, double phase0, double expos
   const double peak = (1 + r0) * (1 + exposureAmp);
   while (ra.size() < n) {
     const double a = 360 * unit();
-    const double f = (1 + r0 * std::cos((a - phase0) * kDeg)) * (1 + exposureAmp * std::cos((a - exposurePhase) * kDeg));
+    const double f = (1 + r0 * std::cos((a - phase0) * kDeg)) *
+                     (1 + exposureAmp * std::cos((a - exposurePhase) * kDeg));
     if (peak * unit() < f) ra.push_back(a);
   }
   return ra;

@@ -30,8 +30,8 @@ TShowerParams Shower(double u, double v, double x = 0, double y = 0, std::uint32
 
 TEST(TShowerParams, FreshRecordIsZero) {
   TShowerParams s;
-  const double fields[] = {s.fPar0, s.fU,    s.fV,    s.fX,    s.fY,    s.fPar5, s.fPar6,
-                           s.fPar7, s.fAux1, s.fAux2, s.fAux3, s.fAux4, s.fAux5, s.fAux6,
+  const double fields[] = {s.fPar0, s.fU,    s.fV,    s.fX,     s.fY,    s.fPar5, s.fPar6,
+                           s.fPar7, s.fAux1, s.fAux2, s.fAux3,  s.fAux4, s.fAux5, s.fAux6,
                            s.fAux7, s.fAux8, s.fAux9, s.fAux10, s.fAux11};
   for (double f : fields) EXPECT_EQ(f, 0);
   for (const auto& row : s.fCov)
@@ -47,14 +47,18 @@ TEST(TShowerParams, FreshRecordIsZero) {
 }
 
 TEST(TShowerParams, AnglesAndUnitTexts) {
-  struct Case { double u, v; const char* unit; double phi, theta; };
+  struct Case {
+    double u, v;
+    const char* unit;
+    double phi, theta;
+  };
   const Case cases[] = {
-      {0.5, 0, "deg", 0, 30},                   // from the x axis
+      {0.5, 0, "deg", 0, 30},  // from the x axis
       {0.5, 0, "degrees", 0, 30},
-      {0.5, 0, "xdegx", 0, 30},                 // "deg" anywhere in the text
+      {0.5, 0, "xdegx", 0, 30},  // "deg" anywhere in the text
       {0, -0.5, "rad", -kPi / 2, kPi / 6},
-      {0, -0.5, "", -kPi / 2, kPi / 6},         // anything else is radians ...
-      {0, -0.5, "Deg", -kPi / 2, kPi / 6},      // ... the search is case-sensitive
+      {0, -0.5, "", -kPi / 2, kPi / 6},     // anything else is radians ...
+      {0, -0.5, "Deg", -kPi / 2, kPi / 6},  // ... the search is case-sensitive
       {0, -0.5, "DEG", -kPi / 2, kPi / 6},
       {-0.6, 0.8, "deg", 126.86989764584402, 90},
   };
@@ -148,7 +152,9 @@ TEST(TShowerParams, CoreInUTM) {
 }
 
 TEST(TShowerParams, UncertaintiesWorkedValues) {
-  struct Case { double u, v, c11, c22, c12, c21, dPhi, dTheta; };
+  struct Case {
+    double u, v, c11, c22, c12, c21, dPhi, dTheta;
+  };
   const double cos30 = std::sqrt(0.75);
   const double s45 = 0.5 * std::sqrt(0.5);  // u = v for phi = 45, theta = 30
   const Case cases[] = {
@@ -202,10 +208,10 @@ TEST(TShowerParams, UncertaintiesMatchNumericalPropagation) {
     angles(s.fU, s.fV - h, &pv0, &tv0);
     const double dpdu = (pu1 - pu0) / (2 * h), dpdv = (pv1 - pv0) / (2 * h);
     const double dtdu = (tu1 - tu0) / (2 * h), dtdv = (tv1 - tv0) / (2 * h);
-    const double varPhi = dpdu * dpdu * s.fCov[1][1] + dpdv * dpdv * s.fCov[2][2] +
-                          2 * dpdu * dpdv * s.fCov[1][2];
-    const double varTheta = dtdu * dtdu * s.fCov[1][1] + dtdv * dtdv * s.fCov[2][2] +
-                            2 * dtdu * dtdv * s.fCov[1][2];
+    const double varPhi =
+        dpdu * dpdu * s.fCov[1][1] + dpdv * dpdv * s.fCov[2][2] + 2 * dpdu * dpdv * s.fCov[1][2];
+    const double varTheta =
+        dtdu * dtdu * s.fCov[1][1] + dtdv * dtdv * s.fCov[2][2] + 2 * dtdu * dtdv * s.fCov[1][2];
     EXPECT_NEAR(s.dPhi("rad"), std::sqrt(varPhi), 1e-6 * std::sqrt(varPhi));
     EXPECT_NEAR(s.dTheta("rad"), std::sqrt(varTheta), 1e-6 * std::sqrt(varTheta));
   }

@@ -12,12 +12,13 @@ namespace {
 using namespace qzctest;
 
 TEST(Mod, SignRules) {
-  struct Case { double value, modulus, expected; };
+  struct Case {
+    double value, modulus, expected;
+  };
   const Case cases[] = {
-      {370, 360, 10},   {360, 360, 0},    {0, 360, 0},     {-10, 360, 350},
-      {-360, 360, 360},  // a negative exact multiple gives the modulus
-      {-725, 360, 355}, {-24, 24, 24},
-      {-1e-20, 360, 360},  // too small to change the modulus
+      {370, 360, 10},   {360, 360, 0},    {0, 360, 0},
+      {-10, 360, 350},  {-360, 360, 360},  // a negative exact multiple gives the modulus
+      {-725, 360, 355}, {-24, 24, 24},    {-1e-20, 360, 360},  // too small to change the modulus
   };
   for (const Case& c : cases) EXPECT_EQ(mod(c.value, c.modulus), c.expected) << c.value;
   EXPECT_TRUE(std::isnan(mod(kNaN, 360)));
@@ -30,11 +31,13 @@ TEST(Mod, SignRules) {
 // Python's integer arithmetic, int(value) % modulus (the modulus itself for a negative
 // exact multiple).
 TEST(Mod, HugeValuesStayInThePeriod) {
-  struct Case { double value, modulus, expected; };
+  struct Case {
+    double value, modulus, expected;
+  };
   const Case cases[] = {
-      {1e16, 360, 280},     {-1e16, 360, 80},     {1e100, 360, 64},   {-1e100, 360, 296},
-      {-6.3e262, 360, 304}, {-6.3e262, 24, 16},   {1e300, 360, 0},    {-1e300, 360, 360},
-      {1152921504606847232.0, 360, 32},  // 2^60 + 2^8
+      {1e16, 360, 280},   {-1e16, 360, 80},     {1e100, 360, 64},
+      {-1e100, 360, 296}, {-6.3e262, 360, 304}, {-6.3e262, 24, 16},
+      {1e300, 360, 0},    {-1e300, 360, 360},   {1152921504606847232.0, 360, 32},  // 2^60 + 2^8
   };
   for (const Case& c : cases) EXPECT_EQ(mod(c.value, c.modulus), c.expected) << c.value;
   double lst = -1;
@@ -72,11 +75,13 @@ TEST(radec2azel, MeridianAndWestPoint) {
   const double lat = -35.2, lon = -69.25, base = 2444244.5, days = 11574.0739;
   double lst = 0;
   ct2lst(lon, days, &lst, base);
-  struct Case { double hourAngle, dec, az, el; };
+  struct Case {
+    double hourAngle, dec, az, el;
+  };
   const Case cases[] = {
-      {0, -60, 0, 65.2},    // culminates south of the zenith
-      {0, 0, 180, 54.8},    // the equator culminates to the north
-      {6, 0, 90, 0},        // sets in the west
+      {0, -60, 0, 65.2},  // culminates south of the zenith
+      {0, 0, 180, 54.8},  // the equator culminates to the north
+      {6, 0, 90, 0},      // sets in the west
   };
   for (const Case& c : cases) {
     double az = -1, el = -1;

@@ -34,7 +34,9 @@ void ExpectedRaDec(double x, double y, std::uint32_t gps, double theta, double p
 }
 
 TEST(quarn2radec, WorkedDirections) {
-  struct Case { double x, y, thetaDeg, phi, ra, dec; };
+  struct Case {
+    double x, y, thetaDeg, phi, ra, dec;
+  };
   const Case cases[] = {
       {0, 0, 0, 0, 310.05164, -35.250006},              // vertical: ra = 15 lst, dec = latitude
       {0, 0, 0, 2.0, 310.05164, -35.250006},            // ... whatever phi is
@@ -66,10 +68,16 @@ TEST(quarn2radec, AzimuthFoldMatchesTheLoopRule) {
 // Each thread keeps the observer of the last site-plane point: repeats, changes of point, the
 // two zeros, NaN and other threads must all give exactly the straightforward chain.
 TEST(quarn2radec, KeptObserverGivesTheStraightforwardChain) {
-  struct Point { double x, y; };
-  const Point points[] = {{0, 0},          {0, 0},    {1000, 2000}, {0, 0},      {-0.0, 0},
-                          {0, -0.0},       {0, 0},    {1000, 2000}, {1000, 2000}, {kNaN, 0},
-                          {kNaN, 0},       {0, kInf}, {0, 0},       {-25000.5, 31000.25}};
+  struct Point {
+    double x, y;
+  };
+  const Point points[] = {{0, 0},       {0, 0},
+                          {1000, 2000}, {0, 0},
+                          {-0.0, 0},    {0, -0.0},
+                          {0, 0},       {1000, 2000},
+                          {1000, 2000}, {kNaN, 0},
+                          {kNaN, 0},    {0, kInf},
+                          {0, 0},       {-25000.5, 31000.25}};
   auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   auto mismatches = [&](int thread) {
     int bad = 0;

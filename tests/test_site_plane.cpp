@@ -26,7 +26,9 @@ TEST(SitePlane, OriginIsExact) {
 }
 
 TEST(SitePlane, WorkedValues) {
-  struct Case { double x, y, northing, easting; };
+  struct Case {
+    double x, y, northing, easting;
+  };
   const Case cases[] = {
       {1000, 0, 6099205.517, 478255.391},
       {0, 1000, 6100202.391, 477253.483},
@@ -69,10 +71,16 @@ TEST(SitePlane, SimilarityAndRoundTrips) {
 }
 
 TEST(SitePlane, UncertaintiesIgnoreSigns) {
-  struct Case { double dx, dy, dNorthing, dEasting; };
+  struct Case {
+    double dx, dy, dNorthing, dEasting;
+  };
   const Case cases[] = {
-      {-3, 4, 4.005115, 3.008241}, {3, 4, 4.005115, 3.008241}, {3, -4, 4.005115, 3.008241},
-      {-3, -4, 4.005115, 3.008241}, {0, 0, 0, 0}, {-0.0, -0.0, 0, 0},
+      {-3, 4, 4.005115, 3.008241},
+      {3, 4, 4.005115, 3.008241},
+      {3, -4, 4.005115, 3.008241},
+      {-3, -4, 4.005115, 3.008241},
+      {0, 0, 0, 0},
+      {-0.0, -0.0, 0, 0},
       {1, 0, 0.002517, 0.999391},  // (s, c)/D
   };
   for (const Case& c : cases) {
@@ -89,7 +97,9 @@ TEST(SitePlane, UncertaintiesIgnoreSigns) {
 }
 
 TEST(SitePlane, HeightWithCurvature) {
-  struct Case { double dN, dE, altitude, x, y, z; };
+  struct Case {
+    double dN, dE, altitude, x, y, z;
+  };
   const Case cases[] = {
       {0, 0, 1400, 0, 0, 0},
       {1000, 0, 1500, 2.52, 1000.603, 99.92147},

@@ -27,8 +27,8 @@ double JulianCalendarJD0(int y, int m, int d) {
 TEST(TQZSky, JulianDateAgainstIndependentDayCounts) {
   const TQZSky sky;
   EXPECT_EQ(sky.ut2jd({2000, 1, 1, 12.0}), 2451545.0);
-  EXPECT_EQ(sky.ut2jd({1582, 10, 15, 0.0}), 2299160.5);  // the first Gregorian day
-  EXPECT_EQ(sky.ut2jd({1582, 10, 4, 0.0}), 2299159.5);   // the last Julian one
+  EXPECT_EQ(sky.ut2jd({1582, 10, 15, 0.0}), 2299160.5);        // the first Gregorian day
+  EXPECT_EQ(sky.ut2jd({1582, 10, 4, 0.0}), 2299159.5);         // the last Julian one
   EXPECT_EQ(sky.ut2jd({1957, 10, 4, 0.81 * 24}), 2436116.31);  // Meeus, example 7.a
   static const int length[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int y = 1; y <= 2400; y += (y < 1500 || y > 2100) ? 7 : 1) {
@@ -113,7 +113,9 @@ TEST(TQZSky, MinutesAndSecondsEnterTheHour) {
 }
 
 TEST(TQZSky, AzimuthFoldsOnce) {
-  struct Case { double az, stored; };
+  struct Case {
+    double az, stored;
+  };
   const Case cases[] = {{190, -170}, {-190, 170}, {180, 180}, {-180, -180}, {-270, 90}, {45, 45}};
   for (const Case& c : cases) {
     TQZSky sky;

@@ -76,28 +76,61 @@ TEST(UTM, EquatorAndCentralMeridian) {
 
 // Zone text of (lat, lon): the fold, the zone number, both irregular rules and the band.
 TEST(UTM, ZoneRules) {
-  struct Case { double lat, lon; const char* zone; };
+  struct Case {
+    double lat, lon;
+    const char* zone;
+  };
   const Case cases[] = {
       {-35.25, -69.25, "19H"},
       // Fold: 180 and -180 alike, larger values by whole turns, none below -180.
-      {10, 180, "1P"}, {10, -180, "1P"}, {10, 540, "1P"}, {10, 190, "2P"}, {10, 600, "11P"},
-      {10, 179.999, "60P"}, {10, -190, "0P"}, {10, -185.99, "1P"}, {10, -186, "0P"},
+      {10, 180, "1P"},
+      {10, -180, "1P"},
+      {10, 540, "1P"},
+      {10, 190, "2P"},
+      {10, 600, "11P"},
+      {10, 179.999, "60P"},
+      {10, -190, "0P"},
+      {10, -185.99, "1P"},
+      {10, -186, "0P"},
       {10, -600, "-9P"},
       {10, 7e11, "57P"},  // 7e11 = 160 + 1944444444 turns, folded exactly
       // An edge belongs to the zone east of it.
-      {10, -66, "20P"}, {10, Below(-66), "19P"}, {10, 0, "31P"}, {10, -1e-9, "30P"},
+      {10, -66, "20P"},
+      {10, Below(-66), "19P"},
+      {10, 0, "31P"},
+      {10, -1e-9, "30P"},
       // Zone 32V: lower bounds included, upper bounds excluded.
-      {56, 3, "32V"}, {63.99, 11.99, "32V"}, {55.99, 3, "31U"}, {64, 5, "31W"}, {60, 12, "33V"},
+      {56, 3, "32V"},
+      {63.99, 11.99, "32V"},
+      {55.99, 3, "31U"},
+      {64, 5, "31W"},
+      {60, 12, "33V"},
       {60, 2.99, "31V"},
       // 72 to 84 N: 31X, 33X, 35X, 37X; not at 84 itself, although band X includes it.
-      {72, 0, "31X"}, {72, 5, "31X"}, {72, 9, "33X"}, {83.99, 10, "33X"}, {84, 10, "32X"},
-      {72, 21, "35X"}, {72, 33, "37X"}, {72, 41.9, "37X"}, {72, 42, "38X"}, {72, -0.01, "30X"},
+      {72, 0, "31X"},
+      {72, 5, "31X"},
+      {72, 9, "33X"},
+      {83.99, 10, "33X"},
+      {84, 10, "32X"},
+      {72, 21, "35X"},
+      {72, 33, "37X"},
+      {72, 41.9, "37X"},
+      {72, 42, "38X"},
+      {72, -0.01, "30X"},
       {71.99, 5, "31W"},
       // Outside -80 to 84: band Z.
-      {90, 0, "31Z"}, {-80, 0, "31C"}, {Below(-80), 0, "31Z"}, {84, 0, "31X"}, {Above(84), 0, "31Z"},
+      {90, 0, "31Z"},
+      {-80, 0, "31C"},
+      {Below(-80), 0, "31Z"},
+      {84, 0, "31X"},
+      {Above(84), 0, "31Z"},
       {kNaN, 0, "31Z"},
       // No longitude to fold: zone number 0.
-      {10, kNaN, "0P"}, {10, kInf, "0P"}, {10, -kInf, "0P"}, {10, 1e12, "0P"}, {10, -1e300, "0P"},
+      {10, kNaN, "0P"},
+      {10, kInf, "0P"},
+      {10, -kInf, "0P"},
+      {10, 1e12, "0P"},
+      {10, -1e300, "0P"},
   };
   for (const Case& c : cases) {
     double northing = 0, easting = 0;
@@ -108,7 +141,9 @@ TEST(UTM, ZoneRules) {
 }
 
 TEST(UTM, FoldGivesIdenticalResults) {
-  struct Case { double lon, folded; };
+  struct Case {
+    double lon, folded;
+  };
   const Case cases[] = {{180, -180}, {540, -180}, {190, -170}, {600, -120}, {7e11, 160}};
   for (const Case& c : cases) {
     double n1 = 0, e1 = 0, n2 = 1, e2 = 1;
@@ -139,14 +174,30 @@ char ReferenceBand(double lat) {
 }
 
 TEST(UTMLetterDesignator, Bands) {
-  struct Case { double lat; char letter; };
+  struct Case {
+    double lat;
+    char letter;
+  };
   const Case cases[] = {
-      {-80, 'C'}, {-72, 'D'}, {-64, 'E'}, {-56, 'F'}, {-48, 'G'}, {-40, 'H'}, {Below(-32), 'H'},
-      {-32, 'J'}, {-24, 'K'}, {-16, 'L'}, {Below(-8), 'L'}, {-8, 'M'}, {-1e-9, 'M'},
-      {-std::numeric_limits<double>::denorm_min(), 'M'}, {-0.0, 'N'}, {0, 'N'}, {Below(8), 'N'},
-      {8, 'P'}, {16, 'Q'}, {24, 'R'}, {32, 'S'}, {40, 'T'}, {48, 'U'}, {56, 'V'}, {64, 'W'},
-      {Below(72), 'W'}, {72, 'X'}, {84, 'X'}, {Above(84), 'Z'}, {Below(-80), 'Z'}, {90, 'Z'},
-      {-90, 'Z'}, {kNaN, 'Z'}, {kInf, 'Z'}, {-kInf, 'Z'}, {1e308, 'Z'}, {-1e308, 'Z'},
+      {-80, 'C'},        {-72, 'D'},
+      {-64, 'E'},        {-56, 'F'},
+      {-48, 'G'},        {-40, 'H'},
+      {Below(-32), 'H'}, {-32, 'J'},
+      {-24, 'K'},        {-16, 'L'},
+      {Below(-8), 'L'},  {-8, 'M'},
+      {-1e-9, 'M'},      {-std::numeric_limits<double>::denorm_min(), 'M'},
+      {-0.0, 'N'},       {0, 'N'},
+      {Below(8), 'N'},   {8, 'P'},
+      {16, 'Q'},         {24, 'R'},
+      {32, 'S'},         {40, 'T'},
+      {48, 'U'},         {56, 'V'},
+      {64, 'W'},         {Below(72), 'W'},
+      {72, 'X'},         {84, 'X'},
+      {Above(84), 'Z'},  {Below(-80), 'Z'},
+      {90, 'Z'},         {-90, 'Z'},
+      {kNaN, 'Z'},       {kInf, 'Z'},
+      {-kInf, 'Z'},      {1e308, 'Z'},
+      {-1e308, 'Z'},
   };
   for (const Case& c : cases) EXPECT_EQ(UTMLetterDesignator(c.lat), c.letter) << c.lat;
 }
@@ -173,21 +224,40 @@ TEST(UTMLetterDesignator, ExactAtEveryEdgeAndNeverIOrO) {
 // The number is read as strtoul reads it, taken modulo 2^32 as a signed 32-bit zone number;
 // the character where reading stopped decides the hemisphere.
 TEST(UTMtoLL, ZoneTexts) {
-  struct Case { std::string text; std::int64_t zoneNumber; bool north; };
+  struct Case {
+    std::string text;
+    std::int64_t zoneNumber;
+    bool north;
+  };
   const Case cases[] = {
-      {"19H", 19, false}, {"19M", 19, false}, {"19C", 19, false}, {"19", 19, false},
-      {"19N", 19, true}, {"19Z", 19, true}, {"19h", 19, true}, {"19c", 19, true},
-      {" \t+19N", 19, true}, {"019N", 19, true}, {"19 N", 19, false}, {"19\x80", 19, false},
+      {"19H", 19, false},
+      {"19M", 19, false},
+      {"19C", 19, false},
+      {"19", 19, false},
+      {"19N", 19, true},
+      {"19Z", 19, true},
+      {"19h", 19, true},
+      {"19c", 19, true},
+      {" \t+19N", 19, true},
+      {"019N", 19, true},
+      {"19 N", 19, false},
+      {"19\x80", 19, false},
       {std::string("19\0N", 4), 19, false},  // reading ends at the '\0'
-      {"", 0, false}, {"H", 0, false}, {"N", 0, true}, {"+N", 0, false}, {" N", 0, false},
-      {"-5P", -5, true}, {"-0N", 0, true},
+      {"", 0, false},
+      {"H", 0, false},
+      {"N", 0, true},
+      {"+N", 0, false},
+      {" N", 0, false},
+      {"-5P", -5, true},
+      {"-0N", 0, true},
       {"4294967315H", 19, false},  // 2^32 + 19
       {"99999999999H", 1215752191, false},
-      {"2147483647N", 2147483647, true}, {"2147483648N", -2147483648LL, true},
+      {"2147483647N", 2147483647, true},
+      {"2147483648N", -2147483648LL, true},
       {"-2147483648N", -2147483648LL, true},
-      {"18446744073709551615N", -1, true},   // 2^64 - 1
-      {"18446744073709551616N", -1, true},   // saturates
-      {"-18446744073709551615N", 1, true},   // unsigned negation
+      {"18446744073709551615N", -1, true},  // 2^64 - 1
+      {"18446744073709551616N", -1, true},  // saturates
+      {"-18446744073709551615N", 1, true},  // unsigned negation
       {"999999999999999999999999999N", -1, true},
   };
   const double northing = 6099203, easting = 477256;
@@ -202,7 +272,8 @@ TEST(UTMtoLL, ZoneTexts) {
     // Zone 19 has central meridian -69; the zone number moves only the central meridian.
     const double expectedLon = (c.north ? northLon : southLon) + 6.0 * (c.zoneNumber - 19);
     EXPECT_EQ(lat, c.north ? northLat : southLat) << '"' << c.text << '"';
-    EXPECT_NEAR(lon, expectedLon, std::fabs(expectedLon) < 1e4 ? 1e-9 : 1e-5) << '"' << c.text << '"';
+    EXPECT_NEAR(lon, expectedLon, std::fabs(expectedLon) < 1e4 ? 1e-9 : 1e-5)
+        << '"' << c.text << '"';
 
     // The C library's own reading.
     const qzctest::Zone zone = qzctest::ReadZoneByStrtoul(c.text);
@@ -224,7 +295,10 @@ TEST(UTMtoLL, LongitudeIsNotFolded) {
 // radius of curvature a(1 - e2)/(1 - e2 sin^2)^1.5, here by Simpson's rule. Radii and e2 of
 // the reference ellipsoid table.
 TEST(UTM, MeridianArcOfEveryEllipsoid) {
-  struct Row { int index; double a, e2; };
+  struct Row {
+    int index;
+    double a, e2;
+  };
   const Row rows[] = {
       {1, 6377563, 0.00667054},   {2, 6378160, 0.006694542},  {3, 6377397, 0.006674372},
       {4, 6377484, 0.006674372},  {5, 6378206, 0.006768658},  {6, 6378249, 0.006803511},
@@ -288,9 +362,15 @@ TEST(UTM, RoundTripsOverEveryZone) {
       }
     }
   }
-  struct Area { double lat0, lat1, lon0, lon1; int zone; };
-  const Area areas[] = {{56, 64, 3, 12, 32}, {72, 84, 0, 9, 31}, {72, 84, 9, 21, 33},
-                        {72, 84, 21, 33, 35}, {72, 84, 33, 42, 37}};
+  struct Area {
+    double lat0, lat1, lon0, lon1;
+    int zone;
+  };
+  const Area areas[] = {{56, 64, 3, 12, 32},
+                        {72, 84, 0, 9, 31},
+                        {72, 84, 9, 21, 33},
+                        {72, 84, 21, 33, 35},
+                        {72, 84, 33, 42, 37}};
   for (const Area& a : areas) {
     for (double lat = a.lat0; lat < a.lat1; lat += 0.25) {
       for (double lon = a.lon0; lon < a.lon1; lon += 0.25) {
@@ -325,7 +405,8 @@ TEST(UTM, RoundTripsOnEveryEllipsoid) {
         std::string text;
         LLtoUTM(row, lat, lon, northing, easting, text);
         UTMtoLL(row, northing, easting, text, lat2, lon2);
-        EXPECT_LT(GroundDistance(lat, lon, lat2, lon2), 50e-3) << "row " << row << " " << lat << " " << lon;
+        EXPECT_LT(GroundDistance(lat, lon, lat2, lon2), 50e-3)
+            << "row " << row << " " << lat << " " << lon;
       }
     }
   }
@@ -358,8 +439,10 @@ TEST(UTM, PlaceholderRowAndIndicesOutsideTheTable) {
 }
 
 TEST(UTM, NonFiniteAndHugeInput) {
-  struct Case { double lat, lon; };
-  const Case nanCases[] = {{kNaN, 3}, {kInf, 3}, {-kInf, 3}, {10, kNaN}, {10, kInf},
+  struct Case {
+    double lat, lon;
+  };
+  const Case nanCases[] = {{kNaN, 3},   {kInf, 3},  {-kInf, 3},   {10, kNaN}, {10, kInf},
                            {10, -kInf}, {10, 1e12}, {10, -1e300}, {10, 1e308}};
   for (const Case& c : nanCases) {
     double northing = 0, easting = 0;

@@ -30,19 +30,22 @@ int main(int argc, char** argv) {
     ++argv;
   }
   unsigned long long rows = 3000, seed = 1;
-  if (argc > 3 || (argc > 1 && !ParseCount(argv[1], &rows)) || (argc > 2 && !ParseCount(argv[2], &seed)) ||
-      (mixed && argc < 2)) {
-    std::fprintf(stderr, "usage: make_showers [--mixed] [ROWS [SEED]]   (whole numbers; defaults 3000 1)\n");
+  if (argc > 3 || (argc > 1 && !ParseCount(argv[1], &rows)) ||
+      (argc > 2 && !ParseCount(argv[2], &seed)) || (mixed && argc < 2)) {
+    std::fprintf(
+        stderr, "usage: make_showers [--mixed] [ROWS [SEED]]   (whole numbers; defaults 3000 1)\n");
     return 2;
   }
   qzc::MixedShowerCounts counts;
-  if (!(mixed ? qzc::WriteMixedShowers(stdout, rows, seed, &counts) : qzc::WriteShowers(stdout, rows, seed))) {
+  if (!(mixed ? qzc::WriteMixedShowers(stdout, rows, seed, &counts)
+              : qzc::WriteShowers(stdout, rows, seed))) {
     std::fprintf(stderr, "make_showers: cannot write the output\n");
     return 1;
   }
   if (mixed) {
     std::fprintf(stderr, "make_showers: rows=%llu good=%llu bad=%llu output_lf=%llu\n", rows,
-                 static_cast<unsigned long long>(counts.good), static_cast<unsigned long long>(counts.bad),
+                 static_cast<unsigned long long>(counts.good),
+                 static_cast<unsigned long long>(counts.bad),
                  static_cast<unsigned long long>(counts.outputLF));
   }
   return 0;

@@ -10,10 +10,10 @@ namespace qzc {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr std::uint32_t kStartGPS = 1230422418;   // 2019-01-01 00:00:00 UTC (18 leap seconds)
+constexpr std::uint32_t kStartGPS = 1230422418;  // 2019-01-01 00:00:00 UTC (18 leap seconds)
 constexpr double kSpanSeconds = 4 * 365.25 * 86400;
-constexpr double kMinCosZenith = 0.5;             // 60 degrees
-constexpr double kCoreRadius = 12000;             // metres
+constexpr double kMinCosZenith = 0.5;  // 60 degrees
+constexpr double kCoreRadius = 12000;  // metres
 
 }  // namespace
 
@@ -34,9 +34,9 @@ bool WriteShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed) {
     const double sigmaV = sigma * (0.8 + 0.4 * random.Unit());
     const double rho = 0.6 * random.Unit() - 0.3;
     std::fprintf(out, "%llu,%.0f,%.1f,%.1f,%.6f,%.6f,%.4e,%.4e,%.4e\n",
-                 static_cast<unsigned long long>(event), gps, r * std::cos(alpha), r * std::sin(alpha),
-                 sinZenith * std::cos(phi), sinZenith * std::sin(phi), sigmaU * sigmaU,
-                 sigmaV * sigmaV, rho * sigmaU * sigmaV);
+                 static_cast<unsigned long long>(event), gps, r * std::cos(alpha),
+                 r * std::sin(alpha), sinZenith * std::cos(phi), sinZenith * std::sin(phi),
+                 sigmaU * sigmaU, sigmaV * sigmaV, rho * sigmaU * sigmaV);
   }
   return std::fflush(out) == 0 && !std::ferror(out);
 }
@@ -45,19 +45,22 @@ namespace {
 
 void Fixed(std::string* out, double value, int digits) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits).ptr;
   out->append(text, end);
 }
 
 void Scientific(std::string* out, double value, int digits) {
   char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits).ptr;
+  const auto end =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, digits).ptr;
   out->append(text, end);
 }
 
 }  // namespace
 
-bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed, MixedShowerCounts* counts) {
+bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed,
+                       MixedShowerCounts* counts) {
   constexpr std::uint64_t kLongEvery = 1000000, kLongAt = 500, kLong = 3u << 20;
   constexpr std::uint64_t kHugeEvery = 10000000, kHugeAt = 700, kHuge = 17u << 20;
   SplitMix64 random(seed);
@@ -82,7 +85,10 @@ bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed, M
 
     text += std::to_string(event);
     text += ',';
-    if (bad && badKind == 1) text += "-1"; else Fixed(&text, gps, 0);
+    if (bad && badKind == 1)
+      text += "-1";
+    else
+      Fixed(&text, gps, 0);
     text += ',';
     if ((dice >> 20) % 100 != 0) Fixed(&text, r * std::cos(alpha), 1);  // else an empty x
     text += ',';
@@ -116,7 +122,9 @@ bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed, M
       } else if (noteKind < 4) {
         text += "\"a, \"\"b\"\"\"";
       } else if (noteKind == 4) {
-        text += (dice >> 40) % 3 == 0 ? "\"two\r\nlines\"" : (dice >> 40) % 3 == 1 ? "\"two\nlines\"" : "\"two\rlines\"";
+        text += (dice >> 40) % 3 == 0   ? "\"two\r\nlines\""
+                : (dice >> 40) % 3 == 1 ? "\"two\nlines\""
+                                        : "\"two\rlines\"";
       } else {
         text.append(1 + (dice >> 36) % 24, static_cast<char>('a' + noteKind));
       }
@@ -125,7 +133,8 @@ bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed, M
     }
     const int end = static_cast<int>((dice >> 48) % 20);
     text += end == 0 ? "\r" : end < 3 ? "\r\n" : "\n";
-    if ((dice >> 56) % 200 == 0) text += (dice >> 54) % 2 == 0 ? "\n" : " \t\n";  // an empty or blank line
+    if ((dice >> 56) % 200 == 0)
+      text += (dice >> 54) % 2 == 0 ? "\n" : " \t\n";  // an empty or blank line
     if (bad) {
       ++counts->bad;
     } else {

@@ -21,10 +21,10 @@ bool WriteShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed);
 
 // What WriteMixedShowers wrote, and so what qzc showers must make of it.
 struct MixedShowerCounts {
-  std::uint64_t good = 0;       // rows qzc showers writes
-  std::uint64_t bad = 0;        // rows it reports and drops
-  std::uint64_t outputLF = 0;   // LF bytes of its output: the header's, one per good row, and
-                                // those inside the good rows' quoted notes
+  std::uint64_t good = 0;      // rows qzc showers writes
+  std::uint64_t bad = 0;       // rows it reports and drops
+  std::uint64_t outputLF = 0;  // LF bytes of its output: the header's, one per good row, and
+                               // those inside the good rows' quoted notes
 };
 
 // WriteMixedShowers(out, rows, seed, counts): `rows` rows of showers of the same kinds as
@@ -35,7 +35,8 @@ struct MixedShowerCounts {
 // millionth after it has a quoted note of 3 MiB over 3146 lines, row 700 and every ten-millionth
 // after it a note of 17 MiB (a bad row: over the 16 MiB limit). Deterministic. Returns false
 // when writing failed.
-bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed, MixedShowerCounts* counts);
+bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed,
+                       MixedShowerCounts* counts);
 
 }  // namespace qzc
 

@@ -133,8 +133,8 @@ QZC_EXPORT void xy2ne(double x, double y, double* northing, double* easting);
 // uncertainties dx, dy carried to UTM as the plain sum of absolute contributions (linear, no
 // quadrature, no correlation): dNorthing = (s*|dx| + c*|dy|)/D, dEasting = (c*|dx| + s*|dy|)/D.
 // The signs of dx, dy do not matter; the results are never negative.
-QZC_EXPORT void xy2ne(double x, double y, double dx, double dy, double* northing,
-                      double* easting, double* dNorthing, double* dEasting);
+QZC_EXPORT void xy2ne(double x, double y, double dx, double dy, double* northing, double* easting,
+                      double* dNorthing, double* dEasting);
 
 // nea2xyz(northing, easting, altitude, x, y, z): x, y as ne2xy; z the height above the
 // plane's reference height 1400 m less the Earth's curvature drop over the UTM offsets (not

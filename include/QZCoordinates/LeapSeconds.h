@@ -27,25 +27,31 @@
 
 namespace kVornUtil {
 
-/// The list of the Debian package tzdata (IERS data): one candidate for LoadFreshestLeapSecondsList.
+/// The list of the Debian package tzdata (IERS data): one candidate for
+/// LoadFreshestLeapSecondsList.
 constexpr const char* SystemLeapSecondsList = "/usr/share/zoneinfo/leap-seconds.list";
 
 /// One change of GPS - UTC after the GPS epoch.
 struct TLeapStep {
-  std::int64_t fUTC;  ///< the 00:00:00 UTC it takes effect, seconds since the GPS epoch at 86400 per day (the scale of LeapVal)
+  std::int64_t fUTC;  ///< the 00:00:00 UTC it takes effect, seconds since the GPS epoch at 86400
+                      ///< per day (the scale of LeapVal)
   std::int64_t fGPS;  ///< GPS second of that midnight, fUTC + fLeap
   int fLeap;          ///< GPS - UTC from that midnight on, seconds (TAI - UTC - 19)
 };
 
-/// A leap-second table: the one in use (LeapTableInUse) or one read from a file (ReadLeapSecondsList).
+/// A leap-second table: the one in use (LeapTableInUse) or one read from a file
+/// (ReadLeapSecondsList).
 struct TLeapTable {
-  std::string fSource;            ///< "compiled-in", or the path the list was read from
-  std::vector<TLeapStep> fSteps;  ///< every change after the GPS epoch, ascending; the first 18 are LeapVal's
-  std::int64_t fExpiryNTP = 0;    ///< the list's expiry (its #@ line), NTP seconds
-  std::int64_t fExpiryGPS = 0;    ///< the same instant as a GPS second: the last instant the table is known to cover
-  std::string fExpiryText;        ///< the same instant as UTC, "YYYY-MM-DD hh:mm:ss"
-  std::int64_t fUpdatedNTP = -1;  ///< the list's last update (its #$ line), NTP seconds; -1 when absent
-  bool fHashVerified = false;     ///< the list's SHA-1 (#h line) was present and matched its data
+  std::string fSource;  ///< "compiled-in", or the path the list was read from
+  std::vector<TLeapStep>
+      fSteps;  ///< every change after the GPS epoch, ascending; the first 18 are LeapVal's
+  std::int64_t fExpiryNTP = 0;  ///< the list's expiry (its #@ line), NTP seconds
+  std::int64_t fExpiryGPS =
+      0;  ///< the same instant as a GPS second: the last instant the table is known to cover
+  std::string fExpiryText;  ///< the same instant as UTC, "YYYY-MM-DD hh:mm:ss"
+  std::int64_t fUpdatedNTP =
+      -1;  ///< the list's last update (its #$ line), NTP seconds; -1 when absent
+  bool fHashVerified = false;  ///< the list's SHA-1 (#h line) was present and matched its data
 };
 
 // --- Validity of the table in use ---------------------------------------------------------------
@@ -116,7 +122,8 @@ QZC_EXPORT bool LoadLeapSecondsList(const std::string& path, std::string* error)
 /// Puts the freshest of several lists in use: the explicit one if given, else the valid one with
 /// the latest expiry among the compiled-in table and the candidates (a file replaces the
 /// compiled-in table only with a strictly later expiry; among files of equal expiry the first).
-/// @param[in] candidates files that may be missing or invalid (skipped), e.g. {SystemLeapSecondsList}
+/// @param[in] candidates files that may be missing or invalid (skipped), e.g.
+/// {SystemLeapSecondsList}
 /// @param[in] explicitPath a file the user named, or "": when given it is used whatever its
 ///            expiry, and the candidates are not read
 /// @param[out] error when the explicit file is refused: why; may be null

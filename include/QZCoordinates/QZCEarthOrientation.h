@@ -49,7 +49,8 @@ enum class Kind {
 /// Where the values of a query come from.
 enum class Status {
   Inside,     ///< interpolated between two rows, the later not a prediction
-  Predicted,  ///< interpolated between two rows, the later a prediction (flag P, in UT1 - UTC or polar motion)
+  Predicted,  ///< interpolated between two rows, the later a prediction (flag P, in UT1 - UTC or
+              ///< polar motion)
   Before,     ///< before the first row's 0h UTC: the first row's values held
   After,      ///< at or after the last row's 0h UTC: the last row's values held
   NoTable,    ///< no table is loaded: 0 for all three
@@ -66,19 +67,22 @@ struct TValues {
 
 /// What a load gave.
 struct TLoadResult {
-  bool fOK;              ///< true: the new table is in use; false: nothing changed
-  int fLine;             ///< line at fault, counted from 1; 0 when the whole input is at fault (unreadable, no data line, one row)
+  bool fOK;   ///< true: the new table is in use; false: nothing changed
+  int fLine;  ///< line at fault, counted from 1; 0 when the whole input is at fault (unreadable, no
+              ///< data line, one row)
   std::string fReason;   ///< why, in a sentence without the name and line; empty when fOK
-  std::string fMessage;  ///< "<name>:<line>: <reason>" (or "<name>: <reason>" for line 0), ready for a user; empty when fOK
+  std::string fMessage;  ///< "<name>:<line>: <reason>" (or "<name>: <reason>" for line 0), ready
+                         ///< for a user; empty when fOK
 };
 
 /// What the table in use is.
 struct TTableInfo {
-  Kind fKind;            ///< Kind::None when no table is loaded (then every other field is empty or 0)
-  std::string fName;     ///< the path given to Load, or the name given to LoadText / LoadStream
-  int fFirstMJD;         ///< MJD of the first row (0h UTC)
-  int fLastMJD;          ///< MJD of the last row
-  int fLastObservedMJD;  ///< last row whose UT1 - UTC and polar motion are not predictions (fFirstMJD - 1 when every row is one)
+  Kind fKind;         ///< Kind::None when no table is loaded (then every other field is empty or 0)
+  std::string fName;  ///< the path given to Load, or the name given to LoadText / LoadStream
+  int fFirstMJD;      ///< MJD of the first row (0h UTC)
+  int fLastMJD;       ///< MJD of the last row
+  int fLastObservedMJD;  ///< last row whose UT1 - UTC and polar motion are not predictions
+                         ///< (fFirstMJD - 1 when every row is one)
   int fRows;             ///< number of rows, fLastMJD - fFirstMJD + 1
 };
 

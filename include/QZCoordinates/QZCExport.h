@@ -4,13 +4,13 @@
 #define QZC_EXPORT_H
 
 #if defined(_WIN32)
-#  if defined(QZCoordinates_EXPORTS)
-#    define QZC_EXPORT __declspec(dllexport)
-#  else
-#    define QZC_EXPORT __declspec(dllimport)
-#  endif
+#if defined(QZCoordinates_EXPORTS)
+#define QZC_EXPORT __declspec(dllexport)
 #else
-#  define QZC_EXPORT __attribute__((visibility("default")))
+#define QZC_EXPORT __declspec(dllimport)
+#endif
+#else
+#define QZC_EXPORT __attribute__((visibility("default")))
 #endif
 
 #endif

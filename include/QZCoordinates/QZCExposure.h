@@ -68,8 +68,7 @@ constexpr std::size_t DefaultLSTBins = 86400;
 /// @param[out] exposure `count` values of omega, [0, 1]
 /// @param[in] latitudeDeg latitude a0 of the array, degrees, [-90, 90] (else all NaN)
 QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg,
-                             double* exposure,
-                             double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
+                             double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
 
 // --- Exposure of real uptime -----------------------------------------------------------------
 
@@ -150,7 +149,8 @@ class QZC_EXPORT TExposure {
   /// @param[in] options frame, area, binning, observer and threads (std::invalid_argument
   ///            for a value out of its range; latitude [-90, 90], longitude finite)
   TExposure(const double* startGps, const double* endGps, std::size_t count,
-            const double* efficiency = nullptr, const TExposureOptions& options = TExposureOptions());
+            const double* efficiency = nullptr,
+            const TExposureOptions& options = TExposureOptions());
   ~TExposure();
   TExposure(TExposure&& other) noexcept;
   TExposure& operator=(TExposure&& other) noexcept;
@@ -176,7 +176,7 @@ class QZC_EXPORT TExposure {
   /// Efficiency-weighted uptime, sum of eta (end - start), seconds.
   double EfficientSeconds() const;
   /// Number of epoch bins holding uptime of non-zero efficiency (ICRS road); 1 on the of-date
-/// road; 0 when there is no such uptime.
+  /// road; 0 when there is no such uptime.
   std::size_t EpochCount() const;
   /// Julian date (TT) at which epoch bin `epoch` (0 to EpochCount() - 1, else NaN) is turned:
   /// the efficiency-weighted mean instant of its uptime.
@@ -289,6 +289,7 @@ struct TRayleigh {
 /// @return the harmonic; every field NaN when a right ascension or weight is NaN or infinite,
 ///         a weight is negative, the weights add up to 0 (count 0 included) or their squares
 ///         overflow; count is always N.
-QZC_EXPORT TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights = nullptr);
+QZC_EXPORT TRayleigh rayleigh(const double* raDeg, std::size_t count,
+                              const double* weights = nullptr);
 
 #endif

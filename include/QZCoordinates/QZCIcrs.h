@@ -105,7 +105,8 @@ QZC_EXPORT void azel2icrs(double lat, double lon, double heightM, double az, dou
 /// @param[out] el elevation in degrees, [-90, 90], without refraction
 /// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
 QZC_EXPORT void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg,
-                          double gps, double* az, double* el, const TEarthOrientation* eop = nullptr);
+                          double gps, double* az, double* el,
+                          const TEarthOrientation* eop = nullptr);
 
 // --- Site plane and ICRS ---------------------------------------------------------------------
 

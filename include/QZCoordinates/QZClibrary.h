@@ -170,17 +170,16 @@ QZC_EXPORT void ct2lst(double lon, double jdDays, double* lst, double jdBase);
 // radec2azel(lat, lon, ra, dec, jdDays, az, el, jdBase): equatorial (ra in hours, dec) to
 // horizontal for the observer (lat, lon) at the split Julian date. *az in [0, 360],
 // *el in [-90, 90].
-QZC_EXPORT void radec2azel(double lat, double lon, double ra, double dec, double jdDays,
-                           double* az, double* el, double jdBase);
+QZC_EXPORT void radec2azel(double lat, double lon, double ra, double dec, double jdDays, double* az,
+                           double* el, double jdBase);
 
 // azel2radec(lat, lon, az, el, jdDays, ra, dec, jdBase): horizontal to equatorial; *ra in hours,
 // [0, 24], *dec in degrees. At el = +-90 the tangent is formed as sin/cos of the converted
 // angle, large but finite, so the result stays defined (the zenith gives ra = lst, dec = lat).
-QZC_EXPORT void azel2radec(double lat, double lon, double az, double el, double jdDays,
-                           double* ra, double* dec, double jdBase);
+QZC_EXPORT void azel2radec(double lat, double lon, double az, double el, double jdDays, double* ra,
+                           double* dec, double jdBase);
 
 // --- Galactic and ecliptic frames -------------------------------------------------------------
-
 
 // Galactic coordinates (l, b) of the J2000 frame: north galactic pole at ra 192.85948 deg,
 // dec 27.12825 deg; the north celestial pole at l 122.93192 deg. Ecliptic coordinates

@@ -12,9 +12,9 @@
 // the sky direction and uncertainties built on it, take the arcsine of sqrt(u^2 + v^2), which
 // rounds to 1 for u^2 + v^2 = 1 + 2^-52: such a record still gives theta = pi/2, while W()
 // and the local angles, which compare u^2 + v^2 itself, give NaN.) Phi is defined for every
-// u and v that are not NaN, infinities included. Nothing is cached. Every method but W(double) only reads the record, and concurrent calls on one
-// record are safe; W(double) may rewrite fU and fV, so a record one thread may normalise must
-// not be read by another at the same time.
+// u and v that are not NaN, infinities included. Nothing is cached. Every method but W(double) only
+// reads the record, and concurrent calls on one record are safe; W(double) may rewrite fU and fV,
+// so a record one thread may normalise must not be read by another at the same time.
 #ifndef QZC_TSHOWERPARAMS_H
 #define QZC_TSHOWERPARAMS_H
 

@@ -59,10 +59,9 @@ QZC_EXPORT std::uint32_t UTCsecond(int gps);
 // second; the five- and three-field forms write the leading fields only. A Unix second that
 // the C library cannot break down, or whose year does not fit an int (beyond about
 // 6.8e16 s), leaves every output untouched.
-QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour,
-                         int& minute, int& second);
-QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour,
-                         int& minute);
+QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& minute,
+                         int& second);
+QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year, int& hour, int& minute);
 QZC_EXPORT void UTC2Date(long unixSecond, int& day, int& month, int& year);
 
 // GPS2Date(gps, day, month, year, hour, minute, second): the calendar reading of GPS time,

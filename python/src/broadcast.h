@@ -81,9 +81,13 @@ struct TextColumn {
 template <typename T>
 constexpr const char* TypeName();
 template <>
-constexpr const char* TypeName<std::int32_t>() { return "int32"; }
+constexpr const char* TypeName<std::int32_t>() {
+  return "int32";
+}
 template <>
-constexpr const char* TypeName<std::uint32_t>() { return "uint32"; }
+constexpr const char* TypeName<std::uint32_t>() {
+  return "uint32";
+}
 
 // The arguments of one call. Add every argument, then Finish(), then take the columns and make
 // the outputs.
@@ -95,8 +99,8 @@ class Broadcast {
     py::array a = AsArray(value);
     const char kind = a.dtype().kind();
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
-      throw py::type_error(Prefix() + name + " must be real numbers (bool, integer or float), not " +
-                           DTypeText(a));
+      throw py::type_error(Prefix() + name +
+                           " must be real numbers (bool, integer or float), not " + DTypeText(a));
     return Keep(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a), name);
   }
 
@@ -122,7 +126,8 @@ class Broadcast {
       kind = 'U';
     }
     if (kind != 'U' && kind != 'S')
-      throw py::type_error(Prefix() + name + " must be strings (str or bytes), not " + DTypeText(a));
+      throw py::type_error(Prefix() + name + " must be strings (str or bytes), not " +
+                           DTypeText(a));
     // Native byte order and C order, so that TextColumn reads plain memory.
     py::dtype native = a.dtype().attr("newbyteorder")("=");
     a = a.attr("astype")(native, py::arg("order") = "C", py::arg("copy") = false);
@@ -146,8 +151,8 @@ class Broadcast {
         if (d == 1 || d == out) continue;
         if (out != 1)
           throw py::value_error(Prefix() + "the shapes of " + names_[setBy[offset + axis]] + " " +
-                                ShapeText(arrays_[setBy[offset + axis]]) + " and " + names_[k] + " " +
-                                ShapeText(a) + " do not broadcast together");
+                                ShapeText(arrays_[setBy[offset + axis]]) + " and " + names_[k] +
+                                " " + ShapeText(a) + " do not broadcast together");
         out = d;
         setBy[offset + axis] = k;
       }
@@ -198,7 +203,8 @@ class Broadcast {
     const ssize_t n = c.step == 0 ? (size_ > 0 ? 1 : 0) : size_;
     for (ssize_t i = 0; i < n; ++i) {
       if (c.data[i] != allowed)
-        throw py::value_error(message + " (" + function_ + " got " + std::to_string(c.data[i]) + ")");
+        throw py::value_error(message + " (" + function_ + " got " + std::to_string(c.data[i]) +
+                              ")");
     }
   }
 
@@ -211,8 +217,12 @@ class Broadcast {
   // list) pass to the caller as they are.
   static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
 
-  static std::string DTypeText(const py::array& a) { return py::str(a.dtype()).cast<std::string>(); }
-  static std::string ShapeText(const py::array& a) { return py::repr(a.attr("shape")).cast<std::string>(); }
+  static std::string DTypeText(const py::array& a) {
+    return py::str(a.dtype()).cast<std::string>();
+  }
+  static std::string ShapeText(const py::array& a) {
+    return py::repr(a.attr("shape")).cast<std::string>();
+  }
 
   template <typename PyType>
   static bool AllOf(const py::array& a) {
@@ -237,8 +247,9 @@ class Broadcast {
       else if constexpr (std::is_signed<Wide>::value)
         outside = outside || p[i] < 0;
       if (outside)
-        ThrowOverflow(Prefix() + name + " holds " + std::to_string(p[i]) + ", beyond the range of " +
-                      TypeName<T>() + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+        ThrowOverflow(Prefix() + name + " holds " + std::to_string(p[i]) +
+                      ", beyond the range of " + TypeName<T>() + " (" + std::to_string(lo) +
+                      " to " + std::to_string(hi) + ")");
     }
   }
 

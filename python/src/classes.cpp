@@ -21,7 +21,8 @@ namespace {
 py::array CovView(py::object self) {
   auto& s = self.cast<TShowerParams&>();
   constexpr ssize_t row = 8 * sizeof(double);
-  return py::array_t<double>({ssize_t{8}, ssize_t{8}}, {row, ssize_t{sizeof(double)}}, &s.fCov[0][0], self);
+  return py::array_t<double>({ssize_t{8}, ssize_t{8}}, {row, ssize_t{sizeof(double)}},
+                             &s.fCov[0][0], self);
 }
 
 // Assignment copies the values in; anything that broadcasts to 8 x 8 (a scalar, a row) will do.
@@ -40,7 +41,8 @@ void SetCov(TShowerParams& s, py::handle value) {
 
 void DefineClasses(py::module_& m) {
   // --- The shower record ---
-  py::class_<TShowerParams> shower(m, "TShowerParams", R"(One reconstructed shower (C++ TShowerParams).
+  py::class_<TShowerParams> shower(m, "TShowerParams",
+                                   R"(One reconstructed shower (C++ TShowerParams).
 
 Fields are attributes: fU, fV (direction cosines along the site plane's x and y), fX, fY (core,
 metres), fGPSSecond (uint32), fCov (8 x 8 covariance of slots 0-7: a writable float64 view into
@@ -50,14 +52,19 @@ any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's o
   shower.def(py::init<>(), "Every field zero.")
       .def(py::init<const TShowerParams&>(), py::arg("other"), "A copy of every field.")
       .def("__copy__", [](const TShowerParams& s) { return TShowerParams(s); })
-      .def("__deepcopy__", [](const TShowerParams& s, py::dict) { return TShowerParams(s); }, py::arg("memo"));
+      .def(
+          "__deepcopy__", [](const TShowerParams& s, py::dict) { return TShowerParams(s); },
+          py::arg("memo"));
   const std::pair<const char*, double TShowerParams::*> doubles[] = {
-      {"fPar0", &TShowerParams::fPar0}, {"fU", &TShowerParams::fU},       {"fV", &TShowerParams::fV},
-      {"fX", &TShowerParams::fX},       {"fY", &TShowerParams::fY},       {"fPar5", &TShowerParams::fPar5},
-      {"fPar6", &TShowerParams::fPar6}, {"fPar7", &TShowerParams::fPar7}, {"fAux1", &TShowerParams::fAux1},
-      {"fAux2", &TShowerParams::fAux2}, {"fAux3", &TShowerParams::fAux3}, {"fAux4", &TShowerParams::fAux4},
-      {"fAux5", &TShowerParams::fAux5}, {"fAux6", &TShowerParams::fAux6}, {"fAux7", &TShowerParams::fAux7},
-      {"fAux8", &TShowerParams::fAux8}, {"fAux9", &TShowerParams::fAux9}, {"fAux10", &TShowerParams::fAux10},
+      {"fPar0", &TShowerParams::fPar0},  {"fU", &TShowerParams::fU},
+      {"fV", &TShowerParams::fV},        {"fX", &TShowerParams::fX},
+      {"fY", &TShowerParams::fY},        {"fPar5", &TShowerParams::fPar5},
+      {"fPar6", &TShowerParams::fPar6},  {"fPar7", &TShowerParams::fPar7},
+      {"fAux1", &TShowerParams::fAux1},  {"fAux2", &TShowerParams::fAux2},
+      {"fAux3", &TShowerParams::fAux3},  {"fAux4", &TShowerParams::fAux4},
+      {"fAux5", &TShowerParams::fAux5},  {"fAux6", &TShowerParams::fAux6},
+      {"fAux7", &TShowerParams::fAux7},  {"fAux8", &TShowerParams::fAux8},
+      {"fAux9", &TShowerParams::fAux9},  {"fAux10", &TShowerParams::fAux10},
       {"fAux11", &TShowerParams::fAux11}};
   for (const auto& [name, field] : doubles) shower.def_readwrite(name, field);
   shower.def_readwrite("fFlag", &TShowerParams::fFlag)
@@ -65,11 +72,15 @@ any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's o
       .def_property("fCov", &CovView, &SetCov)
       .def("Phi", &TShowerParams::Phi, py::arg("unit"), "Azimuth atan2(v, u), from x towards y.")
       .def("Theta", &TShowerParams::Theta, py::arg("unit"), "Zenith angle asin(sqrt(u^2 + v^2)).")
-      .def("LocalPhi", &TShowerParams::LocalPhi, py::arg("unit"), "Azimuth in the local frame at the core (fX, fY).")
-      .def("LocalTheta", &TShowerParams::LocalTheta, py::arg("unit"), "Zenith angle in the local frame at the core.")
-      .def("W", py::overload_cast<>(&TShowerParams::W, py::const_), "sqrt(1 - u^2 - v^2); NaN above 1.")
+      .def("LocalPhi", &TShowerParams::LocalPhi, py::arg("unit"),
+           "Azimuth in the local frame at the core (fX, fY).")
+      .def("LocalTheta", &TShowerParams::LocalTheta, py::arg("unit"),
+           "Zenith angle in the local frame at the core.")
+      .def("W", py::overload_cast<>(&TShowerParams::W, py::const_),
+           "sqrt(1 - u^2 - v^2); NaN above 1.")
       .def("W", py::overload_cast<double>(&TShowerParams::W), py::arg("tolerance"),
-           "As W() for u^2 + v^2 <= 1; between 1 and 1 + tolerance rescales fU, fV to unit length and returns 0.")
+           "As W() for u^2 + v^2 <= 1; between 1 and 1 + tolerance rescales fU, fV to unit length "
+           "and returns 0.")
       .def("Northing", &TShowerParams::Northing, "UTM northing of the core, metres.")
       .def("Easting", &TShowerParams::Easting, "UTM easting of the core, metres.")
       .def("Ra", &TShowerParams::Ra, "Right ascension, degrees, 0 to 360.")
@@ -77,7 +88,8 @@ any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's o
       .def("L", &TShowerParams::L, "Galactic longitude, degrees, in [-180, 180].")
       .def("B", &TShowerParams::B, "Galactic latitude, degrees.")
       .def("dPhi", &TShowerParams::dPhi, py::arg("unit"), "Uncertainty of the azimuth from fCov.")
-      .def("dTheta", &TShowerParams::dTheta, py::arg("unit"), "Uncertainty of the zenith angle from fCov.")
+      .def("dTheta", &TShowerParams::dTheta, py::arg("unit"),
+           "Uncertainty of the zenith angle from fCov.")
       .def("__repr__", [](const TShowerParams& s) {
         return "TShowerParams(fU=" + py::repr(py::float_(s.fU)).cast<std::string>() +
                ", fV=" + py::repr(py::float_(s.fV)).cast<std::string>() +
@@ -95,40 +107,55 @@ fDate, fDeltaPsi, fDeltaEps, fSunLong, fEps, fRA, fDec, fLong (site longitude, p
 the WEST, 69.25), fLat (-35.25), fAz (from the south towards the west), fAlt, fGalL in
 (-180, 180], fGalB, fJD (days) and fGST (hours). A road of its own beside the free functions:
 its results differ slightly from radec2gal's. gQZSky is the library's global instance.)");
-  py::class_<TQZSky::Date>(sky, "Date", "UT date: year, month, day and the time of day in decimal hours.")
-      .def(py::init([](int year, int month, int day, double hour) { return TQZSky::Date{year, month, day, hour}; }),
+  py::class_<TQZSky::Date>(sky, "Date",
+                           "UT date: year, month, day and the time of day in decimal hours.")
+      .def(py::init([](int year, int month, int day, double hour) {
+             return TQZSky::Date{year, month, day, hour};
+           }),
            py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour") = 0.0)
       .def_readwrite("year", &TQZSky::Date::year)
       .def_readwrite("month", &TQZSky::Date::month)
       .def_readwrite("day", &TQZSky::Date::day)
       .def_readwrite("hour", &TQZSky::Date::hour)
       .def("__repr__", [](const TQZSky::Date& d) {
-        return "Date(" + std::to_string(d.year) + ", " + std::to_string(d.month) + ", " + std::to_string(d.day) +
-               ", " + py::repr(py::float_(d.hour)).cast<std::string>() + ")";
+        return "Date(" + std::to_string(d.year) + ", " + std::to_string(d.month) + ", " +
+               std::to_string(d.day) + ", " + py::repr(py::float_(d.hour)).cast<std::string>() +
+               ")";
       });
   sky.def(py::init<>(), "The default site; every other field zero.")
-      .def("SetPoint", py::overload_cast<int, int, int, int, int, int, double, double>(&TQZSky::SetPoint),
+      .def("SetPoint",
+           py::overload_cast<int, int, int, int, int, int, double, double>(&TQZSky::SetPoint),
            py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour"), py::arg("minute"),
            py::arg("second"), py::arg("az"), py::arg("alt"),
            "UT date and time, azimuth (from the south towards the west) and altitude in degrees.")
-      .def("SetPoint", py::overload_cast<long, double, double>(&TQZSky::SetPoint), py::arg("unixSecond"),
-           py::arg("theta"), py::arg("phi"),
-           "A Unix second, zenith angle and site-plane azimuth (from x = east towards y = north) in radians.")
-      .def("SetPoint", py::overload_cast<const TShowerParams&>(&TQZSky::SetPoint), py::arg("shower"),
-           "The shower's Phi and Theta at the Unix second of its fGPSSecond.")
+      .def("SetPoint", py::overload_cast<long, double, double>(&TQZSky::SetPoint),
+           py::arg("unixSecond"), py::arg("theta"), py::arg("phi"),
+           "A Unix second, zenith angle and site-plane azimuth (from x = east towards y = north) "
+           "in radians.")
+      .def("SetPoint", py::overload_cast<const TShowerParams&>(&TQZSky::SetPoint),
+           py::arg("shower"), "The shower's Phi and Theta at the Unix second of its fGPSSecond.")
       .def("ut2jd", &TQZSky::ut2jd, py::arg("date"), "Julian date of a UT date.")
-      .def("ut2gmst", &TQZSky::ut2gmst, "Greenwich mean sidereal time of fDate, hours, not reduced.")
+      .def("ut2gmst", &TQZSky::ut2gmst,
+           "Greenwich mean sidereal time of fDate, hours, not reduced.")
       .def("ut2gst", &TQZSky::ut2gst, "Greenwich apparent sidereal time, hours.")
       .def("nut", &TQZSky::nut, "Nutation, the Sun's longitude and the obliquity at fJD.")
       .def("ho2eq", &TQZSky::ho2eq, "fRA, fDec from fAz, fAlt, fLat, fLong and fGST.")
       .def("eq2gal", &TQZSky::eq2gal, "fGalL, fGalB from fRA, fDec.")
       .def_readwrite("fDate", &TQZSky::fDate);
-  const std::pair<const char*, double TQZSky::*> skyFields[] = {
-      {"fDeltaPsi", &TQZSky::fDeltaPsi}, {"fDeltaEps", &TQZSky::fDeltaEps}, {"fSunLong", &TQZSky::fSunLong},
-      {"fEps", &TQZSky::fEps},           {"fRA", &TQZSky::fRA},             {"fDec", &TQZSky::fDec},
-      {"fLong", &TQZSky::fLong},         {"fLat", &TQZSky::fLat},           {"fAz", &TQZSky::fAz},
-      {"fAlt", &TQZSky::fAlt},           {"fGalL", &TQZSky::fGalL},         {"fGalB", &TQZSky::fGalB},
-      {"fJD", &TQZSky::fJD},             {"fGST", &TQZSky::fGST}};
+  const std::pair<const char*, double TQZSky::*> skyFields[] = {{"fDeltaPsi", &TQZSky::fDeltaPsi},
+                                                                {"fDeltaEps", &TQZSky::fDeltaEps},
+                                                                {"fSunLong", &TQZSky::fSunLong},
+                                                                {"fEps", &TQZSky::fEps},
+                                                                {"fRA", &TQZSky::fRA},
+                                                                {"fDec", &TQZSky::fDec},
+                                                                {"fLong", &TQZSky::fLong},
+                                                                {"fLat", &TQZSky::fLat},
+                                                                {"fAz", &TQZSky::fAz},
+                                                                {"fAlt", &TQZSky::fAlt},
+                                                                {"fGalL", &TQZSky::fGalL},
+                                                                {"fGalB", &TQZSky::fGalB},
+                                                                {"fJD", &TQZSky::fJD},
+                                                                {"fGST", &TQZSky::fGST}};
   for (const auto& [name, field] : skyFields) sky.def_readwrite(name, field);
   m.attr("gQZSky") = py::cast(&gQZSky, py::return_value_policy::reference);
 }

@@ -32,8 +32,9 @@ std::tuple<py::array_t<Out>...> Map(const Broadcast& bc, F&& f, const In&... in)
   std::tuple<py::array_t<Out>...> out(bc.New<Out>()...);
   std::apply(
       [&](py::array_t<Out>&... arrays) {
-        const std::tuple<Out*...> begin(arrays.mutable_data()...);
-        ForEachElement(bc, [&](ssize_t i) { std::apply([&](Out*... p) { f(in[i]..., p + i...); }, begin); });
+    const std::tuple<Out*...> begin(arrays.mutable_data()...);
+    ForEachElement(
+        bc, [&](ssize_t i) { std::apply([&](Out*... p) { f(in[i]..., p + i...); }, begin); });
       },
       out);
   return out;
@@ -46,7 +47,8 @@ py::object Returned(const Broadcast& bc, const std::tuple<py::array_t<Out>...>& 
   if constexpr (sizeof...(Out) == 1) {
     return bc.Result(std::get<0>(out));
   } else {
-    return std::apply([&](const auto&... a) -> py::object { return py::make_tuple(bc.Result(a)...); }, out);
+    return std::apply(
+        [&](const auto&... a) -> py::object { return py::make_tuple(bc.Result(a)...); }, out);
   }
 }
 

@@ -39,10 +39,12 @@ py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   ForEachElement(bc, [&](ssize_t i) {
     LLtoUTM(e[i], la[i], lo[i], pn[i], pe[i], zone);
     const std::size_t size = std::min(zone.size(), kZoneSlot + 1);  // longer ones are refused below
-    std::memcpy(&zones[static_cast<std::size_t>(i) * kZoneSlot], zone.data(), std::min(size, kZoneSlot));
+    std::memcpy(&zones[static_cast<std::size_t>(i) * kZoneSlot], zone.data(),
+                std::min(size, kZoneSlot));
     longest = std::max(longest, size);
   });
-  if (longest > kZoneSlot) throw std::runtime_error("LLtoUTM: a zone text longer than 16 characters");
+  if (longest > kZoneSlot)
+    throw std::runtime_error("LLtoUTM: a zone text longer than 16 characters");
   py::array text = bc.NewText(static_cast<ssize_t>(longest));
   auto* out = static_cast<std::uint32_t*>(text.mutable_data());
   ForEachElement(bc, [&](ssize_t i) {
@@ -53,7 +55,8 @@ py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   return py::make_tuple(bc.Result(northing), bc.Result(easting), bc.Result(text));
 }
 
-py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle easting, py::handle zone) {
+py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle easting,
+                    py::handle zone) {
   Broadcast bc("UTMtoLL");
   const auto ke = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
   const auto kn = bc.Real(northing, "northing"), kea = bc.Real(easting, "easting");
@@ -62,9 +65,10 @@ py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle e
   return Elementwise<double, double>(
       bc,
       [](int e, double n, double ea, const std::string& z, double* lat, double* lon) {
-        UTMtoLL(e, n, ea, z, *lat, *lon);
+    UTMtoLL(e, n, ea, z, *lat, *lon);
       },
-      bc.Get<std::int32_t>(ke), bc.Get<double>(kn), bc.Get<double>(kea), TextElements(bc.GetText(kz)));
+      bc.Get<std::int32_t>(ke), bc.Get<double>(kn), bc.Get<double>(kea),
+      TextElements(bc.GetText(kz)));
 }
 
 py::object ne2xyv(py::handle northing, py::handle easting) {
@@ -81,7 +85,8 @@ py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
   if (dx.is_none() != dy.is_none()) throw py::type_error("xy2ne: give both dx and dy, or neither");
   const bool uncertain = !dx.is_none();
-  const std::size_t kdx = uncertain ? bc.Real(dx, "dx") : 0, kdy = uncertain ? bc.Real(dy, "dy") : 0;
+  const std::size_t kdx = uncertain ? bc.Real(dx, "dx") : 0,
+                    kdy = uncertain ? bc.Real(dy, "dy") : 0;
   bc.Finish();
   const auto cx = bc.Get<double>(kx), cy = bc.Get<double>(ky);
   if (!uncertain) {
@@ -91,7 +96,7 @@ py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   return Elementwise<double, double, double, double>(
       bc,
       [](double x, double y, double dx, double dy, double* n, double* e, double* dn, double* de) {
-        xy2ne(x, y, dx, dy, n, e, dn, de);
+    xy2ne(x, y, dx, dy, n, e, dn, de);
       },
       cx, cy, bc.Get<double>(kdx), bc.Get<double>(kdy));
 }
@@ -118,9 +123,10 @@ northern) to latitude and longitude in degrees on row ellipsoidIndex. lon is not
 
 UTM of the site's zone 19H (metres) to the site plane (metres, x nearly east, y nearly north).
 The plane's origin is UTM 6099203 N, 477256 E.)");
-  m.def("xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx") = py::none(),
-        py::arg("dy") = py::none(),
-        R"(xy2ne(x, y, dx=None, dy=None) -> (northing, easting) or (northing, easting, dNorthing, dEasting)
+  m.def(
+      "xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx") = py::none(),
+      py::arg("dy") = py::none(),
+      R"(xy2ne(x, y, dx=None, dy=None) -> (northing, easting) or (northing, easting, dNorthing, dEasting)
 
 The site plane (metres) to UTM of zone 19H (metres). With dx and dy, also their uncertainties
 carried to UTM as the plain sum of absolute contributions (never negative).)");

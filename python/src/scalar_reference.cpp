@@ -92,9 +92,9 @@ PYBIND11_MODULE(_scalar, s) {
     azel2radec(lat, lon, az, el, days, &ra, &dec, base);
     return py::make_tuple(ra, dec);
   });
-  const std::pair<const char*, Frame> frames[] = {{"radec2gal", radec2gal}, {"gal2radec", gal2radec},
-                                                  {"radec2ecl", radec2ecl}, {"ecl2radec", ecl2radec},
-                                                  {"gal2ecl", gal2ecl},     {"ecl2gal", ecl2gal}};
+  const std::pair<const char*, Frame> frames[] = {
+      {"radec2gal", radec2gal}, {"gal2radec", gal2radec}, {"radec2ecl", radec2ecl},
+      {"ecl2radec", ecl2radec}, {"gal2ecl", gal2ecl},     {"ecl2gal", ecl2gal}};
   for (const auto& [name, f] : frames) {
     s.def(name, [f = f](double a, double b, int equinox) {
       double o1 = 0, o2 = 0;
@@ -107,7 +107,8 @@ PYBIND11_MODULE(_scalar, s) {
     quarn2radec(x, y, gps, theta, phi, &ra, &dec);
     return py::make_tuple(ra, dec);
   });
-  s.def("quarn2gal", [](double x, double y, std::uint32_t gps, double theta, double phi, int equinox) {
+  s.def("quarn2gal",
+        [](double x, double y, std::uint32_t gps, double theta, double phi, int equinox) {
     double l = 0, b = 0;
     quarn2gal(x, y, gps, theta, phi, &l, &b, equinox);
     return py::make_tuple(l, b);

@@ -23,7 +23,8 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   Broadcast bc("showers");
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
   const auto ku = bc.Real(u, "u"), kv = bc.Real(v, "v"), kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
-  const auto kuu = bc.Real(covUU, "cov_uu"), kvv = bc.Real(covVV, "cov_vv"), kuv = bc.Real(covUV, "cov_uv");
+  const auto kuu = bc.Real(covUU, "cov_uu"), kvv = bc.Real(covVV, "cov_vv"),
+             kuv = bc.Real(covUV, "cov_uv");
   bc.Finish();
   const auto column = [&](std::size_t slot) {
     const auto c = bc.Get<double>(slot);
@@ -41,7 +42,8 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   in.covVV = column(kvv);
   in.covUV = column(kuv);
   TShowerSkyColumns sky;
-  std::vector<std::pair<const char*, py::array_t<double>>> out(kQZC::ShowerSkyQuantityCount);  // dict order
+  std::vector<std::pair<const char*, py::array_t<double>>> out(
+      kQZC::ShowerSkyQuantityCount);  // dict order
   for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
     auto& [key, array] = out[static_cast<std::size_t>(q.keyPlace)];
     key = q.key;
@@ -61,7 +63,8 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
 
 void DefineShowers(py::module_& m) {
   m.def("showers", &showersv, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("x") = 0.0,
-        py::arg("y") = 0.0, py::arg("cov_uu") = 0.0, py::arg("cov_vv") = 0.0, py::arg("cov_uv") = 0.0,
+        py::arg("y") = 0.0, py::arg("cov_uu") = 0.0, py::arg("cov_vv") = 0.0,
+        py::arg("cov_uv") = 0.0,
         R"(showers(gps, u, v, x=0, y=0, cov_uu=0, cov_vv=0, cov_uv=0) -> dict of arrays
 
 Sky direction and uncertainties of reconstructed showers, element by element exactly what a

@@ -26,7 +26,8 @@ void RequireGalacticEquinox(const Broadcast& bc, std::size_t slot) {
 
 py::object ct2lstv(py::handle lon, py::handle jdDays, py::handle jdBase) {
   Broadcast bc("ct2lst");
-  const auto klo = bc.Real(lon, "lon"), kd = bc.Real(jdDays, "jdDays"), kb = bc.Real(jdBase, "jdBase");
+  const auto klo = bc.Real(lon, "lon"), kd = bc.Real(jdDays, "jdDays"),
+             kb = bc.Real(jdBase, "jdBase");
   bc.Finish();
   return Elementwise<double>(
       bc, [](double lo, double days, double base, double* lst) { ct2lst(lo, days, lst, base); },
@@ -46,31 +47,31 @@ py::object HorizontalFunction(const char* function, Horizontal f, const char* a1
   bc.Finish();
   return Elementwise<double, double>(
       bc,
-      [f](double la, double lo, double c1, double c2, double days, double base, double* o1, double* o2) {
-        f(la, lo, c1, c2, days, o1, o2, base);
-      },
-      bc.Get<double>(kla), bc.Get<double>(klo), bc.Get<double>(k1), bc.Get<double>(k2), bc.Get<double>(kd),
-      bc.Get<double>(kb));
+      [f](double la, double lo, double c1, double c2, double days, double base, double* o1,
+          double* o2) { f(la, lo, c1, c2, days, o1, o2, base); },
+      bc.Get<double>(kla), bc.Get<double>(klo), bc.Get<double>(k1), bc.Get<double>(k2),
+      bc.Get<double>(kd), bc.Get<double>(kb));
 }
 
 // Defines one of the two: (lat, lon, a1, a2, jdDays, jdBase=0.0).
-void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1, const char* a2,
-                      const char* doc) {
+void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1,
+                      const char* a2, const char* doc) {
   m.def(
       name,
-      [name, f, a1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2, py::handle jdDays,
-                        py::handle jdBase) {
-        return HorizontalFunction(name, f, a1, a2, lat, lon, x1, x2, jdDays, jdBase);
+      [name, f, a1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2,
+                        py::handle jdDays, py::handle jdBase) {
+    return HorizontalFunction(name, f, a1, a2, lat, lon, x1, x2, jdDays, jdBase);
       },
-      py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"), py::arg("jdBase") = 0.0, doc);
+      py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"),
+      py::arg("jdBase") = 0.0, doc);
 }
 
 // --- Galactic and ecliptic frames ------------------------------------------------------------------
 
 using Frame = void (*)(double, double, double*, double*, int);
 
-py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1, const char* a2,
-                         py::handle x1, py::handle x2, py::handle equinox) {
+py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1,
+                         const char* a2, py::handle x1, py::handle x2, py::handle equinox) {
   Broadcast bc(function);
   const auto k1 = bc.Real(x1, a1), k2 = bc.Real(x2, a2);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
@@ -83,7 +84,8 @@ py::object FrameFunction(const char* function, Frame f, bool galactic, const cha
 
 // --- Arrival directions in the site frame ------------------------------------------------------------
 
-py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle theta, py::handle phi) {
+py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle theta,
+                        py::handle phi) {
   Broadcast bc("quarn2radec");
   const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
@@ -92,9 +94,10 @@ py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle t
   return Elementwise<double, double>(
       bc,
       [](double cx, double cy, std::uint32_t g, double t, double p, double* ra, double* dec) {
-        quarn2radec(cx, cy, g, t, p, ra, dec);
+    quarn2radec(cx, cy, g, t, p, ra, dec);
       },
-      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt), bc.Get<double>(kp));
+      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt),
+      bc.Get<double>(kp));
 }
 
 py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle theta, py::handle phi,
@@ -109,10 +112,10 @@ py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle the
   return Elementwise<double, double>(
       bc,
       [](double cx, double cy, std::uint32_t g, double t, double p, int e, double* l, double* b) {
-        quarn2gal(cx, cy, g, t, p, l, b, e);
+    quarn2gal(cx, cy, g, t, p, l, b, e);
       },
-      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt), bc.Get<double>(kp),
-      bc.Get<std::int32_t>(ke));
+      bc.Get<double>(kx), bc.Get<double>(ky), bc.Get<std::uint32_t>(kg), bc.Get<double>(kt),
+      bc.Get<double>(kp), bc.Get<std::int32_t>(ke));
 }
 
 }  // namespace
@@ -183,7 +186,7 @@ Ecliptic to galactic, degrees; l in [0, 360]. The exact inverse of gal2ecl; equi
     m.def(
         d.name,
         [d](py::handle x1, py::handle x2, py::handle equinox) {
-          return FrameFunction(d.name, d.f, d.galactic, d.a1, d.a2, x1, x2, equinox);
+      return FrameFunction(d.name, d.f, d.galactic, d.a1, d.a2, x1, x2, equinox);
         },
         py::arg(d.a1), py::arg(d.a2), py::arg("equinox") = kGalacticEquinox, d.doc);
   }

@@ -22,7 +22,8 @@ py::object GPSFunction(const char* function, py::handle gps) {
   Broadcast bc(function);
   const auto kg = bc.Integer<std::int32_t>(gps, "gps");
   bc.Finish();
-  return Elementwise<Out>(bc, [](int g, Out* out) { *out = F(g); }, bc.Get<std::int32_t>(kg));
+  return Elementwise<Out>(
+      bc, [](int g, Out* out) { *out = F(g); }, bc.Get<std::int32_t>(kg));
 }
 
 py::object Leapv(py::handle gps) { return GPSFunction<int, kVornUtil::Leap>("Leap", gps); }
@@ -36,7 +37,9 @@ py::object gps2jdv(py::handle gps, bool split) {
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
   bc.Finish();
   const auto g = bc.Get<std::uint32_t>(kg);
-  if (!split) return Elementwise<double>(bc, [](std::uint32_t s, double* jd) { gps2jd(s, jd); }, g);
+  if (!split)
+    return Elementwise<double>(
+        bc, [](std::uint32_t s, double* jd) { gps2jd(s, jd); }, g);
   return Elementwise<double, double>(
       bc, [](std::uint32_t s, double* base, double* days) { gps2jd(s, base, days); }, g);
 }
@@ -53,8 +56,8 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
   const auto years = bc.Get<std::int32_t>(ky), months = bc.Get<std::int32_t>(km);
   if (withHours) {
     return Elementwise<double>(
-        bc, [](int y, int m, int d, double h, double* jd) { date2jd(y, m, d, h, jd); }, years, months,
-        bc.Get<std::int32_t>(kd), bc.Get<double>(kh));
+        bc, [](int y, int m, int d, double h, double* jd) { date2jd(y, m, d, h, jd); }, years,
+        months, bc.Get<std::int32_t>(kd), bc.Get<double>(kh));
   }
   return Elementwise<double>(
       bc, [](int y, int m, double d, double* jd) { date2jd(y, m, d, jd); }, years, months,
@@ -76,7 +79,8 @@ T ScalarInteger(py::handle value, const char* function, const char* name) {
   const auto k = bc.Integer<T>(value, name);
   bc.Finish();
   if (!bc.shape().empty())
-    throw py::type_error(std::string(function) + ": " + name + " must be one integer, not an array");
+    throw py::type_error(std::string(function) + ": " + name +
+                         " must be one integer, not an array");
   return bc.Get<T>(k)[0];
 }
 

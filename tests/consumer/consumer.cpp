@@ -5,9 +5,9 @@
 #include <string>
 
 #include "LatLong_UTMConversion.h"
-#include "QZCVersion.h"
 #include "LeapSeconds.h"
 #include "QZCIcrs.h"
+#include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -38,8 +38,9 @@ int main() {
   check(std::fabs(shower.Theta("deg") - 30) < 1e-12, "zenith angle");
   // The installed headers and the installed library are of one version.
   check(std::string(kQZC::Version()) == QZC_VERSION_STRING, "version");
-  check(QZC_VERSION_NUMBER == QZC_VERSION_MAJOR * 10000 + QZC_VERSION_MINOR * 100 + QZC_VERSION_PATCH,
-        "version number");
+  check(
+      QZC_VERSION_NUMBER == QZC_VERSION_MAJOR * 10000 + QZC_VERSION_MINOR * 100 + QZC_VERSION_PATCH,
+      "version number");
   // The ICRS road, whose astronomy comes from ERFA, a private dependency of the library: the
   // galactic centre (IAU 1958 on ICRS), and the zenith above the site in 2011, whose ICRS
   // declination is the latitude within precession, nutation and aberration (about 0.1 deg).

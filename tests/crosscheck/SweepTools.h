@@ -94,8 +94,10 @@ class Exact {
 inline double SeparationArcsec(double lon1, double lat1, double lon2, double lat2) {
   constexpr double kRad = 3.141592653589793 / 180;
   const double c1 = std::cos(lat1 * kRad), c2 = std::cos(lat2 * kRad);
-  const double a[3] = {c1 * std::cos(lon1 * kRad), c1 * std::sin(lon1 * kRad), std::sin(lat1 * kRad)};
-  const double b[3] = {c2 * std::cos(lon2 * kRad), c2 * std::sin(lon2 * kRad), std::sin(lat2 * kRad)};
+  const double a[3] = {c1 * std::cos(lon1 * kRad), c1 * std::sin(lon1 * kRad),
+                       std::sin(lat1 * kRad)};
+  const double b[3] = {c2 * std::cos(lon2 * kRad), c2 * std::sin(lon2 * kRad),
+                       std::sin(lat2 * kRad)};
   const double cx = a[1] * b[2] - a[2] * b[1], cy = a[2] * b[0] - a[0] * b[2],
                cz = a[0] * b[1] - a[1] * b[0];
   const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

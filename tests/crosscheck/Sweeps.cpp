@@ -7,7 +7,6 @@
 #include <GeographicLib/MGRS.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 #include <GeographicLib/UTMUPS.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -21,8 +20,8 @@
 #include "LatLong_UTMConversion.h"
 #include "QZClibrary.h"
 #include "SplitMix64.h"
-#include "TQZSky.h"
 #include "SweepTools.h"
+#include "TQZSky.h"
 #include "TVornUtil.h"
 
 namespace qzcref {
@@ -36,15 +35,15 @@ using tools::SeparationArcsec;
 using tools::Tally;
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kDeg = kPi / 180;          // radians per degree
+constexpr double kDeg = kPi / 180;  // radians per degree
 constexpr double kRadToHour = 12 / kPi;
 constexpr double kJ2000 = 2451545.0;
-constexpr double kMJDZero = 2400000.5;      // JD of MJD 0
-constexpr int kMJDGPSEpoch = 44244;         // 1980-01-06
-constexpr int kMJDUnixEpoch = 40587;        // 1970-01-01
+constexpr double kMJDZero = 2400000.5;  // JD of MJD 0
+constexpr int kMJDGPSEpoch = 44244;     // 1980-01-06
+constexpr int kMJDUnixEpoch = 40587;    // 1970-01-01
 constexpr double kGPSEpochJD = 2444244.5;
-constexpr int kTAIMinusGPS = 19;            // seconds, fixed since the GPS epoch
-constexpr int kWGS84 = 23;                  // rows of the library's ellipsoid table
+constexpr int kTAIMinusGPS = 19;  // seconds, fixed since the GPS epoch
+constexpr int kWGS84 = 23;        // rows of the library's ellipsoid table
 constexpr int kInternational = 14;
 
 // a - b in hours, brought into [-12, 12).
@@ -169,9 +168,8 @@ Area HorizontalToEquatorial() {
     double ha = 0, decRef = 0;
     eraAe2hd((az + 180) * kDeg, el * kDeg, lat * kDeg, &ha, &decRef);
     const double raRef = eraAnp(eraGmst82(base, days) + lon * kDeg - ha);
-    t.Add(SeparationArcsec(ra * 15, dec, raRef / kDeg, decRef / kDeg), [&] {
-      return Fmt("lat %.5f lon %.5f az %.5f el %.5f gps %u", lat, lon, az, el, gps);
-    });
+    t.Add(SeparationArcsec(ra * 15, dec, raRef / kDeg, decRef / kDeg),
+          [&] { return Fmt("lat %.5f lon %.5f az %.5f el %.5f gps %u", lat, lon, az, el, gps); });
   }
   area.deviations.push_back(t.Finish());
   return area;
@@ -245,7 +243,9 @@ Area SkyPointCalculator() {
     const int h = second / 3600, mi = second / 60 % 60, s = second % 60;
     sky.SetPoint(c.year, c.month, c.day, h, mi, s, 0.0, 90.0);
     const double date2 = mjd + second / 86400.0;
-    auto where = [&] { return Fmt("%04d-%02d-%02d %02d:%02d:%02d UT", c.year, c.month, c.day, h, mi, s); };
+    auto where = [&] {
+      return Fmt("%04d-%02d-%02d %02d:%02d:%02d UT", c.year, c.month, c.day, h, mi, s);
+    };
     jd.Add(((sky.fJD - kMJDZero - mjd) - second / 86400.0) * 86400, where);
     double dp = 0, de = 0;
     eraNut80(kMJDZero, date2, &dp, &de);
@@ -308,10 +308,14 @@ Area UTM() {
   const char* grid =
       "lat -80 to 84, lon -180 to 180: a 0.25 deg grid (946080 points) and 100000 "
       "pseudo-random points";
-  Tally fwdStd("LLtoUTM - UTMUPS::Forward, WGS-84, within 3 deg of the central meridian", "mm", grid);
-  Tally fwdWide("LLtoUTM - UTMUPS::Forward, WGS-84, 3 to 6 deg out (zones 32V, 31X to 37X)", "mm", grid);
-  Tally revStd("UTMtoLL - UTMUPS::Reverse, WGS-84, within 3 deg of the central meridian", "mm", grid);
-  Tally revWide("UTMtoLL - UTMUPS::Reverse, WGS-84, 3 to 6 deg out (zones 32V, 31X to 37X)", "mm", grid);
+  Tally fwdStd("LLtoUTM - UTMUPS::Forward, WGS-84, within 3 deg of the central meridian", "mm",
+               grid);
+  Tally fwdWide("LLtoUTM - UTMUPS::Forward, WGS-84, 3 to 6 deg out (zones 32V, 31X to 37X)", "mm",
+                grid);
+  Tally revStd("UTMtoLL - UTMUPS::Reverse, WGS-84, within 3 deg of the central meridian", "mm",
+               grid);
+  Tally revWide("UTMtoLL - UTMUPS::Reverse, WGS-84, 3 to 6 deg out (zones 32V, 31X to 37X)", "mm",
+                grid);
   // At exactly 84 deg GeographicLib turns to UPS, while the library's band X includes 84 and
   // stays in UTM; the zone comparison stops below it.
   Exact zones("LLtoUTM zone number = UTMUPS::StandardZone", std::string(grid) + ", below lat 84");
@@ -369,8 +373,9 @@ Area UTM() {
   // A second ellipsoid: International (Hayford 1924), f from the table's e2.
   const double aInt = 6378388, e2Int = 0.00672267, fInt = 1 - std::sqrt(1 - e2Int);
   const GeographicLib::TransverseMercator tm(aInt, fInt, 0.9996);
-  const char* intRange = "lat -80 to 84 every 0.25 deg, 3 deg either side of the central "
-                         "meridian of zone 19 every 0.05 deg (78840 points)";
+  const char* intRange =
+      "lat -80 to 84 every 0.25 deg, 3 deg either side of the central "
+      "meridian of zone 19 every 0.05 deg (78840 points)";
   Tally intFwd("LLtoUTM - TransverseMercator, International, within 3 deg", "mm", intRange);
   Tally intRev("UTMtoLL - TransverseMercator, International, within 3 deg", "mm", intRange);
   for (int i = 0; i <= 656; ++i) {
@@ -407,7 +412,8 @@ Area Calendar() {
   const char* range = "every day 1582-10-15 to 9999-12-31 (3074324 days)";
   Exact toJD("date2jd of a whole day = eraCal2jd", range);
   Exact toMJD("date2mjd of a whole day = eraCal2jd", range);
-  Exact fromJD("jd2date year, month, whole day = eraJd2cal", std::string(range) + ", pseudo-random time of day");
+  Exact fromJD("jd2date year, month, whole day = eraJd2cal",
+               std::string(range) + ", pseudo-random time of day");
   Exact weekday("daynamefromdate = weekday of eraCal2jd's MJD", range);
   Exact dayNumber("date2daynumber = eraCal2jd day count from January 1", range);
   Exact dayNumberBack("daynumber2date = eraJd2cal month and day", range);
@@ -443,14 +449,14 @@ Area Calendar() {
     jd2date(jd, &y, &m, &day);
     eraJd2cal(jd, 0, &iy, &im, &id, &fd);
     const double wholeDay = std::floor(day);
-    fromJD.Add(y == iy && m == im && wholeDay == id, [&] {
-      return Fmt("JD %.10f: %d-%d-%.10f vs %d-%d-%d", jd, y, m, day, iy, im, id);
-    });
+    fromJD.Add(y == iy && m == im && wholeDay == id,
+               [&] { return Fmt("JD %.10f: %d-%d-%.10f vs %d-%d-%d", jd, y, m, day, iy, im, id); });
     dayFraction.Add(((day - wholeDay) - fd) * 86400, [&] { return Fmt("JD %.10f", jd); });
 
     const int expectedWeekday = ((mjd + 3) % 7 + 7) % 7;  // MJD 0, 1858-11-17, was a Wednesday
     const int w = daynamefromdate(c.year, c.month, c.day + fraction);
-    weekday.Add(w == expectedWeekday, [&] { return where() + Fmt(": %d vs %d", w, expectedWeekday); });
+    weekday.Add(w == expectedWeekday,
+                [&] { return where() + Fmt(": %d vs %d", w, expectedWeekday); });
     if (c.year >= 1583) {  // the library counts 1582 by the Julian leap rule
       const int n = date2daynumber(c.year, c.month, c.day);
       const int expected = mjd - januaryFirst + 1;
@@ -524,7 +530,9 @@ Area LeapSeconds() {
                       steps[k] == kVornUtil::LeapVal[k];
     entries.Add(same, [&] {
       return Fmt("entry %zu: table %lld, ERFA %lld", k,
-                 k < static_cast<std::size_t>(kVornUtil::LeapValCount) ? static_cast<long long>(kVornUtil::LeapVal[k]) : -1LL,
+                 k < static_cast<std::size_t>(kVornUtil::LeapValCount)
+                     ? static_cast<long long>(kVornUtil::LeapVal[k])
+                     : -1LL,
                  k < steps.size() ? static_cast<long long>(steps[k]) : -1LL);
     });
   }
@@ -584,12 +592,15 @@ Area ShowerChain() {
     *ra = eraAnp(eraGmst82(ut11, ut12) + lon * kDeg - ha);
   };
   {
-    const char* range = "20000 pseudo-random showers: site-plane points within 20 km of the "
-                        "origin, zenith angles 0 to 80 deg, any azimuth, GPS seconds 1980 to 2040";
+    const char* range =
+        "20000 pseudo-random showers: site-plane points within 20 km of the "
+        "origin, zenith angles 0 to 80 deg, any azimuth, GPS seconds 1980 to 2040";
     Tally radec("quarn2radec - (UTMUPS::Reverse, eraGmst82, eraAe2hd)", "arcsec", range);
     Tally gal("quarn2gal - (the same, then eraIcrs2g)", "arcsec", range);
-    Tally trueAz("quarn2radec - the same chain with true azimuths (plane rotation and grid "
-                 "convergence applied)", "arcsec", range);
+    Tally trueAz(
+        "quarn2radec - the same chain with true azimuths (plane rotation and grid "
+        "convergence applied)",
+        "arcsec", range);
     for (int i = 0; i < 20000; ++i) {
       const Event e = event(false);
       double ra = 0, dec = 0, l = 0, b = 0;
@@ -616,8 +627,9 @@ Area ShowerChain() {
     area.deviations.push_back(trueAz.Finish());
   }
   {
-    const char* range = "20000 pseudo-random showers at the site-plane origin, zenith angles 0 to "
-                        "80 deg, any azimuth, GPS seconds 1980 to 2040";
+    const char* range =
+        "20000 pseudo-random showers at the site-plane origin, zenith angles 0 to "
+        "80 deg, any azimuth, GPS seconds 1980 to 2040";
     Tally trueAz("quarn2radec - the same chain with true azimuths, at the origin", "arcsec", range);
     Tally radec("quarn2radec - ICRS of eraAtoc13", "arcsec", range);
     Tally gal("quarn2gal - eraIcrs2g of that ICRS direction", "arcsec", range);
@@ -636,8 +648,8 @@ Area ShowerChain() {
       // UT1 taken as UTC and no polar motion, as the library does; no refraction (pressure 0):
       // what is left is precession-nutation, aberration and light deflection.
       double rc = 0, dc = 0, lRef = 0, bRef = 0;
-      eraAtoc13("A", az, zd, utc1, utc2, 0, lon * kDeg, lat * kDeg, 1400, 0, 0, 0, 0, 0, 0.55,
-                &rc, &dc);
+      eraAtoc13("A", az, zd, utc1, utc2, 0, lon * kDeg, lat * kDeg, 1400, 0, 0, 0, 0, 0, 0.55, &rc,
+                &dc);
       eraIcrs2g(rc, dc, &lRef, &bRef);
       double raTrue = 0, decTrue = 0;
       peerRaDec(lat, lon, trueAzimuth(e, az), zd, ut11, ut12, &raTrue, &decTrue);

@@ -13,13 +13,13 @@ namespace qzcref {
 
 // Absolute deviations of one quantity from its reference over one range of inputs.
 struct Deviation {
-  std::string quantity;   // what is compared with what
-  std::string unit;       // of worst and typical: "s", "arcsec", "mm", "days"
-  std::string range;      // the inputs swept
+  std::string quantity;  // what is compared with what
+  std::string unit;      // of worst and typical: "s", "arcsec", "mm", "days"
+  std::string range;     // the inputs swept
   std::size_t samples = 0;
-  double worst = 0;       // largest absolute deviation
-  double typical = 0;     // median absolute deviation
-  std::string worstAt;    // the input at which the worst deviation was met
+  double worst = 0;     // largest absolute deviation
+  double typical = 0;   // median absolute deviation
+  std::string worstAt;  // the input at which the worst deviation was met
 };
 
 // An exact comparison (integers, calendar fields): how many samples differ.
@@ -28,7 +28,7 @@ struct Mismatches {
   std::string range;
   std::size_t samples = 0;
   std::size_t differing = 0;
-  std::string firstAt;    // the first differing input, with both answers
+  std::string firstAt;  // the first differing input, with both answers
 };
 
 // Everything one area measures, in the order the report prints it.

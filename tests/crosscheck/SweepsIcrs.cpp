@@ -4,7 +4,6 @@
 #include <erfam.h>
 
 #include <GeographicLib/UTMUPS.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -64,7 +63,8 @@ void ReferenceToIcrs(eraASTROM* astrom, double azNorth, double zd, double* raDeg
   *decDeg = dc / kDeg;
 }
 
-void ReferenceFromIcrs(eraASTROM* astrom, double raDeg, double decDeg, double* azNorth, double* zd) {
+void ReferenceFromIcrs(eraASTROM* astrom, double raDeg, double decDeg, double* azNorth,
+                       double* zd) {
   double ri = 0, di = 0, hob = 0, dob = 0, rob = 0;
   eraAtciqz(raDeg * kDeg, decDeg * kDeg, astrom, &ri, &di);
   eraAtioq(ri, di, astrom, azNorth, zd, &hob, &dob, &rob);
@@ -80,7 +80,8 @@ double HorizontalSeparationArcsec(double az1, double el1, double az2, double el2
 double VectorSeparationArcsec(const double a[3], const double b[3]) {
   const double cx = a[1] * b[2] - a[2] * b[1], cy = a[2] * b[0] - a[0] * b[2],
                cz = a[0] * b[1] - a[1] * b[0];
-  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) /
+  return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz),
+                    a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) /
          kDeg * 3600;
 }
 
@@ -115,12 +116,15 @@ void RandomHorizontal(Rng& rng, double* az, double* el) {
 Area IcrsRoad() {
   Area area;
   Rng rng(21);
-  const char* range = "2000 pseudo-random instants 1980 to 2050 (fractional GPS seconds, DUT1 within "
-                      "0.9 s, polar motion within 0.5 arcsec), 10 directions above the horizon at each "
-                      "(uniform on the sky), half at the site (1400 m), half anywhere (any latitude and "
-                      "longitude, 0 to 5000 m)";
-  Tally forward("azel2icrs - ERFA's full chain (eraApco afresh, eraAtoiq, eraAticq)", "arcsec", range);
-  Tally backward("icrs2azel - ERFA's full chain (eraApco afresh, eraAtciqz, eraAtioq)", "arcsec", range);
+  const char* range =
+      "2000 pseudo-random instants 1980 to 2050 (fractional GPS seconds, DUT1 within "
+      "0.9 s, polar motion within 0.5 arcsec), 10 directions above the horizon at each "
+      "(uniform on the sky), half at the site (1400 m), half anywhere (any latitude and "
+      "longitude, 0 to 5000 m)";
+  Tally forward("azel2icrs - ERFA's full chain (eraApco afresh, eraAtoiq, eraAticq)", "arcsec",
+                range);
+  Tally backward("icrs2azel - ERFA's full chain (eraApco afresh, eraAtciqz, eraAtioq)", "arcsec",
+                 range);
   Tally inverse("icrs2azel(azel2icrs(direction)) - direction", "arcsec", range);
   for (int n = 0; n < 2000; ++n) {
     const Instant at = RandomInstant(rng, 0, kGPS2050);
@@ -135,7 +139,10 @@ Area IcrsRoad() {
     for (int k = 0; k < 10; ++k) {
       double az = 0, el = 0;
       RandomHorizontal(rng, &az, &el);
-      auto where = [&] { return Where(at) + Fmt(" lat %.6f lon %.6f h %.1f az %.6f el %.6f", lat, lon, height, az, el); };
+      auto where = [&] {
+        return Where(at) +
+               Fmt(" lat %.6f lon %.6f h %.1f az %.6f el %.6f", lat, lon, height, az, el);
+      };
       double ra = 0, dec = 0, raRef = 0, decRef = 0;
       azel2icrs(lat, lon, height, az, el, at.gps, &ra, &dec, &at.eop);
       ReferenceToIcrs(&astrom, (az + 180) * kDeg, (90 - el) * kDeg, &raRef, &decRef);
@@ -158,18 +165,23 @@ Area IcrsSitePlane() {
   Area area;
   Rng rng(22);
   const double planeRotation = std::atan2(0.00252, 1.000603) / kDeg;  // x axis from grid east, deg
-  const char* frameRange = "20000 pseudo-random showers: cores within 20 km of the site-plane origin, "
-                           "zenith angles 0 to 90 deg, any azimuth";
-  const char* skyRange = "1000 pseudo-random instants 1980 to 2050 (as above), 10 showers at each: "
-                         "cores within 20 km, zenith angles 0 to 90 deg";
-  Tally frame("quarn2azel - GeographicLib's frame (UTMUPS::Reverse and its convergence, the plane's "
-              "rotation atan(0.00252 / 1.000603))", "arcsec", frameRange);
+  const char* frameRange =
+      "20000 pseudo-random showers: cores within 20 km of the site-plane origin, "
+      "zenith angles 0 to 90 deg, any azimuth";
+  const char* skyRange =
+      "1000 pseudo-random instants 1980 to 2050 (as above), 10 showers at each: "
+      "cores within 20 km, zenith angles 0 to 90 deg";
+  Tally frame(
+      "quarn2azel - GeographicLib's frame (UTMUPS::Reverse and its convergence, the plane's "
+      "rotation atan(0.00252 / 1.000603))",
+      "arcsec", frameRange);
   Tally back("azel2quarn(quarn2azel(u, v)) - (u, v)", "arcsec", frameRange);
   Tally sky("quarn2icrs - (GeographicLib's frame, then ERFA's full chain)", "arcsec", skyRange);
   Tally inverse("icrs2quarn(quarn2icrs(u, v)) - (u, v)", "arcsec", skyRange);
   // GeographicLib's frame at a core: the true bearing of a plane azimuth phi (radians) and the
   // core's latitude and longitude.
-  auto reference = [&](double x, double y, double phi, double* bearingDeg, double* lat, double* lon) {
+  auto reference =
+      [&](double x, double y, double phi, double* bearingDeg, double* lat, double* lon) {
     double northing = 0, easting = 0, gamma = 0, k = 0;
     xy2ne(x, y, &northing, &easting);  // the library's affine map: the peers have no site plane
     UTMUPS::Reverse(19, false, easting, northing, *lat, *lon, gamma, k);
@@ -192,7 +204,8 @@ Area IcrsSitePlane() {
     frame.Add(HorizontalSeparationArcsec(az, el, bearing + 180, elRef), where);
     double u2 = 0, v2 = 0;
     azel2quarn(x, y, az, el, &u2, &v2);
-    const double a[3] = {u, v, std::sqrt(1 - u * u - v * v)}, b[3] = {u2, v2, std::sqrt(1 - u2 * u2 - v2 * v2)};
+    const double a[3] = {u, v, std::sqrt(1 - u * u - v * v)},
+                 b[3] = {u2, v2, std::sqrt(1 - u2 * u2 - v2 * v2)};
     back.Add(VectorSeparationArcsec(a, b), where);
   }
   for (int n = 0; n < 1000; ++n) {
@@ -206,14 +219,16 @@ Area IcrsSitePlane() {
       reference(x, y, std::atan2(v, u), &bearing, &lat, &lon);
       eraASTROM astrom;
       ReferenceContext(at.gps, lat, lon, 1400, at.eop.fDUT1, at.eop.fXp, at.eop.fYp, &astrom);
-      ReferenceToIcrs(&astrom, bearing * kDeg, std::asin(std::sqrt(u * u + v * v)), &raRef, &decRef);
+      ReferenceToIcrs(&astrom, bearing * kDeg, std::asin(std::sqrt(u * u + v * v)), &raRef,
+                      &decRef);
       auto where = [&] { return Where(at) + Fmt(" x %.1f y %.1f u %.9f v %.9f", x, y, u, v); };
       sky.Add(SeparationArcsec(ra, dec, raRef, decRef), where);
       double u2 = 0, v2 = 0, zenith = 0, azimuth = 0;
       icrs2quarn(x, y, at.gps, ra, dec, &u2, &v2, &zenith, &azimuth, &at.eop);
       const double a[3] = {u, v, std::sqrt(1 - u * u - v * v)};
       const double b[3] = {std::sin(zenith * kDeg) * std::cos(azimuth * kDeg),
-                           std::sin(zenith * kDeg) * std::sin(azimuth * kDeg), std::cos(zenith * kDeg)};
+                           std::sin(zenith * kDeg) * std::sin(azimuth * kDeg),
+                           std::cos(zenith * kDeg)};
       const double c[3] = {u2, v2, std::cos(zenith * kDeg)};
       inverse.Add(std::fmax(VectorSeparationArcsec(a, b), VectorSeparationArcsec(a, c)), where);
     }
@@ -256,8 +271,9 @@ Area IcrsSimplifications() {
   Area area;
   Rng rng(24);
   {
-    const char* range = "2000 pseudo-random instants 1980 to 2050 at the site, 10 directions above "
-                        "the horizon at each";
+    const char* range =
+        "2000 pseudo-random instants 1980 to 2050 at the site, 10 directions above "
+        "the horizon at each";
     Tally dut1("azel2icrs with DUT1 = 0.9 s - with DUT1 = 0", "arcsec", range);
     Tally polar("azel2icrs with polar motion (0.3, 0.5) arcsec - without", "arcsec", range);
     TEarthOrientation late, pole;
@@ -287,13 +303,17 @@ Area IcrsSimplifications() {
     int year;
     double gpsFrom, gpsTo;
   };
-  const Year years[] = {{2002, 693878413, 693878413 + 31536000},   {2011, 977875215, 977875215 + 31536000},
-                        {2017, 1167264018, 1167264018 + 31536000}, {2024, 1388102418, 1388102418 + 31622400},
+  const Year years[] = {{2002, 693878413, 693878413 + 31536000},
+                        {2011, 977875215, 977875215 + 31536000},
+                        {2017, 1167264018, 1167264018 + 31536000},
+                        {2024, 1388102418, 1388102418 + 31622400},
                         {2027, 1482796818, 1482796818 + 31536000}};
   for (const Year& y : years) {
-    Tally radec(Fmt("quarn2radec - quarn2icrs, %d", y.year), "arcsec",
-                Fmt("5000 pseudo-random showers in %d at the site-plane origin, zenith angles 0 to 80 "
-                    "deg", y.year));
+    Tally radec(
+        Fmt("quarn2radec - quarn2icrs, %d", y.year), "arcsec",
+        Fmt("5000 pseudo-random showers in %d at the site-plane origin, zenith angles 0 to 80 "
+            "deg",
+            y.year));
     Tally gal(Fmt("quarn2gal - icrs2gal of quarn2icrs, %d", y.year), "arcsec",
               Fmt("the same showers"));
     for (int n = 0; n < 5000; ++n) {

@@ -10,10 +10,11 @@ using qzcref::ExpectWithin;
 TEST(CrossCheckTime, SiderealTimeIsGmst82) {
   // Measured worst 34 and 36 µs of time: the degree form of IAU 1982 with its rate truncated
   // to 360.98564736629 deg/day and the factor 0.066666666666666. Margin: 1.4x.
-  ExpectWithin(qzcref::SiderealTime(), {
-                                           {"ct2lst - (eraGmst82 + longitude), base J2000.0", 50e-6},
-                                           {"ct2lst - (eraGmst82 + longitude), gps2jd's", 50e-6},
-                                       });
+  ExpectWithin(qzcref::SiderealTime(),
+               {
+                   {"ct2lst - (eraGmst82 + longitude), base J2000.0", 50e-6},
+                   {"ct2lst - (eraGmst82 + longitude), gps2jd's", 50e-6},
+               });
 }
 
 TEST(CrossCheckTime, HorizontalToEquatorialIsAe2hdWithGmst82) {

@@ -21,16 +21,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const kEOP::TTableInfo info = kEOP::Info();
-  std::printf("%s %d %d %d %d\n", info.fKind == kEOP::Kind::C04 ? "C04" : "finals2000A", info.fFirstMJD,
-              info.fLastMJD, info.fLastObservedMJD, info.fRows);
+  std::printf("%s %d %d %d %d\n", info.fKind == kEOP::Kind::C04 ? "C04" : "finals2000A",
+              info.fFirstMJD, info.fLastMJD, info.fLastObservedMJD, info.fRows);
   std::string scale, number;
   while (std::cin >> scale >> number) {
     const double t = std::strtod(number.c_str(), nullptr);
     const kEOP::TValues v = scale == "gps" ? kEOP::AtGPS(t) : kEOP::AtMJD(t);
     std::printf("%.17g %.17g %.17g %s\n", v.fDUT1, v.fXp, v.fYp,
-                v.fStatus == kEOP::Status::NoTable ? "no-table"
+                v.fStatus == kEOP::Status::NoTable    ? "no-table"
                 : v.fStatus == kEOP::Status::NotATime ? "not-a-time"
-                                                       : kEOP::StatusName(v.fStatus));
+                                                      : kEOP::StatusName(v.fStatus));
   }
   return 0;
 }

@@ -31,7 +31,8 @@ inline const char kEquinoxLine[] = "At this time, the only equinox possible is 2
 
 // The Unix seconds that UTC2Date breaks down: the C library's gmtime_r stops where tm_year
 // leaves an int, the library where the year itself does.
-inline const std::int64_t kFirstBrokenDown = DaysFromCivil(std::int64_t{INT_MIN} + 1900, 1, 1) * 86400;
+inline const std::int64_t kFirstBrokenDown =
+    DaysFromCivil(std::int64_t{INT_MIN} + 1900, 1, 1) * 86400;
 inline const std::int64_t kLastBrokenDown = DaysFromCivil(INT_MAX, 12, 31) * 86400 + 86399;
 
 inline bool BrokenDown(std::int64_t u) { return u >= kFirstBrokenDown && u <= kLastBrokenDown; }
@@ -39,9 +40,21 @@ inline bool BrokenDown(std::int64_t u) { return u >= kFirstBrokenDown && u <= kL
 // Unix seconds, exact (beyond 2^53 a double would not hold them): the ends of the long and of
 // the range that UTC2Date breaks down, and ordinary ones.
 inline std::vector<long> UnixSeconds() {
-  return {LONG_MIN, kFirstBrokenDown - 1, kFirstBrokenDown, INT_MIN, -1, 0, 1, 315964800, 946728000,
-          INT_MAX, kUint32Max, 253402300799,  // 9999-12-31 23:59:59
-          kLastBrokenDown, kLastBrokenDown + 1, LONG_MAX};
+  return {LONG_MIN,
+          kFirstBrokenDown - 1,
+          kFirstBrokenDown,
+          INT_MIN,
+          -1,
+          0,
+          1,
+          315964800,
+          946728000,
+          INT_MAX,
+          kUint32Max,
+          253402300799,  // 9999-12-31 23:59:59
+          kLastBrokenDown,
+          kLastBrokenDown + 1,
+          LONG_MAX};
 }
 
 }  // namespace qzchostile

@@ -130,7 +130,8 @@ void ForTuples(const std::vector<Slot>& slots, F&& f) {
   }
   for (std::size_t k = 0; k < longest; ++k) {
     Tuple t;
-    for (const Slot& s : slots) t.push_back(s.values.empty() ? s.base : s.values[k % s.values.size()]);
+    for (const Slot& s : slots)
+      t.push_back(s.values.empty() ? s.base : s.values[k % s.values.size()]);
     f(static_cast<const Tuple&>(t));
   }
 }
@@ -155,7 +156,8 @@ inline std::string Printable(const std::string& text) {
   return out + "\"";
 }
 
-inline std::string Describe(const std::string& function, const Tuple& args, const std::string& text) {
+inline std::string Describe(const std::string& function, const Tuple& args,
+                            const std::string& text) {
   std::ostringstream s;
   s.precision(17);
   s << function << "(";
@@ -277,10 +279,16 @@ class Sweep {
   void ExpectIn(double value, double lo, double hi, Kind kind, const char* what) {
     const bool inRange = value >= lo && value <= hi;
     switch (kind) {
-      case Kind::kTame: Expect(inRange, what, value); break;
-      case Kind::kHuge: Expect(inRange || std::isnan(value), what, value); break;
+      case Kind::kTame:
+        Expect(inRange, what, value);
+        break;
+      case Kind::kHuge:
+        Expect(inRange || std::isnan(value), what, value);
+        break;
       case Kind::kInfinite:
-      case Kind::kNaN: Expect(std::isnan(value), what, value); break;
+      case Kind::kNaN:
+        Expect(std::isnan(value), what, value);
+        break;
     }
   }
 

@@ -44,9 +44,12 @@ TEST(Hostile, CalendarToJulianDate) {
     const double day = t[2];
     double jd = kSentinel, m2 = kSentinel;
     jd3.Expect(jd3.Run(t, [&] { date2jd(y, m, day, &jd); }).empty(), "no output");
-    if (std::isnan(day)) jd3.Expect(std::isnan(jd), "NaN", jd);
-    else if (std::isinf(day)) jd3.Expect(jd == day, "an infinity of the day's sign", jd);
-    else jd3.Expect(std::isfinite(jd), "a finite JD", jd);
+    if (std::isnan(day))
+      jd3.Expect(std::isnan(jd), "NaN", jd);
+    else if (std::isinf(day))
+      jd3.Expect(jd == day, "an infinity of the day's sign", jd);
+    else
+      jd3.Expect(std::isfinite(jd), "a finite JD", jd);
 
     mjd.Run(t, [&] { date2mjd(y, m, day, &m2); });
     mjd.Expect(Same(m2, jd - 2400000.5), "JD - 2400000.5", m2);
@@ -67,13 +70,16 @@ TEST(Hostile, CalendarToJulianDate) {
   });
 
   Sweep jd4("date2jd (whole day, hours)");
-  const std::vector<double> hours = With(HostileDoubles(), {12, -1.5, 23.99999999999999, 24,
-                                                           kTwoPow31 - 1, kTwoPow31, -kTwoPow31});
-  ForTuples({{2000, HostileInts()}, {1, HostileInts()}, {1, HostileInts()}, {12, hours}}, [&](const Tuple& t) {
+  const std::vector<double> hours = With(
+      HostileDoubles(), {12, -1.5, 23.99999999999999, 24, kTwoPow31 - 1, kTwoPow31, -kTwoPow31});
+  ForTuples({{2000, HostileInts()}, {1, HostileInts()}, {1, HostileInts()}, {12, hours}},
+            [&](const Tuple& t) {
     double jd = kSentinel;
     jd4.Run(t, [&] { date2jd(I(t[0]), I(t[1]), I(t[2]), t[3], &jd); });
-    if (!(std::fabs(t[3]) < kTwoPow31)) jd4.Expect(std::isnan(jd), "NaN", jd);
-    else jd4.Expect(std::isfinite(jd), "a finite JD", jd);
+    if (!(std::fabs(t[3]) < kTwoPow31))
+      jd4.Expect(std::isnan(jd), "NaN", jd);
+    else
+      jd4.Expect(std::isfinite(jd), "a finite JD", jd);
   });
 
   Sweep jdDiff("dateinterval (JDs)");
@@ -87,8 +93,8 @@ TEST(Hostile, CalendarToJulianDate) {
 TEST(Hostile, JulianDateToCalendar) {
   Sweep sweep("jd2date");
   const std::vector<double> jds =
-      With(HostileDoubles(), {0, 2299160.5, 2451545, -1e9, 2147483646.5, 2147483647.49999, 2147483647.5,
-                              -2147483648.5, -2147483649.0, 1e15});
+      With(HostileDoubles(), {0, 2299160.5, 2451545, -1e9, 2147483646.5, 2147483647.49999,
+                              2147483647.5, -2147483648.5, -2147483649.0, 1e15});
   for (double jd : jds) {
     int y = kIntSentinel, m = kIntSentinel;
     double day = kSentinel;
@@ -127,17 +133,21 @@ TEST(Hostile, CalendarArithmetic) {
   }
 
   Sweep number("date2daynumber"), back("daynumber2date");
-  ForTuples({{2000, years}, {3, With(HostileInts(), {2, 12, 13})}, {15, With(HostileInts(), {29, 31})}},
-            [&](const Tuple& t) {
+  ForTuples(
+      {{2000, years}, {3, With(HostileInts(), {2, 12, 13})}, {15, With(HostileInts(), {29, 31})}},
+      [&](const Tuple& t) {
     const int y = I(t[0]), m = I(t[1]), d = I(t[2]);
     int n = kIntSentinel;
     number.Run(t, [&] { n = date2daynumber(y, m, d); });
     // N = floor(275 M / 9) - K floor((M + 9) / 12) + D - 30 with K = 2 - leapyear, clamped.
     const std::int64_t k = 2 - leapyear(y);
-    const std::int64_t exact = FloorDiv(275 * std::int64_t{m}, 9) - k * FloorDiv(std::int64_t{m} + 9, 12) + d - 30;
-    number.Expect(n == std::clamp<std::int64_t>(exact, INT_MIN, INT_MAX), "the day number, clamped", n);
-  });
-  ForTuples({{2000, years}, {60, With(HostileInts(), {31, 32, 59, 60, 365, 366, 367})}}, [&](const Tuple& t) {
+    const std::int64_t exact =
+        FloorDiv(275 * std::int64_t{m}, 9) - k * FloorDiv(std::int64_t{m} + 9, 12) + d - 30;
+    number.Expect(n == std::clamp<std::int64_t>(exact, INT_MIN, INT_MAX), "the day number, clamped",
+                  n);
+      });
+  ForTuples({{2000, years}, {60, With(HostileInts(), {31, 32, 59, 60, 365, 366, 367})}},
+            [&](const Tuple& t) {
     const int y = I(t[0]), n = I(t[1]);
     int month = kIntSentinel, day = kIntSentinel;
     back.Run(t, [&] { daynumber2date(y, n, &month, &day); });
@@ -154,7 +164,8 @@ TEST(Hostile, CalendarArithmetic) {
 
 TEST(Hostile, SexagesimalSplits) {
   Sweep toDec("sexa2dec"), hms("hms2day");
-  ForTuples({{10, HostileInts()}, {30, HostileInts()}, {15.5, HostileDoubles()}}, [&](const Tuple& t) {
+  ForTuples({{10, HostileInts()}, {30, HostileInts()}, {15.5, HostileDoubles()}},
+            [&](const Tuple& t) {
     double v = kSentinel, f = kSentinel;
     toDec.Expect(toDec.Run(t, [&] { v = sexa2dec(I(t[0]), I(t[1]), t[2]); }).empty(), "no output");
     toDec.ExpectFinite(v, KindOf(t, {2}), "a finite value");
@@ -173,8 +184,10 @@ TEST(Hostile, SexagesimalSplits) {
     if (!std::isfinite(x) || !(std::trunc(x) >= INT_MIN && std::trunc(x) <= INT_MAX)) {
       split.Expect(units == 0 && min == 0 && std::isnan(sec), "0, 0, NaN", sec);
     } else {
-      split.Expect(units == static_cast<int>(std::trunc(x)), "the whole units with their sign", units);
-      split.Expect(min >= 0 && min <= 60 && sec >= 0 && sec < 60, "minutes 0-60, seconds [0, 60)", sec);
+      split.Expect(units == static_cast<int>(std::trunc(x)), "the whole units with their sign",
+                   units);
+      split.Expect(min >= 0 && min <= 60 && sec >= 0 && sec < 60, "minutes 0-60, seconds [0, 60)",
+                   sec);
     }
 
     int h = kIntSentinel, m = kIntSentinel;
@@ -192,8 +205,8 @@ TEST(Hostile, SexagesimalSplits) {
 
 TEST(Hostile, Epochs) {
   Sweep toJd("unix2jd"), toUnix("jd2unix"), toDate("unix2date");
-  const std::vector<double> seconds = With(HostileDoubles(), {0, 86399, 315964800, 1e15, -1e15,
-                                                              1.8554e14, 1.8556e14});
+  const std::vector<double> seconds =
+      With(HostileDoubles(), {0, 86399, 315964800, 1e15, -1e15, 1.8554e14, 1.8556e14});
   for (double u : seconds) {
     double jd = kSentinel, back = kSentinel;
     toJd.Expect(toJd.Run({u}, [&] { unix2jd(u, &jd); }).empty(), "no output");
@@ -210,7 +223,8 @@ TEST(Hostile, Epochs) {
     if (std::isnan(jday)) {
       toDate.Expect(y == 0 && m == 0 && d == 0 && std::isnan(hours), "0, 0, 0, NaN", hours);
     } else {
-      toDate.Expect(y == jy && m == jm && d == static_cast<int>(std::floor(jday)), "jd2date's date", d);
+      toDate.Expect(y == jy && m == jm && d == static_cast<int>(std::floor(jday)), "jd2date's date",
+                    d);
       toDate.Expect(hours >= 0 && hours < 24, "hours in [0, 24)", hours);
     }
   }
@@ -228,7 +242,8 @@ TEST(Hostile, Epochs) {
     if (std::isnan(jday)) {
       gpsDate.Expect(y == 0 && m == 0 && d == 0 && std::isnan(hours), "0, 0, 0, NaN", hours);
     } else {
-      gpsDate.Expect(y == jy && m == jm && d == static_cast<int>(std::floor(jday)), "jd2date's date", d);
+      gpsDate.Expect(y == jy && m == jm && d == static_cast<int>(std::floor(jday)),
+                     "jd2date's date", d);
       gpsDate.Expect(hours >= 0 && hours < 24, "hours in [0, 24)", hours);
     }
   });

@@ -20,7 +20,9 @@ using namespace qzchostile;
 // Restores kVornUtil::LeapVal when the test that overwrote it ends.
 class LeapTableGuard {
  public:
-  LeapTableGuard() { std::copy(std::begin(kVornUtil::LeapVal), std::end(kVornUtil::LeapVal), saved_); }
+  LeapTableGuard() {
+    std::copy(std::begin(kVornUtil::LeapVal), std::end(kVornUtil::LeapVal), saved_);
+  }
   ~LeapTableGuard() { std::copy(std::begin(saved_), std::end(saved_), kVornUtil::LeapVal); }
 
  private:
@@ -41,8 +43,8 @@ TEST(Hostile, LeapSecondsAndUnixSeconds) {
     leap.Expect(n == LeapsAtGPS(gps), "the leap seconds before it", n);
     std::int64_t u = 0;
     unixSecond.Run({g}, [&] { u = kVornUtil::UNIXsecond(gps); });
-    unixSecond.Expect(u == std::int64_t{gps} + 315964800 - n, "gps + 315964800 - Leap(gps) in 64 bits",
-                static_cast<double>(u));
+    unixSecond.Expect(u == std::int64_t{gps} + 315964800 - n,
+                      "gps + 315964800 - Leap(gps) in 64 bits", static_cast<double>(u));
     std::uint32_t u32 = 0;
     utc.Run({g}, [&] { u32 = kVornUtil::UTCsecond(gps); });
     utc.Expect(u32 == static_cast<std::uint32_t>(u), "UNIXsecond modulo 2^32", u32);
@@ -77,7 +79,8 @@ TEST(Hostile, OverwrittenLeapTable) {
     }
     std::uint64_t gps = 0;
     std::string text = "2011-09-14 01:46:25";
-    sweep.Run({double(fill)}, [&] { kVornUtil::StringDate2GPS(text, gps); }, text);
+    sweep.Run(
+        {double(fill)}, [&] { kVornUtil::StringDate2GPS(text, gps); }, text);
     sweep.Expect(gps == 999999985u + static_cast<unsigned>(LeapsAtUTC(999999985)),
                  "the UTC count plus the entries at or before it", static_cast<double>(gps));
   }
@@ -89,8 +92,9 @@ TEST(Hostile, UTCBreakdowns) {
   for (const long u : UnixSeconds()) {
     const double x = static_cast<double>(u);  // for the report only
     int f[6] = {kIntSentinel, kIntSentinel, kIntSentinel, kIntSentinel, kIntSentinel, kIntSentinel};
-    six.Expect(six.Run({x}, [&] { kVornUtil::UTC2Date(u, f[0], f[1], f[2], f[3], f[4], f[5]); }).empty(),
-               "no output");
+    six.Expect(
+        six.Run({x}, [&] { kVornUtil::UTC2Date(u, f[0], f[1], f[2], f[3], f[4], f[5]); }).empty(),
+        "no output");
     int g[5] = {kIntSentinel, kIntSentinel, kIntSentinel, kIntSentinel, kIntSentinel};
     five.Run({x}, [&] { kVornUtil::UTC2Date(u, g[0], g[1], g[2], g[3], g[4]); });
     int h[3] = {kIntSentinel, kIntSentinel, kIntSentinel};
@@ -139,17 +143,22 @@ TEST(Hostile, UnixSecondsOfCalendarFields) {
       Sweep& sweep = form == 0 ? withHour : atNoon;
       const int h = form == 0 ? hour : 12;
       long result = 0;
-      sweep.Expect(sweep.Run(form == 0 ? t : Tuple(t.begin(), t.begin() + 3), [&] {
-                      result = form == 0 ? kVornUtil::Date2UTC(day, month, year, hour)
-                                         : kVornUtil::Date2UTC(day, month, year);
-                    }).empty(),
+      sweep.Expect(sweep
+                       .Run(
+                           form == 0 ? t : Tuple(t.begin(), t.begin() + 3),
+                           [&] {
+        result = form == 0 ? kVornUtil::Date2UTC(day, month, year, hour)
+                           : kVornUtil::Date2UTC(day, month, year);
+                           })
+                       .empty(),
                    "no output");
       const std::int64_t expected = seconds + std::int64_t{h} * 3600;
       const std::int64_t resultYear = CivilFromUnix(expected).year;
       const bool representable = tmYear >= INT_MIN && tmYear <= INT_MAX &&
                                  resultYear - 1900 >= INT_MIN && resultYear - 1900 <= INT_MAX;
       sweep.Expect(result == (representable ? expected : -1),
-                   representable ? "the normalised Unix second" : "-1", static_cast<double>(result));
+                   representable ? "the normalised Unix second" : "-1",
+                   static_cast<double>(result));
     }
   });
 }
@@ -159,26 +168,58 @@ TEST(Hostile, DateTextOfGPSSecond) {
   for (double g : GPSInts()) {
     std::string text;
     sweep.Expect(sweep.Run({g}, [&] { text = kVornUtil::UTCDate(I(g)); }).empty(), "no output");
-    sweep.Expect(text == qzctest::AsctimeText(kVornUtil::UNIXsecond(I(g))), "asctime's text of UNIXsecond");
+    sweep.Expect(text == qzctest::AsctimeText(kVornUtil::UNIXsecond(I(g))),
+                 "asctime's text of UNIXsecond");
     sweep.Expect(text.size() == 24, "24 characters", static_cast<double>(text.size()));
   }
 }
 
 std::vector<std::string> DateTexts() {
   std::vector<std::string> texts = {
-      "", "2", "2011-09-14", "2011-09-14 01:46", "2011-09-14 01:46:",  // 16 characters
-      "2011-09-14 01:46:2", "2011-09-14 01:46:25", "2011/09/14T01:46:25", "2011-09-14 01:46:25.5 UTC",
-      "1980-01-06 00:00:00", "1980-01-05 23:59:59",  // the second before the epoch
-      "1980-01-01 00:00:00", "1979-12-31 23:59:59", "0000-00-00 00:00:00", "-999-01-01 00:00:00",
-      "+198-01-01 00:00:00", " 201-01-01 00:00:00", "9999-99-99 99:99:99", "2015-07-01 00:00:00",
-      "2015-06-30 23:59:60", "2017-01-01 00:00:00", "2016-12-31 23:59:59", "2038-01-19 03:14:08",
-      "2048-01-24 03:14:08", "2106-02-07 06:28:16", "9999-12-31 23:59:59",
-      "2011-9-14 1:46:25  ", "2011-+9-14 -1:-6:-5", "2011-ab-cd ef:gh:ij", "abcd-ef-gh ij:kl:mn",
-      "2011-09-14 01:46:2\xff", "\xff\xfe\xfd\xfc-09-14 01:46:25", "2011-\xc3\xa9-14 01:46:25",
-      "2011\xe2\x80\x93" "09\xe2\x80\x93" "14 01:46:25", "2011-09-14\t01:46:25", "    -  -     :  :  ",
+      "",
+      "2",
+      "2011-09-14",
+      "2011-09-14 01:46",
+      "2011-09-14 01:46:",  // 16 characters
+      "2011-09-14 01:46:2",
+      "2011-09-14 01:46:25",
+      "2011/09/14T01:46:25",
+      "2011-09-14 01:46:25.5 UTC",
+      "1980-01-06 00:00:00",
+      "1980-01-05 23:59:59",  // the second before the epoch
+      "1980-01-01 00:00:00",
+      "1979-12-31 23:59:59",
+      "0000-00-00 00:00:00",
+      "-999-01-01 00:00:00",
+      "+198-01-01 00:00:00",
+      " 201-01-01 00:00:00",
+      "9999-99-99 99:99:99",
+      "2015-07-01 00:00:00",
+      "2015-06-30 23:59:60",
+      "2017-01-01 00:00:00",
+      "2016-12-31 23:59:59",
+      "2038-01-19 03:14:08",
+      "2048-01-24 03:14:08",
+      "2106-02-07 06:28:16",
+      "9999-12-31 23:59:59",
+      "2011-9-14 1:46:25  ",
+      "2011-+9-14 -1:-6:-5",
+      "2011-ab-cd ef:gh:ij",
+      "abcd-ef-gh ij:kl:mn",
+      "2011-09-14 01:46:2\xff",
+      "\xff\xfe\xfd\xfc-09-14 01:46:25",
+      "2011-\xc3\xa9-14 01:46:25",
+      "2011\xe2\x80\x93"
+      "09\xe2\x80\x93"
+      "14 01:46:25",
+      "2011-09-14\t01:46:25",
+      "    -  -     :  :  ",
       std::string("2011-09-14 01:46:25", 19).replace(5, 1, std::string(1, '\0')),
-      std::string("2011\0009-14 01:46:25", 19), std::string(17, '\0'), std::string(19, '9'),
-      std::string(19, '-'), std::string(1 << 16, '7'),
+      std::string("2011\0009-14 01:46:25", 19),
+      std::string(17, '\0'),
+      std::string(19, '9'),
+      std::string(19, '-'),
+      std::string(1 << 16, '7'),
       "2011-09-14 01:46:25" + std::string(1 << 16, 'x')};
   // Every length from 0 to 24 of a long usual text, and of non-numeric bytes.
   const std::string usual = "2012-06-30 23:59:59 and more";
@@ -196,13 +237,16 @@ TEST(Hostile, DateTextsToGPSSeconds) {
     constexpr std::uint64_t kUntouched = 0xdeadbeefu;
     std::uint64_t gps = kUntouched;
     bool threw = false;
-    const std::string out = sweep.Run({}, [&] {
+    const std::string out = sweep.Run(
+        {},
+        [&] {
       try {
         kVornUtil::StringDate2GPS(text, gps);
       } catch (const std::out_of_range&) {
         threw = true;
       }
-    }, original);
+        },
+        original);
     sweep.Expect(text == original, "the text unchanged");
     if (original.size() < 17) {
       sweep.Expect(threw && gps == kUntouched && out.empty(), "std::out_of_range, no output");
@@ -222,8 +266,10 @@ TEST(Hostile, DateTextsToGPSSeconds) {
       sweep.Expect(threw && gps == kUntouched, "std::out_of_range, as date2gps");
       continue;
     }
-    const std::uint64_t expected = count + static_cast<unsigned>(LeapsAtUTC(static_cast<std::int64_t>(count)));
-    sweep.Expect(!threw && gps == expected, "date2gps's count plus its leap seconds", static_cast<double>(gps));
+    const std::uint64_t expected =
+        count + static_cast<unsigned>(LeapsAtUTC(static_cast<std::int64_t>(count)));
+    sweep.Expect(!threw && gps == expected, "date2gps's count plus its leap seconds",
+                 static_cast<double>(gps));
   }
 }
 

@@ -26,9 +26,10 @@ TEST(HostileHarness, WatchdogAbortsACallThatHangs) {
 TEST(HostileHarness, TuplesCoverEveryPairOfSlots) {
   std::vector<Tuple> seen;
   ForTuples({{0, {1, 2}}, {0, {3}}, {0, {4, 5}}}, [&](const Tuple& t) { seen.push_back(t); });
-  for (const Tuple& want : {Tuple{0, 0, 0}, Tuple{2, 3, 0}, Tuple{1, 0, 5}, Tuple{0, 3, 4},
-                            Tuple{2, 3, 5}}) {
-    EXPECT_NE(std::find(seen.begin(), seen.end(), want), seen.end()) << want[0] << want[1] << want[2];
+  for (const Tuple& want :
+       {Tuple{0, 0, 0}, Tuple{2, 3, 0}, Tuple{1, 0, 5}, Tuple{0, 3, 4}, Tuple{2, 3, 5}}) {
+    EXPECT_NE(std::find(seen.begin(), seen.end(), want), seen.end())
+        << want[0] << want[1] << want[2];
   }
 }
 

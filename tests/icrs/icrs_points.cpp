@@ -95,7 +95,8 @@ int main() {
       gal2supergal(a[0], a[1], &o[0], &o[1]);
     }
   }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+  const double ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 
   for (const std::vector<double>& o : out) {
     for (std::size_t i = 0; i < o.size(); ++i) std::printf(i ? " %.17g" : "%.17g", o[i]);

@@ -12,7 +12,9 @@
 namespace qzctest {
 
 // a / n rounded towards minus infinity, for n > 0.
-inline std::int64_t FloorDiv(std::int64_t a, std::int64_t n) { return a / n - (a % n != 0 && a < 0 ? 1 : 0); }
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t n) {
+  return a / n - (a % n != 0 && a < 0 ? 1 : 0);
+}
 
 // Day of a year that starts on March 1 (0 to 365), for month m 1 to 12.
 inline std::int64_t DayOfMarchYear(std::int64_t m, std::int64_t d) {
@@ -49,8 +51,13 @@ inline Civil CivilFromUnix(std::int64_t u) {
   const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const std::int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
   const int weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  return {y, m, d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-          static_cast<int>(rest % 60), weekday};
+  return {y,
+          m,
+          d,
+          static_cast<int>(rest / 3600),
+          static_cast<int>(rest / 60 % 60),
+          static_cast<int>(rest % 60),
+          weekday};
 }
 
 // asctime's layout of the UTC breakdown of a Unix second, without the line end:

@@ -42,8 +42,8 @@ inline Zone ReadZoneByStrtoul(const std::string& text) {
   char* end = nullptr;
   const unsigned long value = std::strtoul(text.c_str(), &end, 10);
   const auto low = static_cast<std::uint32_t>(value);
-  const std::int32_t number = low < 0x80000000u ? static_cast<std::int32_t>(low)
-                                                : -static_cast<std::int32_t>(~low) - 1;
+  const std::int32_t number =
+      low < 0x80000000u ? static_cast<std::int32_t>(low) : -static_cast<std::int32_t>(~low) - 1;
   return {number, static_cast<signed char>(*end) > 'M'};
 }
 

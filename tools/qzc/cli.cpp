@@ -108,7 +108,8 @@ bool IsOption(std::string_view arg) {
 bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string_view* value,
                  bool* missing) {
   const std::string_view arg = argv[*i];
-  if (arg.size() < 2 + name.size() || arg.substr(0, 2) != "--" || arg.substr(2, name.size()) != name)
+  if (arg.size() < 2 + name.size() || arg.substr(0, 2) != "--" ||
+      arg.substr(2, name.size()) != name)
     return false;
   const std::string_view rest = arg.substr(2 + name.size());
   if (rest.empty()) {

@@ -135,15 +135,15 @@ int UtmCommand(int argc, char** argv) {
   if (lat < -80 || lat > 84)
     std::fputs("qzc utm: warning: latitude outside UTM's -80 to 84 degrees (band letter Z)\n",
                stderr);
-  return Finish("utm", "northing,easting,zone\n" +
-                           Row({DoubleText(northing), DoubleText(easting), zone}));
+  return Finish("utm",
+                "northing,easting,zone\n" + Row({DoubleText(northing), DoubleText(easting), zone}));
 }
 
 int LatLonCommand(int argc, char** argv) {
   std::vector<std::string_view> args;
   int ellipsoid = 0;
-  if (const int status = ReadArgs("latlon", kLatLonHelp, 3, "expected NORTHING EASTING ZONE",
-                                  argc, argv, &args, &ellipsoid);
+  if (const int status = ReadArgs("latlon", kLatLonHelp, 3, "expected NORTHING EASTING ZONE", argc,
+                                  argv, &args, &ellipsoid);
       status != kArgsRead)
     return status;
   double northing = 0, easting = 0;
@@ -183,7 +183,8 @@ int SiteCommand(int argc, char** argv) {
   for (int k = 0; k < 2; ++k) {
     double* value = k == 0 ? &a : &b;
     if (!ParseDouble(args[k], value) || !std::isfinite(*value))
-      return Usage("site", std::string(names[k]) + " " + Quoted(args[k]) + " is not a number (metres)");
+      return Usage("site",
+                   std::string(names[k]) + " " + Quoted(args[k]) + " is not a number (metres)");
   }
 
   if (fromUTM) {

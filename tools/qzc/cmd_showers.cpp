@@ -26,7 +26,8 @@ int ShowersCommand(int argc, char** argv) {
     suffix = value;
     return kArgTaken;
   };
-  if (const int status = ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs, option);
+  if (const int status =
+          ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs, option);
       status != kArgsRead)
     return status;
   if (inputs.size() != 1) return Usage("showers", "expected one FILE, or - for standard input");
@@ -46,7 +47,8 @@ int ShowersCommand(int argc, char** argv) {
     }
     in = std::fopen(std::string(path).c_str(), "rb");
     if (in == nullptr) {
-      std::fprintf(stderr, "qzc showers: cannot open %s: %s\n", options.name.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "qzc showers: cannot open %s: %s\n", options.name.c_str(),
+                   std::strerror(errno));
       return kExitUsage;
     }
   }

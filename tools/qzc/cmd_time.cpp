@@ -105,8 +105,8 @@ int TimeCommand(int argc, char** argv) {
     if (fromUTC) {
       if (!GPSOfUTC(value, &gps, &error)) return Usage("time", error);
     } else if (!ParseInt(value, &gps) || gps < 0) {
-      return Usage("time", "GPS second " + Quoted(value) +
-                               " is not a whole number from 0 to 2147483647");
+      return Usage("time",
+                   "GPS second " + Quoted(value) + " is not a whole number from 0 to 2147483647");
     }
     seconds.push_back(gps);
   }

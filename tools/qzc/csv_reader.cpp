@@ -33,8 +33,9 @@ std::string CsvBadReason(CsvBad bad, std::size_t maxRow) {
       return "a quoted field has no closing quote";
     case CsvBad::kTooLong: {
       constexpr std::size_t kMiB = std::size_t{1} << 20;
-      return "the line is longer than " +
-             (maxRow % kMiB == 0 ? std::to_string(maxRow / kMiB) + " MiB" : std::to_string(maxRow) + " bytes");
+      return "the line is longer than " + (maxRow % kMiB == 0
+                                               ? std::to_string(maxRow / kMiB) + " MiB"
+                                               : std::to_string(maxRow) + " bytes");
     }
     case CsvBad::kNone:
       break;
@@ -166,11 +167,13 @@ CsvReader::Step CsvReader::Parse(CsvRow* row) {
         if (bad == CsvBad::kNone) bad = CsvBad::kTextAfterQuote;
         // As a lenient reader does: the rest up to the comma is part of the field.
         const void* comma = std::memchr(b + next, ',', lineEnd - next);
-        next = comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - b) : lineEnd;
+        next = comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - b)
+                                : lineEnd;
       }
     } else {
       const void* comma = std::memchr(b + pos, ',', lineEnd - pos);
-      next = comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - b) : lineEnd;
+      next = comma != nullptr ? static_cast<std::size_t>(static_cast<const char*>(comma) - b)
+                              : lineEnd;
       fields.push_back({{b + pos, next - pos}, false});
     }
     if (next == lineEnd) break;
@@ -229,7 +232,8 @@ bool CsvReader::Skip() {
   std::size_t p = begin_;
   // Up to the limit: every byte is dropped, its line ends counted.
   if (offset_ + p < skipTo_) {
-    const std::size_t stop = static_cast<std::size_t>(std::min<std::uint64_t>(end_, skipTo_ - offset_));
+    const std::size_t stop =
+        static_cast<std::size_t>(std::min<std::uint64_t>(end_, skipTo_ - offset_));
     for (; p < stop; ++p) {
       line_ += b[p] == '\r' || (b[p] == '\n' && !skipAfterCR_);
       skipAfterCR_ = b[p] == '\r';

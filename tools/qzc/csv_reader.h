@@ -57,8 +57,8 @@ struct CsvField {
 /// One row yielded by CsvReader::Next.
 struct CsvRow {
   std::uint64_t line = 0;        ///< the line the row starts on, 1 for the first
-  std::uint64_t lastLine = 0;    ///< the line of its last byte (> line when a quoted field spans lines;
-                                 ///< equal to line for a kTooLong row)
+  std::uint64_t lastLine = 0;    ///< the line of its last byte (> line when a quoted field spans
+                                 ///< lines; equal to line for a kTooLong row)
   std::string_view text;         ///< its bytes as they came, without the line end that ends it (for
                                  ///< a bad row too); empty for a kTooLong row
   std::vector<CsvField> fields;  ///< its fields, at least one; empty for a bad row
@@ -120,10 +120,10 @@ class CsvReader {
 
   std::size_t maxRow_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;    // the next unread byte (the start of the next row)
-  std::size_t end_ = 0;      // the end of the bytes put in
-  std::uint64_t offset_ = 0; // bytes of the input before buffer_[0]
-  std::uint64_t line_ = 1;   // the line of buffer_[begin_]
+  std::size_t begin_ = 0;     // the next unread byte (the start of the next row)
+  std::size_t end_ = 0;       // the end of the bytes put in
+  std::uint64_t offset_ = 0;  // bytes of the input before buffer_[0]
+  std::uint64_t line_ = 1;    // the line of buffer_[begin_]
   bool finished_ = false;
   bool bomChecked_ = false;
   Memo lf_, cr_;

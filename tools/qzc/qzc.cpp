@@ -36,8 +36,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"time", qzc::TimeCommand},   {"utm", qzc::UtmCommand},         {"latlon", qzc::LatLonCommand},
-    {"site", qzc::SiteCommand},   {"showers", qzc::ShowersCommand},
+    {"time", qzc::TimeCommand}, {"utm", qzc::UtmCommand},         {"latlon", qzc::LatLonCommand},
+    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand},
 };
 
 }  // namespace

@@ -72,10 +72,11 @@ std::string Wrapped(const std::string& text) {
 }
 
 enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV, kRoles };
-constexpr const char* kRoleNames[kRoles] = {"", "gps", "u", "v", "x", "y", "cov_uu", "cov_vv", "cov_uv"};
+constexpr const char* kRoleNames[kRoles] = {"",  "gps",    "u",      "v",     "x",
+                                            "y", "cov_uu", "cov_vv", "cov_uv"};
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;      // bytes read at a time
-constexpr std::size_t kOutFlush = std::size_t{1} << 20;   // output written in pieces this big
+constexpr std::size_t kChunk = std::size_t{1} << 20;     // bytes read at a time
+constexpr std::size_t kOutFlush = std::size_t{1} << 20;  // output written in pieces this big
 constexpr int kRowsPerClockLook = 1 << 14;
 
 struct Span {
@@ -134,7 +135,8 @@ class Streamer {
       const std::size_t got = std::fread(reader_.Space(kChunk), 1, kChunk, in_);
       reader_.Commit(got);
       if (got == 0) {
-        if (std::ferror(in_)) return Fail(std::string("cannot read the input: ") + std::strerror(errno));
+        if (std::ferror(in_))
+          return Fail(std::string("cannot read the input: ") + std::strerror(errno));
         reader_.Finish();
       }
     }
@@ -143,7 +145,8 @@ class Streamer {
   void Take(const CsvRow& row) {
     if (!header_) {
       if (row.bad == CsvBad::kTooLong) return Fail("the header row is longer than 16 MiB");
-      if (row.bad != CsvBad::kNone) return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
+      if (row.bad != CsvBad::kNone)
+        return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
       return Header(row);
     }
     if (row.bad != CsvBad::kNone) {
@@ -183,11 +186,14 @@ class Streamer {
     std::string lacking;
     for (const Role r : {kGPS, kU, kV})
       if (!present_[r]) lacking += std::string(lacking.empty() ? "" : ", ") + kRoleNames[r];
-    if (!lacking.empty()) return Fail("the header lacks the column(s) " + lacking + " (it needs gps, u, v)");
+    if (!lacking.empty())
+      return Fail("the header lacks the column(s) " + lacking + " (it needs gps, u, v)");
     // Two columns of one name would make the output ambiguous to whatever reads it next.
     if (!clash.empty()) {
-      return Fail("the input already has a column '" + clash + "' of those qzc showers adds (is it qzc showers' "
-                  "own output?): name the added ones otherwise with --suffix, e.g. --suffix _2 for zenith_deg_2");
+      return Fail("the input already has a column '" + clash +
+                  "' of those qzc showers adds (is it qzc showers' "
+                  "own output?): name the added ones otherwise with --suffix, e.g. --suffix _2 for "
+                  "zenith_deg_2");
     }
     hasCov_ = present_[kCovUU] || present_[kCovVV] || present_[kCovUV];
     header_ = true;
@@ -205,8 +211,8 @@ class Streamer {
     Span spans[kRoles];
     const std::size_t count = row.fields.size();
     if (count != roles_.size()) {
-      return Bad(std::to_string(count) + (count == 1 ? " field" : " fields") + " where the header has " +
-                 std::to_string(roles_.size()));
+      return Bad(std::to_string(count) + (count == 1 ? " field" : " fields") +
+                 " where the header has " + std::to_string(roles_.size()));
     }
     for (std::size_t k = 0; k < count; ++k) spans[roles_[k]] = Span(row.fields[k].value);
 
@@ -214,7 +220,8 @@ class Streamer {
     std::uint32_t gps = 0;
     if (gpsText.begin == gpsText.end) return Bad("gps is empty");
     if (!ParseUInt32(gpsText.View(), &gps))
-      return Bad("gps " + Quoted(gpsText.View()) + " is not an unsigned 32-bit integer (0 to 4294967295)");
+      return Bad("gps " + Quoted(gpsText.View()) +
+                 " is not an unsigned 32-bit integer (0 to 4294967295)");
     double value[kRoles] = {};
     for (int r = kU; r < kRoles; ++r) {
       if (!present_[r]) continue;
@@ -224,7 +231,8 @@ class Streamer {
       if (text.begin == text.end && (r == kX || r == kY)) continue;
       if (text.begin == text.end) return Bad(std::string(kRoleNames[r]) + " is empty");
       if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
-        return Bad(std::string(kRoleNames[r]) + " " + Quoted(text.View()) + " is not a finite number");
+        return Bad(std::string(kRoleNames[r]) + " " + Quoted(text.View()) +
+                   " is not a finite number");
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
@@ -272,7 +280,8 @@ class Streamer {
     TShowerSkyColumns sky;
     for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
       const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
-      sky.*q.output = q.uncertainty && !hasCov_ ? nullptr : sky_[static_cast<std::size_t>(k)].data();
+      sky.*q.output =
+          q.uncertainty && !hasCov_ ? nullptr : sky_[static_cast<std::size_t>(k)].data();
     }
     showers2sky(in, sky);
 
@@ -326,7 +335,8 @@ class Streamer {
   }
   void Bad(const std::string& reason) {
     ++result_.badRows;
-    Diagnose("%s:%llu: %s", options_.name.c_str(), static_cast<unsigned long long>(line_), reason.c_str());
+    Diagnose("%s:%llu: %s", options_.name.c_str(), static_cast<unsigned long long>(line_),
+             reason.c_str());
   }
   void Fail(const std::string& reason) {
     if (status_ == kExitUsage) return;
@@ -342,12 +352,14 @@ class Streamer {
       started_ = true;
       return;
     }
-    if (now - start_ < std::chrono::seconds(1) || now - lastDraw_ < std::chrono::milliseconds(250)) return;
+    if (now - start_ < std::chrono::seconds(1) || now - lastDraw_ < std::chrono::milliseconds(250))
+      return;
     lastDraw_ = now;
     const unsigned long long rows = result_.goodRows + result_.badRows;
     if (options_.inputBytes > 0) {
-      const double percent = 100.0 * static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
-                             static_cast<double>(options_.inputBytes);
+      const double percent =
+          100.0 * static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
+          static_cast<double>(options_.inputBytes);
       std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows, %.0f%%", rows, percent);
     } else {
       std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows", rows);
@@ -366,19 +378,19 @@ class Streamer {
   const ShowerStreamOptions& options_;
   CsvReader reader_;
   std::vector<char> output_;
-  std::size_t used_ = 0;            // bytes of output_ waiting to be written
-  std::uint64_t line_ = 0;          // the line the current row starts on, 1 for the first
+  std::size_t used_ = 0;    // bytes of output_ waiting to be written
+  std::uint64_t line_ = 0;  // the line the current row starts on, 1 for the first
   bool header_ = false;
-  std::vector<Role> roles_;         // role of each field, by position
+  std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
   // The block: good rows parsed and waiting for their sky.
   std::size_t pending_ = 0;
-  std::vector<char> rowText_;                                  // their texts, one after another
+  std::vector<char> rowText_;  // their texts, one after another
   std::vector<std::size_t> rowEnds_ = std::vector<std::size_t>(kShowerBlock);  // end of each text
   std::vector<std::uint32_t> gps_ = std::vector<std::uint32_t>(kShowerBlock);
-  std::vector<double> values_[kRoles];                          // by role, kU on
-  std::vector<double> sky_[kQZC::ShowerSkyQuantityCount];       // by quantity
+  std::vector<double> values_[kRoles];                     // by role, kU on
+  std::vector<double> sky_[kQZC::ShowerSkyQuantityCount];  // by quantity
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;
@@ -412,7 +424,8 @@ const std::string& ShowerOutputColumns() {
   return columns;
 }
 
-ShowerStreamResult StreamShowers(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options) {
+ShowerStreamResult StreamShowers(std::FILE* in, std::FILE* out,
+                                 const ShowerStreamOptions& options) {
   ShowerStreamOptions checked = options;
   if (checked.diagnostics == nullptr) checked.progress = false;
   return Streamer(in, out, checked).Run();

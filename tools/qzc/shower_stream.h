@@ -28,11 +28,11 @@ const std::string& ShowerOutputColumns();
 constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
-  std::string name = "-";             // the input's name in messages
-  std::FILE* diagnostics = stderr;    // bad rows and errors go here; nullptr drops them
-  bool progress = false;              // draw a progress line on `diagnostics` (a terminal)
-  std::uint64_t inputBytes = 0;       // size of the input for the percentage; 0 if unknown
-  std::string suffix;                 // appended to the name of every added column
+  std::string name = "-";           // the input's name in messages
+  std::FILE* diagnostics = stderr;  // bad rows and errors go here; nullptr drops them
+  bool progress = false;            // draw a progress line on `diagnostics` (a terminal)
+  std::uint64_t inputBytes = 0;     // size of the input for the percentage; 0 if unknown
+  std::string suffix;               // appended to the name of every added column
 };
 
 struct ShowerStreamResult {
