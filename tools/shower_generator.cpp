@@ -15,6 +15,25 @@ constexpr double kSpanSeconds = 4 * 365.25 * 86400;
 constexpr double kMinCosZenith = 0.5;  // 60 degrees
 constexpr double kCoreRadius = 12000;  // metres
 
+// The quantities both generators draw for one shower, in the order they draw them: the step
+// of the GPS second, the direction (cos zenith uniform above 60 degrees, azimuth uniform), the
+// core (uniform in a disc) and the angular resolution.
+struct Drawn {
+  double cosZenith, sinZenith, phi, r, alpha, sigma;
+};
+
+Drawn Draw(SplitMix64& random, double meanGap, double* gps) {
+  Drawn d{};
+  *gps += std::floor(2 * meanGap * random.Unit());
+  d.cosZenith = 1 - (1 - kMinCosZenith) * random.Unit();
+  d.sinZenith = std::sqrt(1 - d.cosZenith * d.cosZenith);
+  d.phi = 2 * kPi * random.Unit() - kPi;
+  d.r = kCoreRadius * std::sqrt(random.Unit());
+  d.alpha = 2 * kPi * random.Unit();
+  d.sigma = (0.3 + 1.7 * random.Unit()) * kPi / 180;
+  return d;
+}
+
 }  // namespace
 
 bool WriteShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed) {
@@ -23,13 +42,8 @@ bool WriteShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed) {
   const double meanGap = rows > 0 ? kSpanSeconds / static_cast<double>(rows) : 0;
   double gps = kStartGPS;
   for (std::uint64_t event = 1; event <= rows; ++event) {
-    gps += std::floor(2 * meanGap * random.Unit());
-    const double cosZenith = 1 - (1 - kMinCosZenith) * random.Unit();
-    const double sinZenith = std::sqrt(1 - cosZenith * cosZenith);
-    const double phi = 2 * kPi * random.Unit() - kPi;
-    const double r = kCoreRadius * std::sqrt(random.Unit());
-    const double alpha = 2 * kPi * random.Unit();
-    const double sigma = (0.3 + 1.7 * random.Unit()) * kPi / 180;
+    const Drawn d = Draw(random, meanGap, &gps);
+    const double sinZenith = d.sinZenith, phi = d.phi, r = d.r, alpha = d.alpha, sigma = d.sigma;
     const double sigmaU = sigma * (0.8 + 0.4 * random.Unit());
     const double sigmaV = sigma * (0.8 + 0.4 * random.Unit());
     const double rho = 0.6 * random.Unit() - 0.3;
@@ -71,13 +85,8 @@ bool WriteMixedShowers(std::FILE* out, std::uint64_t rows, std::uint64_t seed,
   double gps = kStartGPS;
   bool ok = true;
   for (std::uint64_t event = 1; event <= rows; ++event) {
-    gps += std::floor(2 * meanGap * random.Unit());
-    const double cosZenith = 1 - (1 - kMinCosZenith) * random.Unit();
-    const double sinZenith = std::sqrt(1 - cosZenith * cosZenith);
-    const double phi = 2 * kPi * random.Unit() - kPi;
-    const double r = kCoreRadius * std::sqrt(random.Unit());
-    const double alpha = 2 * kPi * random.Unit();
-    const double sigma = (0.3 + 1.7 * random.Unit()) * kPi / 180;
+    const Drawn d = Draw(random, meanGap, &gps);
+    const double sinZenith = d.sinZenith, phi = d.phi, r = d.r, alpha = d.alpha, sigma = d.sigma;
     const std::uint64_t dice = random.Next();
     const bool huge = event % kHugeEvery == kHugeAt, long3 = event % kLongEvery == kLongAt;
     const bool bad = huge || (!long3 && dice % 1000 == 0);
