@@ -73,10 +73,23 @@ def _sample_background(values, nest, zenith_cut, site_lat, what):
     return gx, gy, values[healpy.ang2pix(nside, ra, dec, nest=nest, lonlat=True)]
 
 
+def _colormap(cmap):
+    """A colour map by name or object; None: the light part of YlOrBr (up to 0.7 of it), under
+    which dark points stay visible."""
+    import matplotlib
+    from matplotlib.colors import ListedColormap
+
+    if cmap is None:
+        return ListedColormap(matplotlib.colormaps["YlOrBr"](np.linspace(0.0, 0.7, 256)),
+                              name="YlOrBr_light")
+    return matplotlib.colormaps[cmap] if isinstance(cmap, str) else cmap
+
+
 def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
     """Shading (zero left blank, with a colour bar) or contours at tenths of the maximum."""
     from matplotlib.lines import Line2D
 
+    cmap = _colormap(cmap)
     peak = np.nanmax(values) if np.isfinite(values).any() else 0.0
     if not peak > 0:
         return
@@ -88,10 +101,8 @@ def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
         if label:
             bar.set_label(label)
     elif style == "contours":
-        import matplotlib
-
         fractions = np.array([0.1, 0.3, 0.5, 0.7, 0.9])
-        colours = matplotlib.colormaps[cmap](0.35 + 0.6 * fractions)
+        colours = cmap(0.35 + 0.6 * fractions)
         lines = ax.contour(gx, gy, values, levels=peak * fractions, colors=colours,
                            linewidths=1.0, zorder=1)
         ax.clabel(lines, fmt=lambda v: f"{v / peak:.1f}", fontsize=7, inline_spacing=2)
@@ -103,7 +114,7 @@ def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
 
 def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
            fov=True, zenith_cut=60.0, site_lat=None, title=None, exposure=None,
-           exposure_style="shade", exposure_cmap="YlOrBr", exposure_label="relative exposure",
+           exposure_style="shade", exposure_cmap=None, exposure_label="relative exposure",
            counts=None, counts_cmap="Blues", counts_label="events per pixel", nest=False,
            **scatter_kwargs):
     """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
@@ -119,8 +130,9 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     exposure        in place of that uniform band, an exposure: a HEALPix map in equatorial
                     coordinates (exposure_map(); RING ordering unless nest) or "sommers"
                     (exposure() of zenith_cut and site_lat, no healpy needed), drawn as
-                    exposure_style "shade" (colour map exposure_cmap, zero left blank, a colour
-                    bar labelled exposure_label) or "contours" (at 0.1 to 0.9 of its maximum).
+                    exposure_style "shade" (colour map exposure_cmap, by default the light part
+                    of YlOrBr; zero left blank; a colour bar labelled exposure_label) or
+                    "contours" (at 0.1 to 0.9 of its maximum).
     counts          a HEALPix map of event counts in equatorial coordinates (counts_map()),
                     shaded with counts_cmap (empty pixels blank) under the points, with a
                     colour bar labelled counts_label.
