@@ -232,9 +232,10 @@ inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
 /// toGalactic is icrs2gal. Right ascension and l in [0, 360); the GPS second keeps its
 /// fraction; NaN for what quarn2icrs refuses (NaN or infinite input, |gps| > 1e10,
 /// u^2 + v^2 > 1). The scrambled times are the events' own, so the road's node table
-/// (QZCIcrs.h) is filled once for the span of the events and then shared by every set and
-/// thread; a core that changes from event to event costs the frame at that core each time
-/// (bench/bench_exposure.cpp gives both rates). Thread-safe.
+/// (QZCIcrs.h) is filled once for the span of the events (about 20 ms for four years on 15
+/// threads) and then shared by every set and thread: 0.4 us a scrambled event, 0.8 us when
+/// each event has a core of its own (the frame at the core is formed anew), against 0.18 us
+/// on the of-date road (bench/bench_exposure.cpp). Thread-safe.
 /// @return the pair of functions
 QZC_EXPORT TSkyRoad IcrsRoad();
 
