@@ -1,6 +1,6 @@
 // The exposure and the scrambling: Sommers' omega per element, the exposure of ten years of
 // uptime on the 49152 pixel centres of a HEALPix map of nside 64 (both roads), the building of
-// the coverage, and scrambled events per second on one thread and on all.
+// the coverage, and scrambled events per second on both roads, on one thread and on all.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,31 +15,14 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Pixel centres of a HEALPix map in RING ordering (Gorski et al. 2005, eqs. 4-9): the same
-// directions healpy.pix2ang(nside, range(12 nside^2), lonlat=True) gives.
+// Pixel centres of a HEALPix map in RING ordering: the library's healpix2lonlat, the directions
+// healpy.pix2ang(nside, range(12 nside^2), lonlat=True) gives.
 void HealpixCentres(int nside, std::vector<double>& ra, std::vector<double>& dec) {
-  const long npix = 12L * nside * nside, ncap = 2L * nside * (nside - 1);
-  for (long p = 0; p < npix; ++p) {
-    double z = 0, phi = 0;
-    if (p < ncap) {  // north polar cap
-      const long i = static_cast<long>((1 + std::sqrt(1 + 2.0 * p)) / 2);
-      const long j = p + 1 - 2 * i * (i - 1);
-      z = 1 - i * i / (3.0 * nside * nside);
-      phi = (j - 0.5) * kPi / (2 * i);
-    } else if (p < npix - ncap) {  // equatorial belt
-      const long q = p - ncap, i = q / (4 * nside) + nside, j = q % (4 * nside) + 1;
-      const double s = ((i - nside) & 1) ? 1 : 0.5;
-      z = 4.0 / 3 - 2.0 * i / (3 * nside);
-      phi = (j - s) * kPi / (2 * nside);
-    } else {  // south polar cap
-      const long q = npix - p, i = static_cast<long>((1 + std::sqrt(2.0 * q - 1)) / 2);
-      const long j = 4 * i + 1 - (q - 2 * i * (i - 1));
-      z = -1 + i * i / (3.0 * nside * nside);
-      phi = (j - 0.5) * kPi / (2 * i);
-    }
-    ra.push_back(phi * 180 / kPi);
-    dec.push_back(std::asin(z) * 180 / kPi);
-  }
+  const std::int64_t npix = 12 * std::int64_t{nside} * nside;
+  ra.resize(static_cast<std::size_t>(npix));
+  dec.resize(ra.size());
+  for (std::int64_t p = 0; p < npix; ++p)
+    healpix2lonlat(nside, p, &ra[static_cast<std::size_t>(p)], &dec[static_cast<std::size_t>(p)]);
 }
 
 // Ten years of uptime from 2015: runs of 2 to 30 hours with gaps of up to 6 hours, efficiency
@@ -113,18 +96,26 @@ void BM_TenYearCoverage(benchmark::State& state) {
 }
 BENCHMARK(BM_TenYearCoverage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Scrambled events per second on the of-date road: 100000 events, 20 sets (2 million
-// scrambled events a call). Argument: threads (0: all).
+// Scrambled events per second: 100000 events over four years, 20 sets (2 million scrambled
+// events a call). Argument 0, the road: 0 of date, 1 ICRS with every core at the plane's origin,
+// 2 ICRS with cores spread over 12 km (the frame at each core formed anew for every event);
+// argument 1: threads (0: all). The ICRS road's node table is filled before the timing (once
+// per process, shared by every set: the scrambled times are the events' own).
 void BM_Scramble(benchmark::State& state) {
   constexpr std::size_t kEvents = 100000, kSets = 20;
   std::mt19937_64 rng(2);
   std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<double> gps(kEvents), u(kEvents), v(kEvents);
+  std::vector<double> gps(kEvents), u(kEvents), v(kEvents), x(kEvents, 0.0), y(kEvents, 0.0);
   for (std::size_t i = 0; i < kEvents; ++i) {
     const double s = 0.866 * std::sqrt(unit(rng)), phi = 2 * kPi * unit(rng);
     gps[i] = std::floor(1230422418 + 126230400 * unit(rng));
     u[i] = s * std::cos(phi);
     v[i] = s * std::sin(phi);
+    const double r = 12000 * std::sqrt(unit(rng)), alpha = 2 * kPi * unit(rng);
+    if (state.range(0) == 2) {
+      x[i] = r * std::cos(alpha);
+      y[i] = r * std::sin(alpha);
+    }
   }
   std::vector<double> ra(kEvents * kSets), dec(kEvents * kSets);
   TScrambleEvents events;
@@ -132,19 +123,47 @@ void BM_Scramble(benchmark::State& state) {
   events.gps = gps.data();
   events.u = u.data();
   events.v = v.data();
+  events.x = x.data();
+  events.y = y.data();
   const TScrambleSky out{ra.data(), dec.data(), nullptr, nullptr};
+  const TSkyRoad road = state.range(0) ? kQZCExposure::IcrsRoad() : kQZCExposure::OfDateRoad();
+  const int threads = static_cast<int>(state.range(1));
+  scramble(events, 1, 0, out, road, threads);  // the nodes of the span, before the timing
   std::uint64_t seed = 0;
   for (auto _ : state) {
-    scramble(events, kSets, ++seed, out, TSkyRoad(), static_cast<int>(state.range(0)));
+    scramble(events, kSets, ++seed, out, road, threads);
     benchmark::DoNotOptimize(ra.data());
   }
   state.counters["events_per_second"] = benchmark::Counter(
       static_cast<double>(state.iterations() * kEvents * kSets), benchmark::Counter::kIsRate);
-  state.counters["threads"] = state.range(0)
-                                  ? static_cast<double>(state.range(0))
-                                  : static_cast<double>(std::thread::hardware_concurrency());
+  state.counters["threads"] = threads ? static_cast<double>(threads)
+                                      : static_cast<double>(std::thread::hardware_concurrency());
 }
-BENCHMARK(BM_Scramble)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scramble)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"road", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The first scramble on the ICRS road of four years of events: the node table's filling
+// (about 1461 days) and one set, on all threads. A fresh process pays it once; here only the
+// first repetition does, so this reports the first iteration alone.
+void BM_ScrambleIcrsFirstCall(benchmark::State& state) {
+  constexpr std::size_t kEvents = 100000;
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> gps(kEvents), u(kEvents, 0.1), v(kEvents, 0.2), ra(kEvents);
+  // A span of its own (2030 to 2034), so that no other benchmark has filled its nodes.
+  for (double& g : gps) g = std::floor(1577000000 + 126230400 * unit(rng));
+  TScrambleEvents events;
+  events.count = kEvents;
+  events.gps = gps.data();
+  events.u = u.data();
+  events.v = v.data();
+  for (auto _ : state)
+    scramble(events, 1, 1, {ra.data(), nullptr, nullptr, nullptr}, kQZCExposure::IcrsRoad());
+}
+BENCHMARK(BM_ScrambleIcrsFirstCall)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rayleigh analysis of a million right ascensions, with weights.
 void BM_Rayleigh(benchmark::State& state) {

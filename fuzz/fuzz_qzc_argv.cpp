@@ -1,11 +1,13 @@
 // Fuzz target: the argument parsing of every qzc subcommand, in-process (qzc::Main).
 //
-// Input: byte 0 picks the command (time, utm, latlon, site, showers; any other value takes the
-// command from the bytes too), the rest is split at NUL bytes into at most 64 arguments. Each '/'
-// becomes '_', so that a path names only the files of a scratch directory, where the commands
-// run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc showers' own output
-// (own.csv). Standard input is another small CSV, rewound each time; standard output is
-// discarded. Properties, besides no crash, no sanitizer report and no hang (-timeout):
+// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure; any other value
+// takes the command from the bytes too), the rest is split at NUL bytes into at most 64 arguments.
+// Each '/' becomes '_', so that a path names only the files of a scratch directory, where the
+// commands run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc showers' own
+// output (own.csv). Standard input is another small CSV, rewound each time; standard output is
+// discarded. qzc exposure --nside N writes 12 N^2 rows, which takes longer than the timeout for
+// a large N without being a hang: a value of --nside longer than two characters becomes 99.
+// Properties, besides no crash, no sanitizer report and no hang (-timeout):
 //   - the exit status is 0, 1 or 2;
 //   - status 1 and 2 come with a message on standard error; whatever is written there (a
 //     warning with status 0 too) is whole lines, each "qzc ...".
@@ -27,7 +29,7 @@ namespace {
 
 using qzcfuzz::Check;
 
-constexpr const char* kCommands[] = {"time", "utm", "latlon", "site", "showers"};
+constexpr const char* kCommands[] = {"time", "utm", "latlon", "site", "showers", "exposure"};
 constexpr std::size_t kMaxArgs = 64;
 
 const char kGood[] =
@@ -98,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arg.clear();
     } else {
       arg += data[k] == '/' ? '_' : static_cast<char>(data[k]);
+    }
+  }
+  if (args.size() > 1 && args[1] == "exposure") {
+    for (std::size_t k = 2; k < args.size(); ++k) {
+      std::string& a = args[k];
+      if (a == "--nside" && k + 1 < args.size() && args[k + 1].size() > 2) args[k + 1] = "99";
+      if (a.rfind("--nside=", 0) == 0 && a.size() > 10) a = "--nside=99";
     }
   }
   std::vector<char*> argv;

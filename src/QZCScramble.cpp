@@ -7,6 +7,7 @@
 #include "Numeric.h"
 #include "ParallelFor.h"
 #include "QZCExposure.h"
+#include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
 
@@ -30,7 +31,19 @@ constexpr std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) {
   return hihi + (hilo >> 32) + (cross >> 32);
 }
 
+// The ICRS road's toSky: quarn2icrs without Earth orientation.
+void IcrsToSky(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg) {
+  quarn2icrs(x, y, gps, u, v, raDeg, decDeg);
+}
+
 }  // namespace
+
+TSkyRoad kQZCExposure::IcrsRoad() {
+  TSkyRoad road;
+  road.toSky = &IcrsToSky;
+  road.toGalactic = &icrs2gal;
+  return road;
+}
 
 void quarnuv2radec(double /*x*/, double /*y*/, double gps, double u, double v, double* raDeg,
                    double* decDeg) {

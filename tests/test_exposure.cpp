@@ -648,4 +648,66 @@ TEST(Uptime, SameAnswerOnAnyThreadCountAndAfterAMove) {
   for (std::size_t i = 0; i < ra.size(); ++i) ASSERT_EQ(one[i], many[i]) << i;
 }
 
+// --- HEALPix pixel centres ----------------------------------------------------------------------
+
+// healpy 1.16.1, pix2ang(nside, pixel, lonlat=True), printed with 17 digits: the first and last
+// pixels, the joints of the caps and the belt, the two kinds of belt ring, a nside that is no
+// power of 2 and the largest nside, whose polar pixels need the exact 1 - z.
+TEST(Healpix, PixelCentresAreHealpysRingOrdering) {
+  struct Case {
+    std::int64_t nside, pixel;
+    double lon, lat;
+  };
+  const Case cases[] = {
+      {1, 0, 45, 41.810314895778589},
+      {1, 11, 315, -41.810314895778617},
+      {1, 5, 90, 0},
+      {2, 0, 45, 66.44353569089877},
+      {2, 47, 315, -66.443535690898756},
+      {3, 17, 164.99999999999997, 41.810314895778589},
+      {3, 60, 14.999999999999998, -12.839588406904156},
+      {7, 293, 167.14285714285714, 0},
+      {64, 0, 45, 89.269029291573901},
+      {64, 49151, 315, -89.269029291573901},
+      {64, 8064, 0.703125, 41.810314895778589},
+      {64, 41087, 359.296875, -41.810314895778617},
+      {1000, 0, 45, 89.953218190626487},
+      {1000, 11999999, 315, -89.953218190626501},
+      {100000, 1000000000, 64.721837127141001, 79.524535721591079},
+      {536870912, 0, 45, 89.999999912862094},
+      {536870912, 5, 67.5, 89.999999825724188},
+      {536870912, 3458764513820540927ll, 315, -89.99999991286208},
+      {536870912, 1152921502459363328ll, 180, 19.471220709954338},
+      {536870912, 576460751229681664ll, 8.3819031715393066e-08, 41.810314895778589},
+      {536870912, 576460751229681663ll, 359.99999991618097, 41.81031499123339},
+  };
+  for (const Case& c : cases) {
+    double lon = 0, lat = 0;
+    healpix2lonlat(c.nside, c.pixel, &lon, &lat);
+    EXPECT_NEAR(lon, c.lon, 1e-12) << c.nside << " " << c.pixel;
+    EXPECT_NEAR(lat, c.lat, 1e-12) << c.nside << " " << c.pixel;
+  }
+  // Every pixel of a small map once: equal areas, so the mean of sin(lat) is 0 and the
+  // centres are distinct.
+  std::map<std::pair<double, double>, int> seen;
+  double sum = 0;
+  for (std::int64_t p = 0; p < 12 * 5 * 5; ++p) {
+    double lon = 0, lat = 0;
+    healpix2lonlat(5, p, &lon, &lat);
+    ASSERT_TRUE(lon >= 0 && lon < 360 && lat > -90 && lat < 90) << p;
+    sum += std::sin(lat * kDeg);
+    ++seen[{lon, lat}];
+  }
+  EXPECT_EQ(seen.size(), 300u);
+  EXPECT_NEAR(sum, 0, 1e-12);
+  // Out of range: NaN.
+  const std::pair<std::int64_t, std::int64_t> bad[] = {
+      {0, 0}, {-4, 0}, {(std::int64_t{1} << 29) + 1, 0}, {4, -1}, {4, 192}, {1, 12}};
+  for (const auto& [nside, pixel] : bad) {
+    double lon = 0, lat = 0;
+    healpix2lonlat(nside, pixel, &lon, &lat);
+    EXPECT_TRUE(std::isnan(lon) && std::isnan(lat)) << nside << " " << pixel;
+  }
+}
+
 }  // namespace

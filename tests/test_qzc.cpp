@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCExposure.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -151,6 +152,7 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"latlon", "-h"},
                                                        {"site", "--help"},
                                                        {"showers", "--help"},
+                                                       {"exposure", "--help"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -205,6 +207,22 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"showers", "--fast", "-"}, "unknown option '--fast'"},
       {{"showers", "--suffix"}, "--suffix needs a text"},
       {{"showers", "--suffix", "a,b", "-"}, "suffix 'a,b' holds a comma, a quote or a line end"},
+      {{"exposure"}, "expected --zenith-max DEG"},
+      {{"exposure", "--zenith-max", "91"}, "--zenith-max needs a zenith angle from 0 to 90"},
+      {{"exposure", "--zenith-max=nan"}, "not 'nan'"},
+      {{"exposure", "--zenith-max"}, "--zenith-max needs a zenith angle"},
+      {{"exposure", "--zenith-max", "60", "--nside", "0"}, "--nside needs a whole number from 1"},
+      {{"exposure", "--zenith-max", "60", "--nside", "536870913"}, "not '536870913'"},
+      {{"exposure", "--zenith-max", "60", "--nside", "2.5"}, "not '2.5'"},
+      {{"exposure", "--zenith-max", "60", "--frame", "galactic"}, "--frame needs icrs or of-date"},
+      {{"exposure", "--zenith-max", "60", "--lat", "-91"}, "--lat needs a latitude from -90"},
+      {{"exposure", "--zenith-max", "60", "--lon", "inf"}, "--lon needs a longitude"},
+      {{"exposure", "--zenith-max", "60", "--area", "3000"}, "--area needs --uptime"},
+      {{"exposure", "--zenith-max", "60", "--uptime", "-", "--area", "0"},
+       "--area needs an area above 0"},
+      {{"exposure", "--zenith-max", "60", "--uptime"}, "--uptime needs a FILE"},
+      {{"exposure", "--zenith-max", "60", "extra"}, "unexpected argument 'extra'"},
+      {{"exposure", "--zenith-max", "60", "--bogus"}, "unknown option '--bogus'"},
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
@@ -724,6 +742,161 @@ TEST(QzcShowers, AHundredThousandRowsComeBack) {
   for (std::size_t k = 0; k < in.size(); ++k) mismatches += out[k].rfind(in[k] + ",", 0) != 0;
   EXPECT_EQ(mismatches, 0u);
   std::remove(path.c_str());
+}
+
+// --- qzc exposure -------------------------------------------------------------------------------
+
+// The table's rows as numbers.
+std::vector<std::vector<double>> Numbers(const Table& t) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& row : t.rows) {
+    rows.emplace_back();
+    for (const std::string& field : row) rows.back().push_back(Number(field));
+  }
+  return rows;
+}
+
+TEST(QzcExposure, DeclinationTableIsSommers) {
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, {"--lat", "40", "--frame", "of-date"}}) {
+    std::vector<std::string> args{"exposure", "--zenith-max", "55"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const Result r = Qzc(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"dec_deg", "exposure"}));
+    ASSERT_EQ(t.rows.size(), 181u);
+    const double lat = extra.empty() ? kQZCExposure::SiteLatitudeDeg : 40;
+    for (std::size_t k = 0; k < t.rows.size(); ++k) {
+      const double dec = -90.0 + static_cast<double>(k);
+      double omega = 0;
+      dec2exposure(&dec, 1, 55, &omega, lat);
+      ExpectSame(t.rows[k][0], dec, "dec");
+      ExpectSame(t.rows[k][1], omega, "omega at " + t.rows[k][0]);
+    }
+  }
+}
+
+TEST(QzcExposure, HealpixMapAtThePixelCentres) {
+  const Result r = Qzc({"exposure", "--zenith-max", "60", "--nside", "3"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table t = ReadTable(r.out);
+  EXPECT_EQ(t.header, (std::vector<std::string>{"pixel", "ra_deg", "dec_deg", "exposure"}));
+  ASSERT_EQ(t.rows.size(), 108u);
+  for (std::size_t k = 0; k < t.rows.size(); ++k) {
+    double ra = 0, dec = 0, omega = 0;
+    healpix2lonlat(3, static_cast<std::int64_t>(k), &ra, &dec);
+    dec2exposure(&dec, 1, 60, &omega);
+    EXPECT_EQ(t.rows[k][0], std::to_string(k));
+    ExpectSame(t.rows[k][1], ra, "ra");
+    ExpectSame(t.rows[k][2], dec, "dec");
+    ExpectSame(t.rows[k][3], omega, "omega");
+  }
+  // A map of more than one block of pixels is written whole.
+  const Result big = Qzc({"exposure", "--zenith-max", "60", "--nside", "80"});
+  ASSERT_EQ(big.status, 0) << big.err;
+  EXPECT_EQ(Lines(big.out), 1 + 12 * 80 * 80);
+  EXPECT_EQ(Split(big.out, '\n').back().rfind("76799,", 0), 0u);
+}
+
+// Two nights, one at reduced efficiency, in a file with other columns (the header in any order);
+// the same from standard input. The output is TExposure's for the same uptime, both frames,
+// relative and absolute.
+TEST(QzcExposure, UptimeFileIsTExposure) {
+  const std::string path = TempPath("uptime.csv");
+  WriteFile(path,
+            "run, End_GPS ,efficiency,start_gps\n"
+            "a,1230451218,1,1230422418\n"
+            "\n"
+            "b,1230537618,0.5,1230508818\r\n");
+  const std::vector<double> start{1230422418, 1230508818}, end{1230451218, 1230537618}, eta{1, 0.5};
+  for (const bool icrs : {true, false}) {
+    for (const bool absolute : {false, true}) {
+      std::vector<std::string> args{"exposure", "--zenith-max", "60", "--uptime",
+                                    path,       "--nside",      "4",  "--frame"};
+      args.push_back(icrs ? "icrs" : "of-date");
+      TExposureOptions o;
+      o.frame = icrs ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+      if (absolute) {
+        args.insert(args.end(), {"--area", "3000", "--lat", "-35.1", "--lon", "-69.4"});
+        o.areaKm2 = 3000;
+        o.latitudeDeg = -35.1;
+        o.longitudeDeg = -69.4;
+      }
+      const Result r = Qzc(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const auto rows = Numbers(ReadTable(r.out));
+      ASSERT_EQ(rows.size(), 192u);
+      const TExposure exposure(start.data(), end.data(), 2, eta.data(), o);
+      double nonzero = 0;
+      for (const auto& row : rows) {
+        double e = 0;
+        exposure.Evaluate(&row[1], &row[2], 1, 60, &e);
+        ASSERT_EQ(row[3], e) << row[0];
+        nonzero += e > 0;
+      }
+      EXPECT_GT(nonzero, 50);
+    }
+  }
+  // The declination table: the mean over 360 right ascensions.
+  const Result table = Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, ReadFile(path));
+  ASSERT_EQ(table.status, 0) << table.err;
+  const auto rows = Numbers(ReadTable(table.out));
+  ASSERT_EQ(rows.size(), 181u);
+  TExposureOptions o;
+  o.frame = TExposureFrame::kICRS;
+  const TExposure exposure(start.data(), end.data(), 2, eta.data(), o);
+  std::vector<double> ra(360), dec(360), e(360);
+  for (int k = 0; k < 360; ++k) ra[static_cast<std::size_t>(k)] = k + 0.5;
+  for (const auto& row : rows) {
+    std::fill(dec.begin(), dec.end(), row[0]);
+    exposure.Evaluate(ra.data(), dec.data(), 360, 60, e.data());
+    double mean = 0;
+    for (double v : e) mean += v;
+    ASSERT_EQ(row[1], mean / 360) << row[0];
+  }
+  std::remove(path.c_str());
+}
+
+TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
+  struct Case {
+    const char* input;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "<stdin>: no header row"},
+      {"start,end\n1,2\n", "<stdin>:1: the header lacks start_gps or end_gps"},
+      {"start_gps,end_gps,START_GPS\n", "<stdin>:1: the header names column 'start_gps' twice"},
+      {"start_gps,end_gps\n1,2\n3\n", "<stdin>:3: 1 fields where the header has 2"},
+      {"start_gps,end_gps\n1,x\n", "<stdin>:2: end_gps 'x' is not a finite number"},
+      {"start_gps,end_gps\n1,inf\n", "<stdin>:2: end_gps 'inf' is not a finite number"},
+      {"start_gps,end_gps\n10,5\n", "<stdin>:2: end_gps 5 is before start_gps 10"},
+      {"start_gps,end_gps\n-1,5\n", "<stdin>:2: the interval [-1, 5) is outside 0 to"},
+      {"start_gps,end_gps\n1,4294967297\n", "<stdin>:2: the interval"},
+      {"start_gps,end_gps,efficiency\n1,2,-0.5\n", "<stdin>:2: efficiency -0.5 is negative"},
+      {"start_gps,end_gps\n\"1,2\n", "<stdin>:2: a quoted field has no closing quote"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_EQ(Lines(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("qzc exposure: ") + c.message, 0), 0u) << r.err;
+  }
+  const Result missing = Qzc({"exposure", "--zenith-max", "60", "--uptime", "/nonexistent/u.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "qzc exposure: cannot open /nonexistent/u.csv: No such file or directory\n");
+  // No rows at all: no uptime, relative exposure NaN everywhere.
+  const Result empty =
+      Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, "start_gps,end_gps\n");
+  ASSERT_EQ(empty.status, 0) << empty.err;
+  EXPECT_EQ(Split(empty.out, '\n')[1], "-90,nan");
+  const Result full =
+      RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_NE(full.err.find("cannot write the output"), std::string::npos) << full.err;
 }
 
 TEST(ExampleShowers, AreTheGeneratorsOutput) {

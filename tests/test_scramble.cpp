@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "QZCExposure.h"
+#include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -166,6 +168,54 @@ TEST(Scramble, OfDateRoadIsTheShowerRecordOnAnyThreadCount) {
   EXPECT_LT(same, other.size() / 100);
 }
 
+// The ICRS road gives quarn2icrs and icrs2gal of the pair, bit for bit, with the cores and the
+// fractions of the GPS seconds, on any number of threads; NaN where quarn2icrs gives it.
+TEST(Scramble, IcrsRoadIsQuarn2IcrsOnAnyThreadCount) {
+  Uniform unit(8);
+  Events e = Isotropic(2000, 70, 2, [](Uniform& u) { return 1.3e9 + 3e7 * u(); });
+  std::vector<double> x, y;
+  for (std::size_t i = 0; i < e.gps.size(); ++i) {
+    e.gps[i] += unit();  // fractions of a second count on this road
+    x.push_back(24000 * unit() - 12000);
+    y.push_back(24000 * unit() - 12000);
+  }
+  e.u[17] = 0.9;  // u^2 + v^2 > 1 once the v below is added
+  e.v[17] = 0.9;
+  TScrambleEvents events = e.View();
+  events.x = x.data();
+  events.y = y.data();
+  const std::size_t n = e.gps.size(), sets = 4;
+  const TSkyRoad road = kQZCExposure::IcrsRoad();
+  std::vector<double> ra1(n * sets), dec1(n * sets), l1(n * sets), b1(n * sets);
+  scramble(events, sets, 5, {ra1.data(), dec1.data(), l1.data(), b1.data()}, road, 1);
+  for (std::size_t k = 0; k < n * sets; ++k) {
+    const std::size_t s = k / n, i = k % n, j = scrambleindex(5, s, i, n);
+    double ra = 0, dec = 0, l = 0, b = 0;
+    quarn2icrs(x[i], y[i], e.gps[j], e.u[i], e.v[i], &ra, &dec);
+    icrs2gal(ra, dec, &l, &b);
+    if (i == 17) {
+      ASSERT_TRUE(std::isnan(ra1[k]) && std::isnan(l1[k])) << k;
+      continue;
+    }
+    ASSERT_EQ(ra1[k], ra) << k;
+    ASSERT_EQ(dec1[k], dec) << k;
+    ASSERT_EQ(l1[k], l) << k;
+    ASSERT_EQ(b1[k], b) << k;
+  }
+  for (int threads : {3, 0}) {
+    std::vector<double> ra(n * sets), b(n * sets);
+    scramble(events, sets, 5, {ra.data(), nullptr, nullptr, b.data()}, road, threads);
+    for (std::size_t k = 0; k < n * sets; ++k) {
+      ASSERT_EQ(std::memcmp(&ra[k], &ra1[k], sizeof(double)), 0) << threads << " " << k;
+      ASSERT_EQ(std::memcmp(&b[k], &b1[k], sizeof(double)), 0) << threads << " " << k;
+    }
+  }
+  // The of-date road's names give TSkyRoad's default pair.
+  EXPECT_EQ(kQZCExposure::OfDateRoad().toSky, TSkyRoad().toSky);
+  EXPECT_EQ(kQZCExposure::OfDateRoad().toGalactic, &radecdeg2gal);
+  EXPECT_EQ(road.toGalactic, &icrs2gal);
+}
+
 TEST(Scramble, ScrambleIndexIsTheDocumentedDrawAndUniform) {
   // h = m(m(m(42) ^ 3) ^ 7) = 12335244430711630163 (computed in Python from the formula);
   // floor(count h / 2^64) for count = 2^64 - 1 is h - 1, for count 1000003 it is 668696.
@@ -270,16 +320,26 @@ TEST(Scramble, ThreadCountFromTheEnvironment) {
 // declinations follow omega(delta) cos(delta) (40 bins equal in sin(dec), chi-square of 39
 // degrees of freedom below its 0.999 quantile, 72.05), its right ascensions are flat (36 bins,
 // 35 degrees of freedom, 66.62). Fixed seeds: the outcome is the same on every run.
-TEST(ScrambleStatistics, IsotropicSampleFollowsSommersAndIsFlatInRightAscension) {
+// The same on the ICRS road: its declinations are those of the ICRS, turned from the equator of
+// 2019 by the precession and nutation since 2000 (about 0.1 deg), which moves a declination up
+// or down by turns as its right ascension goes round and leaves the distribution over
+// declination as it is to second order in that angle.
+class ScrambleIsotropy : public testing::TestWithParam<bool> {};
+
+TEST_P(ScrambleIsotropy, IsotropicSampleFollowsSommersAndIsFlatInRightAscension) {
+  const bool icrs = GetParam();
   const double cut = 60;
   const Events e =
       Isotropic(400000, cut, 17, [](Uniform& u) { return 1.2e9 + 2 * 31557600 * u(); });
   const std::size_t n = e.gps.size();
   std::vector<double> ra(n), dec(n);
-  scramble(e.View(), 1, 4711, {ra.data(), dec.data(), nullptr, nullptr});
+  scramble(e.View(), 1, 4711, {ra.data(), dec.data(), nullptr, nullptr},
+           icrs ? kQZCExposure::IcrsRoad() : kQZCExposure::OfDateRoad());
 
   constexpr int kDecBins = 40;
-  const double top = std::sin((kQZCExposure::SiteLatitudeDeg + cut + 0.001) * kDeg);
+  // The last bin reaches just past the field's edge (on the ICRS road past the 0.1 deg of the
+  // turn of the equator).
+  const double top = std::sin((kQZCExposure::SiteLatitudeDeg + cut + (icrs ? 0.2 : 0.001)) * kDeg);
   std::vector<double> observed(kDecBins, 0), expected(kDecBins, 0);
   for (double d : dec) {
     const int k = static_cast<int>((std::sin(d * kDeg) + 1) / (top + 1) * kDecBins);
@@ -312,6 +372,11 @@ TEST(ScrambleStatistics, IsotropicSampleFollowsSommersAndIsFlatInRightAscension)
   RecordProperty("chi2_ra_35dof", std::to_string(chi2Ra));
   EXPECT_LT(chi2Ra, kChi2_999_35);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScrambleIsotropy, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? "Icrs" : "OfDate";
+});
 
 // Showers of a month of nights and their scrambled sets are modulated in right ascension as
 // the exposure of the same uptime says: 24 bins against the map's marginal over declination

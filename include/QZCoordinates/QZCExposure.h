@@ -5,7 +5,9 @@
 //     directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
 //     the of-date road of quarn2radec or on the ICRS road;
 //   - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
-//   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted.
+//   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted;
+//   - healpix2lonlat: the centres of a HEALPix map's pixels (RING ordering), where a map's
+//     exposure is evaluated.
 //
 // Conventions: angles in degrees, right ascension in degrees [0, 360) (not hours), declination
 // [-90, 90]; zenith cuts in degrees from the vertical; GPS seconds as doubles on the library's
@@ -208,7 +210,8 @@ QZC_EXPORT void quarnuv2radec(double x, double y, double gps, double u, double v
 QZC_EXPORT void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg);
 
 /// A road from the site to the sky for scramble: two thread-safe functions. The default is
-/// the of-date road; another road (the ICRS one) is the same pair of another frame.
+/// the of-date road (kQZCExposure::OfDateRoad()); kQZCExposure::IcrsRoad() is the ICRS one;
+/// a caller may plug in any pair of its own.
 struct TSkyRoad {
   /// Sky direction (degrees) of local direction (u, v) with core (x, y) at GPS second gps.
   void (*toSky)(double x, double y, double gps, double u, double v, double* raDeg,
@@ -216,6 +219,27 @@ struct TSkyRoad {
   /// Galactic coordinates (degrees) of a direction toSky gave; nullptr: none (l, b not wanted).
   void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &radecdeg2gal;
 };
+
+namespace kQZCExposure {
+
+/// The of-date road, TSkyRoad's default: quarnuv2radec and radecdeg2gal, the directions of
+/// TShowerParams (right ascension [0, 360], galactic l [-180, 180]).
+inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
+
+/// The ICRS road: toSky is quarn2icrs(x, y, gps, u, v, &raDeg, &decDeg) of QZCIcrs.h bit for
+/// bit (the exact site-plane frame at the core, the full IAU 2006/2000A chain, Earth
+/// orientation not given: UT1 = UTC, no polar motion, as TExposure's ICRS road has it);
+/// toGalactic is icrs2gal. Right ascension and l in [0, 360); the GPS second keeps its
+/// fraction; NaN for what quarn2icrs refuses (NaN or infinite input, |gps| > 1e10,
+/// u^2 + v^2 > 1). The scrambled times are the events' own, so the road's node table
+/// (QZCIcrs.h) is filled once for the span of the events (about 20 ms for four years on 15
+/// threads) and then shared by every set and thread: 0.4 us a scrambled event, 0.8 us when
+/// each event has a core of its own (the frame at the core is formed anew), against 0.18 us
+/// on the of-date road (bench/bench_exposure.cpp). Thread-safe.
+/// @return the pair of functions
+QZC_EXPORT TSkyRoad IcrsRoad();
+
+}  // namespace kQZCExposure
 
 /// The events to scramble: `count` of them, each an array of `count` values.
 struct TScrambleEvents {
@@ -246,7 +270,8 @@ struct TScrambleSky {
 /// @param[in] sets number of scrambled sets
 /// @param[in] seed seed of the draws
 /// @param[out] out the wanted outputs
-/// @param[in] road sky frame (default: the of-date road of the shower record)
+/// @param[in] road sky frame (default: the of-date road of the shower record;
+///            kQZCExposure::IcrsRoad() for the ICRS)
 /// @param[in] threads threads (see the top of the header)
 /// Throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
 /// lDeg/bDeg is wanted without road.toGalactic; std::length_error when sets * count overflows.
@@ -260,6 +285,22 @@ QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::u
 /// bias against exact uniformity is below count / 2^64. count 0 gives 0. Pure.
 QZC_EXPORT std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, std::uint64_t index,
                                        std::uint64_t count);
+
+// --- HEALPix pixel centres ------------------------------------------------------------------
+
+/// Centre of a HEALPix pixel in RING ordering (Gorski et al., ApJ 622 (2005) 759, eqs. 4-9):
+/// the direction healpy.pix2ang(nside, pixel, lonlat=True) gives, within 1e-12 deg
+/// (tests/test_exposure.cpp, python/tests/test_exposure.py). Any nside is allowed, as RING
+/// ordering allows (NESTED needs a power of 2). The latitude near the poles comes from the
+/// exact 1 - z of the ring, not from asin(z). Pure and thread-safe.
+/// @param[in] nside resolution, 1 to 2^29 (else NaN out)
+/// @param[in] pixel index, 0 to 12 nside^2 - 1 (else NaN out); rings run from the north pole
+///            southwards, pixels within a ring eastwards from longitude 0
+/// @param[out] lonDeg longitude of the centre (right ascension on an equatorial map),
+///             degrees, [0, 360)
+/// @param[out] latDeg latitude of the centre (declination), degrees, (-90, 90)
+QZC_EXPORT void healpix2lonlat(std::int64_t nside, std::int64_t pixel, double* lonDeg,
+                               double* latDeg);
 
 // --- First harmonic in right ascension -------------------------------------------------------
 

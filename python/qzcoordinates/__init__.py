@@ -42,6 +42,14 @@ The classes TShowerParams and TQZSky give the library's records for scalar use; 
 galactic coordinates on a Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the
 library's constants of the site (SiteConstants.h): the row of WGS-84 in the ellipsoid table and
 the site's UTM zone text.
+
+Exposure and anisotropy (QZCExposure.h; keyword names carry their units, every angle in degrees,
+right ascension too): exposure() is Sommers' relative exposure in declination, exposure_at()
+the exposure of real uptime at given directions and exposure_map() on a HEALPix map (healpy,
+optional: only the two map functions need it), counts_map() a HEALPix map of event counts,
+scramble() isotropic reference sets by time scrambling on the ICRS or the of-date road, and
+rayleigh() the first harmonic in right ascension. skymap(..., exposure=...) draws an exposure
+in place of the uniform field-of-view band.
 """
 
 from ._core import (
@@ -73,8 +81,14 @@ from ._core import (
     gQZSky,
     WGS84,
     QuarnUTMZone,
+    exposure,
+    exposure_at,
+    scramble,
+    rayleigh,
+    Rayleigh,
 )
 from ._skymap import skymap, field_of_view_dec
+from ._exposure import exposure_map, counts_map
 
 __all__ = [
     "LLtoUTM", "UTMtoLL", "ne2xy", "xy2ne",
@@ -86,4 +100,5 @@ __all__ = [
     "TShowerParams", "TQZSky", "gQZSky",
     "skymap", "field_of_view_dec",
     "WGS84", "QuarnUTMZone",
+    "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
 ]

@@ -35,39 +35,136 @@ def _split_at_wrap(x, y):
     return x, y
 
 
-def skymap(l, b, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
-           fov=True, zenith_cut=60.0, site_lat=None, title=None, **scatter_kwargs):
+# The grid on which backgrounds are sampled: cell centres of the map's x (mirrored galactic
+# longitude) and y (latitude), radians, 0.5 deg apart.
+_GRID_X = np.linspace(-np.pi, np.pi, 721)
+_GRID_Y = np.linspace(-np.pi / 2, np.pi / 2, 361)
+
+
+def _grid_radec():
+    """Cell centres of the background grid (x, y radians, 2-d) and their equatorial ra, dec in
+    degrees. The maps' frames (ICRS, or of the date as the shower record's galactic
+    coordinates take it) are both reached through radec2gal's J2000 galactic frame: within
+    0.1 arcsec of the ICRS one, and the frame in which the points of showers() are drawn."""
+    cx = (_GRID_X[:-1] + _GRID_X[1:]) / 2
+    cy = (_GRID_Y[:-1] + _GRID_Y[1:]) / 2
+    gx, gy = np.meshgrid(cx, cy)
+    ra_hours, dec = _core.gal2radec(-np.degrees(gx), np.degrees(gy))
+    return gx, gy, 15.0 * ra_hours, dec
+
+
+def _sample_background(values, nest, zenith_cut, site_lat, what):
+    """A background (a HEALPix map, or "sommers") on the grid: (gx, gy, values)."""
+    gx, gy, ra, dec = _grid_radec()
+    if isinstance(values, str):
+        if values != "sommers" or what != "exposure":
+            allowed = ' or "sommers"' if what == "exposure" else ""
+            raise ValueError(f"skymap: {what} must be a HEALPix map{allowed}, not {values!r}")
+        lat = _site_latitude() if site_lat is None else site_lat
+        return gx, gy, _core.exposure(dec, zenith_cut, lat)
+    from ._exposure import _healpy
+
+    healpy = _healpy()
+    values = np.asarray(values, dtype=float)
+    if values.ndim != 1 or not healpy.isnpixok(values.size):
+        raise ValueError(f"skymap: {what} must be a HEALPix map (12 nside^2 values), not an "
+                         f"array of shape {values.shape}")
+    nside = healpy.npix2nside(values.size)
+    return gx, gy, values[healpy.ang2pix(nside, ra, dec, nest=nest, lonlat=True)]
+
+
+def _colormap(cmap):
+    """A colour map by name or object; None: the light part of YlOrBr (up to 0.7 of it), under
+    which dark points stay visible."""
+    import matplotlib
+    from matplotlib.colors import ListedColormap
+
+    if cmap is None:
+        return ListedColormap(matplotlib.colormaps["YlOrBr"](np.linspace(0.0, 0.7, 256)),
+                              name="YlOrBr_light")
+    return matplotlib.colormaps[cmap] if isinstance(cmap, str) else cmap
+
+
+def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
+    """Shading (zero left blank, with a colour bar) or contours at tenths of the maximum."""
+    from matplotlib.lines import Line2D
+
+    cmap = _colormap(cmap)
+    peak = np.nanmax(values) if np.isfinite(values).any() else 0.0
+    if not peak > 0:
+        return
+    if style == "shade":
+        shown = np.ma.masked_where(~(values > 0), values)
+        mesh = ax.pcolormesh(_GRID_X, _GRID_Y, shown, cmap=cmap, shading="flat", zorder=0,
+                             rasterized=True)
+        bar = ax.figure.colorbar(mesh, ax=ax, orientation="vertical", shrink=0.6, pad=0.03)
+        if label:
+            bar.set_label(label)
+    elif style == "contours":
+        fractions = np.array([0.1, 0.3, 0.5, 0.7, 0.9])
+        colours = cmap(0.35 + 0.6 * fractions)
+        lines = ax.contour(gx, gy, values, levels=peak * fractions, colors=colours,
+                           linewidths=1.0, zorder=1)
+        ax.clabel(lines, fmt=lambda v: f"{v / peak:.1f}", fontsize=7, inline_spacing=2)
+        handles.append(Line2D([], [], color=colours[2], linewidth=1.0,
+                              label=f"{label or 'exposure'}: 0.1 to 0.9 of its maximum"))
+    else:
+        raise ValueError(f'skymap: exposure_style must be "shade" or "contours", not {style!r}')
+
+
+def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
+           fov=True, zenith_cut=60.0, site_lat=None, title=None, exposure=None,
+           exposure_style="shade", exposure_cmap=None, exposure_label="relative exposure",
+           counts=None, counts_cmap="Blues", counts_label="events per pixel", nest=False,
+           **scatter_kwargs):
     """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
 
     l, b            galactic longitude and latitude in degrees (any shape; NaN points are
-                    left out), e.g. showers(...)["l"] and ["b"].
+                    left out), e.g. showers(...)["l"] and ["b"]; None draws no points.
     ax              an Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
     c, cmap, s      colour values (with a colour bar labelled colorbar_label), colour map and
                     marker size for the points; scatter_kwargs go to Axes.scatter.
     fov             shade the array's field of view: the declinations within zenith_cut degrees
                     of the zenith of latitude site_lat (field_of_view_dec), drawn in galactic
                     coordinates, with its edge.
+    exposure        in place of that uniform band, an exposure: a HEALPix map in equatorial
+                    coordinates (exposure_map(); RING ordering unless nest) or "sommers"
+                    (exposure() of zenith_cut and site_lat, no healpy needed), drawn as
+                    exposure_style "shade" (colour map exposure_cmap, by default the light part
+                    of YlOrBr; zero left blank; a colour bar labelled exposure_label) or
+                    "contours" (at 0.1 to 0.9 of its maximum).
+    counts          a HEALPix map of event counts in equatorial coordinates (counts_map()),
+                    shaded with counts_cmap (empty pixels blank) under the points, with a
+                    colour bar labelled counts_label.
+    nest            the HEALPix maps are in NESTED ordering.
     title           the title; None leaves it empty.
 
     The map also draws the galactic plane (b = 0) and the celestial equator (dec = 0, through
     radec2gal), and marks the galactic centre. l grows to the left, with l = 0 at the centre.
+    HEALPix maps are sampled every 0.5 deg of the map (healpy.ang2pix) and need healpy.
     matplotlib is imported on the first call; with no display, use the Agg backend.
     """
     import matplotlib.pyplot as plt
     from matplotlib.patches import Patch
 
-    l = np.asarray(l, dtype=float).ravel()
-    b = np.asarray(b, dtype=float).ravel()
+    l = np.asarray([] if l is None else l, dtype=float).ravel()
+    b = np.asarray([] if b is None else b, dtype=float).ravel()
     if l.shape != b.shape:
         raise ValueError(f"skymap: l and b hold {l.size} and {b.size} values")
 
     if ax is None:
         fig = plt.figure(figsize=(10, 5.6))
         ax = fig.add_subplot(projection="hammer")
-    ax.grid(True, color="0.75", linewidth=0.5)
     handles = []
 
-    if fov:
+    if counts is not None:
+        gx, gy, values = _sample_background(counts, nest, zenith_cut, site_lat, "counts")
+        _draw_background(ax, gx, gy, values, "shade", counts_cmap, counts_label, handles)
+    if exposure is not None:
+        gx, gy, values = _sample_background(exposure, nest, zenith_cut, site_lat, "exposure")
+        _draw_background(ax, gx, gy, values, exposure_style, exposure_cmap, exposure_label,
+                         handles)
+    elif fov:
         dec_min, dec_max = field_of_view_dec(zenith_cut, site_lat)
         x = np.linspace(-np.pi, np.pi, 721)
         y = np.linspace(-np.pi / 2, np.pi / 2, 361)
@@ -80,6 +177,8 @@ def skymap(l, b, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
                              label=f"field of view: zenith < {zenith_cut:g}°"
                                    f" ({dec_min:.1f}° ≤ dec ≤ {dec_max:.1f}°)"))
 
+    # After the backgrounds: pcolormesh takes the grid away.
+    ax.grid(True, color="0.75", linewidth=0.5)
     plane, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:purple",
                      linewidth=1.0, label="galactic plane")
     ra = np.linspace(0.0, 24.0, 2881)

@@ -22,6 +22,7 @@ void DefineSiteFrame(py::module_& m);  // quarn2radec, quarn2gal
 void DefineShowers(py::module_& m);    // showers
 void DefineTexts(py::module_& m);      // UTCDate, StringDate2GPS
 void DefineClasses(py::module_& m);    // TShowerParams, TQZSky, gQZSky
+void DefineExposure(py::module_& m);   // exposure, exposure_at, scramble, rayleigh, Rayleigh
 
 }  // namespace qzpy
 

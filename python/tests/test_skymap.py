@@ -50,6 +50,49 @@ def test_skymap_draws_the_points_the_lines_and_the_field(tmp_path):
         qz.skymap([1.0, 2.0], [3.0])
 
 
+def test_skymap_draws_an_exposure_or_counts_in_place_of_the_band():
+    labels = lambda ax: {t.get_text() for t in ax.get_legend().get_texts()}  # noqa: E731
+    # Sommers' exposure needs no healpy: shaded, with its colour bar and no uniform band.
+    ax = qz.skymap([10.0], [20.0], exposure="sommers", exposure_label="omega")
+    assert not any(t.startswith("field of view") for t in labels(ax))
+    assert len(ax.figure.axes) == 2 and ax.figure.axes[1].get_ylabel() == "omega"
+    mesh = ax.collections[0]
+    values = mesh.get_array()
+    # Masked where the array never looks (the north), at most Sommers' maximum elsewhere.
+    assert values.mask.any() and 0.5 < values.max() <= qz.exposure(-90.0, 60) + 1e-12
+    plt.close(ax.figure)
+    ax = qz.skymap([10.0], [20.0], exposure="sommers", exposure_style="contours")
+    assert any("0.1 to 0.9 of its maximum" in t for t in labels(ax))
+    assert len(ax.figure.axes) == 1
+    plt.close(ax.figure)
+    with pytest.raises(ValueError, match="exposure_style"):
+        qz.skymap([1.0], [2.0], exposure="sommers", exposure_style="dots")
+    with pytest.raises(ValueError, match='HEALPix map or "sommers"'):
+        qz.skymap([1.0], [2.0], exposure="uniform")
+
+    healpy = pytest.importorskip("healpy", reason="healpy (python3-healpy) is not installed")
+    # A map with one hot pixel: it is drawn where that pixel lies on the galactic map.
+    exposure = np.zeros(healpy.nside2npix(8))
+    ra, dec = 266.40499, -28.93617  # the galactic centre (ICRS)
+    exposure[healpy.ang2pix(8, ra, dec, lonlat=True)] = 1.0
+    ax = qz.skymap(exposure=exposure)
+    values = ax.collections[0].get_array().reshape(360, 720)
+    x, y = np.meshgrid((np.linspace(-180, 180, 721)[:-1] + 0.25), np.linspace(-90, 90, 361)[:-1] + 0.25)
+    hot = ~values.mask & (values > 0)
+    assert hot.any()
+    assert np.abs(x[hot]).max() < 8 and np.abs(y[hot]).max() < 8  # within a pixel of (0, 0)
+    plt.close(ax.figure)
+    counts = qz.counts_map(4, [ra, ra], [dec, dec])
+    ax = qz.skymap([0.0], [0.0], counts=counts, counts_label="showers")
+    assert ax.figure.axes[1].get_ylabel() == "showers"
+    assert any(t.startswith("field of view") for t in labels(ax))  # the band stays with counts
+    plt.close(ax.figure)
+    with pytest.raises(ValueError, match="HEALPix map"):
+        qz.skymap(counts=np.zeros(100))
+    with pytest.raises(ValueError, match="counts must be a HEALPix map, not 'sommers'"):
+        qz.skymap(counts="sommers")
+
+
 def test_the_example_draws_the_sample_showers(tmp_path):
     out = tmp_path / "skymap.png"
     run = subprocess.run([sys.executable, str(SOURCE / "examples" / "skymap.py"), "--output", str(out)],

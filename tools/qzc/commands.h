@@ -6,11 +6,12 @@
 
 namespace qzc {
 
-int TimeCommand(int argc, char** argv);     // cmd_time.cpp
-int UtmCommand(int argc, char** argv);      // cmd_geo.cpp
-int LatLonCommand(int argc, char** argv);   // cmd_geo.cpp
-int SiteCommand(int argc, char** argv);     // cmd_geo.cpp
-int ShowersCommand(int argc, char** argv);  // cmd_showers.cpp
+int TimeCommand(int argc, char** argv);      // cmd_time.cpp
+int UtmCommand(int argc, char** argv);       // cmd_geo.cpp
+int LatLonCommand(int argc, char** argv);    // cmd_geo.cpp
+int SiteCommand(int argc, char** argv);      // cmd_geo.cpp
+int ShowersCommand(int argc, char** argv);   // cmd_showers.cpp
+int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

@@ -4,6 +4,7 @@
 //   qzc utm LAT LON                 qzc latlon NORTHING EASTING ZONE
 //   qzc site X Y                    qzc site --utm NORTHING EASTING
 //   qzc showers FILE|-
+//   qzc exposure --zenith-max DEG [--uptime FILE] [--nside N] [--frame icrs|of-date] ...
 #include <cstdio>
 #include <string_view>
 
@@ -25,6 +26,8 @@ constexpr const char* kHelp =
     "  site      site-plane x, y to UTM and latitude, longitude (--utm: back)\n"
     "  showers   zenith, azimuth, equatorial and galactic directions and uncertainties of\n"
     "            a CSV of reconstructed showers\n"
+    "  exposure  the array's exposure on the sky (Sommers, or of an uptime file), as a\n"
+    "            declination table or on a HEALPix map\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees,\n"
@@ -36,8 +39,9 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"time", qzc::TimeCommand}, {"utm", qzc::UtmCommand},         {"latlon", qzc::LatLonCommand},
-    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand},
+    {"time", qzc::TimeCommand},       {"utm", qzc::UtmCommand},
+    {"latlon", qzc::LatLonCommand},   {"site", qzc::SiteCommand},
+    {"showers", qzc::ShowersCommand}, {"exposure", qzc::ExposureCommand},
 };
 
 }  // namespace

@@ -1,0 +1,112 @@
+"""HEALPix maps of the exposure and of event counts, on healpy's pixel centres."""
+
+import numpy as np
+
+from . import _core
+
+# Sommers' a0, the latitude of exposure()'s default (kQZCExposure::SiteLatitudeDeg).
+SITE_LATITUDE_DEG = -35.25
+
+
+def _healpy():
+    """healpy, or an ImportError that says where to get it."""
+    try:
+        import healpy
+    except ImportError as error:
+        raise ImportError(
+            "qzcoordinates: HEALPix maps need healpy (Debian: apt-get install python3-healpy); "
+            "exposure(), exposure_at(), scramble() and rayleigh() work without it") from error
+    return healpy
+
+
+def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=None,
+                 area_km2=None, nest=False, *, latitude_deg=None, longitude_deg=None,
+                 lst_bins=86400, epoch_days=365.25, threads=None):
+    """Exposure of the array on a whole HEALPix map.
+
+    The pixel centres come from healpy (pix2ang, lonlat=True), the sums from C++
+    (exposure_at, or exposure() for uniform coverage).
+
+    Parameters
+    ----------
+    nside : int
+        HEALPix resolution (12 nside^2 pixels).
+    zenith_max_deg : float
+        Zenith cut, degrees, [0, 90].
+    uptime : array_like, shape (n, 2), optional
+        Rows [start_gps, end_gps) of GPS seconds. None: uptime uniform in sidereal time, the
+        map of Sommers' omega(dec) (exposure()); frame then only names the declinations.
+    frame : {"icrs", "of-date"}
+        The map's equatorial frame: ICRS, or the mean equator and equinox of the date where
+        showers() puts the showers.
+    efficiency : array_like, shape (n,), optional
+        Efficiency of each uptime row (default 1).
+    area_km2 : float, optional
+        None: relative exposure (the mean of efficiency * cos(theta) over the uptime);
+        > 0: absolute, km^2 yr per steradian (needs uptime).
+    nest : bool
+        NESTED ordering (nside a power of 2) in place of RING.
+    latitude_deg, longitude_deg : float, optional
+        The observer, degrees. With uptime: default the site plane's origin as quarn2radec
+        takes it; without: latitude_deg is Sommers' a0 (default -35.25).
+    lst_bins, epoch_days, threads
+        As in exposure_at.
+
+    Returns
+    -------
+    ndarray, shape (12 nside^2,)
+        The exposure of each pixel, at its centre (RING order unless nest).
+
+    Raises
+    ------
+    ImportError
+        Without healpy (Debian: python3-healpy).
+    ValueError
+        For a bad frame, uptime, efficiency, area or option (the message names it).
+    """
+    healpy = _healpy()
+    if frame not in ("icrs", "of-date"):
+        raise ValueError(f'exposure_map: frame must be "icrs" or "of-date", not {frame!r}')
+    ra, dec = healpy.pix2ang(nside, np.arange(healpy.nside2npix(nside)), nest=nest, lonlat=True)
+    if uptime is None:
+        if area_km2 is not None or efficiency is not None:
+            raise ValueError("exposure_map: area_km2 and efficiency need an uptime")
+        lat = SITE_LATITUDE_DEG if latitude_deg is None else latitude_deg
+        return _core.exposure(dec, zenith_max_deg, lat)
+    return _core.exposure_at(ra, dec, zenith_max_deg, uptime, frame=frame, efficiency=efficiency,
+                             area_km2=area_km2, latitude_deg=latitude_deg,
+                             longitude_deg=longitude_deg, lst_bins=lst_bins,
+                             epoch_days=epoch_days, threads=threads)
+
+
+def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
+    """HEALPix map of event counts: the number of events (or their weights) in each pixel.
+
+    Parameters
+    ----------
+    nside : int
+        HEALPix resolution.
+    ra_deg, dec_deg : array_like
+        Event directions in DEGREES (equatorial, of the frame the map is to be in); NaN or
+        infinite directions are left out.
+    weights : array_like, optional
+        A weight per event (default 1).
+    nest : bool
+        NESTED ordering in place of RING.
+
+    Returns
+    -------
+    ndarray, shape (12 nside^2,)
+        float64 sums (whole numbers without weights).
+    """
+    healpy = _healpy()
+    ra = np.asarray(ra_deg, dtype=float).ravel()
+    dec = np.asarray(dec_deg, dtype=float).ravel()
+    if ra.shape != dec.shape:
+        raise ValueError(f"counts_map: ra_deg and dec_deg hold {ra.size} and {dec.size} values")
+    w = None if weights is None else np.broadcast_to(np.asarray(weights, dtype=float).ravel(),
+                                                     ra.shape)
+    ok = np.isfinite(ra) & np.isfinite(dec) & (np.abs(dec) <= 90)
+    pixels = healpy.ang2pix(nside, ra[ok], dec[ok], nest=nest, lonlat=True)
+    return np.bincount(pixels, weights=None if w is None else w[ok],
+                       minlength=healpy.nside2npix(nside)).astype(float)
