@@ -1,11 +1,12 @@
 // Fuzz target: the argument parsing of every qzc subcommand, in-process (qzc::Main).
 //
-// Input: byte 0 picks the command (time, utm, latlon, site, showers; any other value takes the
-// command from the bytes too), the rest is split at NUL bytes into at most 64 arguments. Each '/'
-// becomes '_', so that a path names only the files of a scratch directory, where the commands
+// Input: byte 0 picks the command (time, utm, latlon, site, showers, leap; any other value takes
+// the command from the bytes too), the rest is split at NUL bytes into at most 64 arguments. Each
+// '/' becomes '_', so that a path names only the files of a scratch directory, where the commands
 // run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc showers' own output
-// (own.csv). Standard input is another small CSV, rewound each time; standard output is
-// discarded. Properties, besides no crash, no sanitizer report and no hang (-timeout):
+// (own.csv), a leap-second list with an invented leap second in 2027 (future.list). Standard input
+// is another small CSV, rewound each time; standard output is discarded. Properties, besides no
+// crash, no sanitizer report and no hang (-timeout):
 //   - the exit status is 0, 1 or 2;
 //   - status 1 and 2 come with a message on standard error; whatever is written there (a
 //     warning with status 0 too) is whole lines, each "qzc ...".
@@ -21,13 +22,14 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "LeapLists.h"
 #include "commands.h"
 
 namespace {
 
 using qzcfuzz::Check;
 
-constexpr const char* kCommands[] = {"time", "utm", "latlon", "site", "showers"};
+constexpr const char* kCommands[] = {"time", "utm", "latlon", "site", "showers", "leap"};
 constexpr std::size_t kMaxArgs = 64;
 
 const char kGood[] =
@@ -57,7 +59,7 @@ void Write(const std::string& path, const char* text) {
 
 void RemoveSandbox() {
   const Sandbox& box = TheSandbox();
-  for (const char* name : {"showers.csv", "bad.csv", "own.csv", "stdin.csv"})
+  for (const char* name : {"showers.csv", "bad.csv", "own.csv", "stdin.csv", "future.list"})
     std::remove((box.dir + "/" + name).c_str());
   rmdir(box.dir.c_str());
 }
@@ -73,6 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Write(box.dir + "/bad.csv", kBad);
   Write(box.dir + "/own.csv", kOwn);
   Write(box.dir + "/stdin.csv", kGood);
+  Write(box.dir + "/future.list", qzctest::kFutureList.c_str());
   std::atexit(RemoveSandbox);
   box.home = open(".", O_RDONLY | O_DIRECTORY);
   box.here = open(box.dir.c_str(), O_RDONLY | O_DIRECTORY);

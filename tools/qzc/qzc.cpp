@@ -4,6 +4,8 @@
 //   qzc utm LAT LON                 qzc latlon NORTHING EASTING ZONE
 //   qzc site X Y                    qzc site --utm NORTHING EASTING
 //   qzc showers FILE|-
+//   qzc leap [--info]
+// Every command also takes --leap-seconds FILE, after its name or before it.
 #include <cstdio>
 #include <string_view>
 
@@ -14,7 +16,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: qzc COMMAND [ARGUMENTS]\n"
+    "usage: qzc [--leap-seconds FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "Coordinate and time conversions of libQZCoordinates for a cosmic-ray air-shower array.\n"
     "\n"
@@ -25,6 +27,12 @@ constexpr const char* kHelp =
     "  site      site-plane x, y to UTM and latitude, longitude (--utm: back)\n"
     "  showers   zenith, azimuth, equatorial and galactic directions and uncertainties of\n"
     "            a CSV of reconstructed showers\n"
+    "  leap      the leap-second table in use, where it came from and its expiry\n"
+    "\n"
+    "--leap-seconds FILE (before or after the command) gives the leap-second table as an\n"
+    "IERS/NIST leap-seconds.list; without it QZC_LEAP_SECONDS may name one, and otherwise the\n"
+    "freshest of the compiled-in table and the system's tzdata list is used. An instant past\n"
+    "the expiry of the table in use gets one warning on standard error ('qzc leap --help').\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees,\n"
@@ -37,12 +45,22 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"time", qzc::TimeCommand}, {"utm", qzc::UtmCommand},         {"latlon", qzc::LatLonCommand},
-    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand},
+    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand}, {"leap", qzc::LeapCommand},
 };
 
 }  // namespace
 
 int qzc::Main(int argc, char** argv) {
+  // Options before the command: --leap-seconds FILE.
+  int at = 1;
+  std::string_view leapSeconds;
+  for (bool missing = false; at < argc; ++at) {
+    if (!qzc::OptionValue(argc, argv, &at, "leap-seconds", &leapSeconds, &missing)) break;
+    if (missing || leapSeconds.empty()) return qzc::Usage("", "--leap-seconds needs a FILE");
+  }
+  qzc::BeginRun(leapSeconds);
+  argc -= at - 1;
+  argv += at - 1;
   if (argc < 2) return qzc::Usage("", "expected a command");
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h" || first == "help") {
