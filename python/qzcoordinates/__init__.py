@@ -17,8 +17,9 @@ Types
     equinox, ellipsoidIndex) take bool or integer values only: a float array raises TypeError
     (convert it with astype() once its values are known to be whole), and a value outside the
     library's type (int32; uint32 for gps where the library takes an unsigned second) raises
-    OverflowError. Zone texts take str or bytes. Outputs are float64, int32 where the library
-    gives an int, int64 for UNIXsecond.
+    OverflowError (int64 for GPS2ISO). Zone and date texts take str or bytes. Outputs are
+    float64, int32 where the library gives an int, int64 for UNIXsecond, ISO2GPS and
+    StringDate2GPS, str for the texts.
 
 Units and conventions (as in the C++ headers)
     Angles in degrees, except right ascension in HOURS in ct2lst, radec2azel/azel2radec and the
