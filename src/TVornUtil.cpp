@@ -146,7 +146,8 @@ namespace {
 int ReadField(const std::string& text, std::size_t at, std::size_t width) {
   const char* p = text.data() + at;
   const char* const end = p + std::min(width, text.size() - at);
-  while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  // A digit is never white space (POSIX keeps the classes apart): the usual field skips the call.
+  while (p < end && (*p < '0' || *p > '9') && std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   int value = 0;
