@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -668,6 +669,144 @@ void LeapERFA(benchmark::State& state, LeapInputSet inputs) {
 }
 BENCHMARK_CAPTURE(LeapERFA, all, LeapInputs)->Name("leap_seconds/ERFA eraDat");
 BENCHMARK_CAPTURE(LeapERFA, now, RecentLeapInputs)->Name("leap_seconds_now/ERFA eraDat");
+
+// --- Date texts ----------------------------------------------------------------------------------
+// kVornUtil::UTCDate (asctime's text of a GPS second's UTC) and StringDate2GPS (the GPS second
+// of a "YYYY-MM-DD hh:mm:ss" text) beside the C library doing the same job with ERFA's leap
+// seconds, on the GPS seconds of leap_seconds (1980 to 2030) and their texts. The second peer
+// of each is the C library alone, leap seconds left out: a bound no peer that counts them can
+// beat.
+
+constexpr std::time_t kGPSEpochUnix = 315964800;
+
+// asctime's layout, without the line end.
+std::string AsctimeOf(const std::tm& tm) {
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &tm));
+}
+
+// The peer: one gmtime_r of the GPS scale gives eraDat its date; UTC runs behind by GPS - UTC,
+// so its fields are those, fewer seconds, except in the first GPS - UTC seconds of a day, which
+// are in the day before (a second breakdown, and eraDat of that day).
+std::string UTCDatePeer(int gps) {
+  const std::time_t gpsScale = kGPSEpochUnix + gps;
+  std::tm tm{};
+  gmtime_r(&gpsScale, &tm);
+  double dat = 0;
+  eraDat(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, &dat);
+  int leap = static_cast<int>(dat) - kTAIMinusGPS;
+  const int secondOfDay = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+  if (secondOfDay >= leap) {
+    const int utc = secondOfDay - leap;
+    tm.tm_hour = utc / 3600;
+    tm.tm_min = utc / 60 % 60;
+    tm.tm_sec = utc % 60;
+  } else {
+    const std::time_t dayBefore = gpsScale - 86400;
+    gmtime_r(&dayBefore, &tm);
+    eraDat(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, &dat);
+    leap = static_cast<int>(dat) - kTAIMinusGPS;
+    const std::time_t utc = gpsScale - leap;
+    gmtime_r(&utc, &tm);
+  }
+  return AsctimeOf(tm);
+}
+
+// The texts of the GPS seconds of leap_seconds, checked against the library once.
+const std::vector<std::string>& DateTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> out;
+    for (const LeapInput& in : LeapInputs()) {
+      const std::time_t utc = static_cast<std::time_t>(kVornUtil::UNIXsecond(in.gps));
+      std::tm tm{};
+      gmtime_r(&utc, &tm);
+      char text[32];
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+      out.emplace_back(text);
+      if (UTCDatePeer(in.gps) != kVornUtil::UTCDate(in.gps)) {
+        std::fprintf(stderr, "UTCDate peer differs at %d\n", in.gps);
+        std::abort();
+      }
+    }
+    return out;
+  }();
+  return texts;
+}
+
+void UTCDateQZC(benchmark::State& state) {
+  const auto& in = LeapInputs();
+  DateTexts();  // the peer's check
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(kVornUtil::UTCDate(in[i++ & kMask].gps));
+}
+BENCHMARK(UTCDateQZC)->Name("UTCDate/qzc");
+
+void UTCDatePeers(benchmark::State& state) {
+  const auto& in = LeapInputs();
+  DateTexts();
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(UTCDatePeer(in[i++ & kMask].gps));
+}
+BENCHMARK(UTCDatePeers)->Name("UTCDate/gmtime_r + eraDat + strftime");
+
+void UTCDateCLibraryAlone(benchmark::State& state) {
+  const auto& in = LeapInputs();
+  std::size_t i = 0;
+  std::tm tm{};
+  for (auto _ : state) {
+    const std::time_t t = kGPSEpochUnix + in[i++ & kMask].gps;
+    gmtime_r(&t, &tm);
+    benchmark::DoNotOptimize(AsctimeOf(tm));
+  }
+}
+BENCHMARK(UTCDateCLibraryAlone)->Name("UTCDate/gmtime_r + strftime, no leap seconds");
+
+void StringDateQZC(benchmark::State& state) {
+  const auto& in = DateTexts();
+  std::size_t i = 0;
+  std::uint64_t gps = 0;
+  for (auto _ : state) {
+    kVornUtil::StringDate2GPS(in[i++ & kMask], gps);
+    benchmark::DoNotOptimize(gps);
+  }
+}
+BENCHMARK(StringDateQZC)->Name("StringDate2GPS/qzc");
+
+// The peer: strptime, timegm, and eraDat of the date read.
+std::uint64_t StringDatePeer(const std::string& text) {
+  std::tm tm{};
+  strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+  const std::time_t utc = timegm(&tm);
+  double dat = 0;
+  eraDat(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, 0, &dat);
+  return static_cast<std::uint64_t>(utc - kGPSEpochUnix + static_cast<int>(dat) - kTAIMinusGPS);
+}
+
+void StringDatePeers(benchmark::State& state) {
+  const auto& in = DateTexts();
+  for (const std::string& text : in) {
+    std::uint64_t gps = 0;
+    kVornUtil::StringDate2GPS(text, gps);
+    if (StringDatePeer(text) != gps) {
+      std::fprintf(stderr, "StringDate2GPS peer differs at %s\n", text.c_str());
+      std::abort();
+    }
+  }
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(StringDatePeer(in[i++ & kMask]));
+}
+BENCHMARK(StringDatePeers)->Name("StringDate2GPS/strptime + timegm + eraDat");
+
+void StringDateCLibraryAlone(benchmark::State& state) {
+  const auto& in = DateTexts();
+  std::size_t i = 0;
+  std::tm tm{};
+  for (auto _ : state) {
+    strptime(in[i++ & kMask].c_str(), "%Y-%m-%d %H:%M:%S", &tm);
+    benchmark::DoNotOptimize(timegm(&tm));
+  }
+}
+BENCHMARK(StringDateCLibraryAlone)->Name("StringDate2GPS/strptime + timegm, no leap seconds");
 
 // --- The shower chain -------------------------------------------------------------------------------
 // TShowerParams::Ra, Dec, L and B, each a whole chain: direction cosines to zenith and azimuth,

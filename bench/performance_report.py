@@ -31,6 +31,8 @@ JOBS = [
     ("jd_to_calendar", "Julian Date to calendar date"),
     ("leap_seconds", "leap-second count of an instant, 1980 to 2030"),
     ("leap_seconds_now", "leap-second count of an event after the last leap second, 2017 to 2030"),
+    ("UTCDate", "kVornUtil::UTCDate: asctime's text of a GPS second's UTC, 1980 to 2030"),
+    ("StringDate2GPS", "kVornUtil::StringDate2GPS: the GPS second of a YYYY-MM-DD hh:mm:ss text"),
     ("shower_ra", "TShowerParams::Ra, the whole shower-to-sky chain"),
     ("shower_dec", "TShowerParams::Dec"),
     ("shower_l", "TShowerParams::L, the chain on to galactic coordinates"),
@@ -179,6 +181,9 @@ def report(run, compiler, command_note):
         "floor's arguments are alike, not the same, so it can come out a little above the library.")
     out("- `calendar_to_jd`, `jd_to_calendar`, `leap_seconds` and `leap_seconds_now` have no floor: "
         "their formulas need no transcendental call (the calendar's floors are exact integer divisions).")
+    out("- The date texts' peers are the C library with ERFA's leap seconds (`gmtime_r`, `eraDat`, "
+        "`strftime`; `strptime`, `timegm`, `eraDat`) and the C library alone, leap seconds left out, "
+        "which no peer that counts them can beat. They have no floor either.")
     return "\n".join(lines) + "\n"
 
 

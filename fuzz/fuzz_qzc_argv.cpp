@@ -1,10 +1,11 @@
 // Fuzz target: the argument parsing of every qzc subcommand, in-process (qzc::Main).
 //
-// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure; any other value
-// takes the command from the bytes too), the rest is split at NUL bytes into at most 64 arguments.
-// Each '/' becomes '_', so that a path names only the files of a scratch directory, where the
-// commands run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc showers' own
-// output (own.csv). Standard input is another small CSV, rewound each time; standard output is
+// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure, leap; any other
+// value takes the command from the bytes too), the rest is split at NUL bytes into at most 64
+// arguments. Each '/' becomes '_', so that a path names only the files of a scratch directory,
+// where the commands run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc
+// showers' own output (own.csv), a leap-second list with an invented leap second in 2027
+// (future.list). Standard input is another small CSV, rewound each time; standard output is
 // discarded. qzc exposure --nside N writes 12 N^2 rows, which takes longer than the timeout for
 // a large N without being a hang: a value of --nside longer than two characters becomes 99.
 // Properties, besides no crash, no sanitizer report and no hang (-timeout):
@@ -23,13 +24,15 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "LeapLists.h"
 #include "commands.h"
 
 namespace {
 
 using qzcfuzz::Check;
 
-constexpr const char* kCommands[] = {"time", "utm", "latlon", "site", "showers", "exposure"};
+constexpr const char* kCommands[] = {"time",    "utm",      "latlon", "site",
+                                     "showers", "exposure", "leap"};
 constexpr std::size_t kMaxArgs = 64;
 
 const char kGood[] =
@@ -59,7 +62,7 @@ void Write(const std::string& path, const char* text) {
 
 void RemoveSandbox() {
   const Sandbox& box = TheSandbox();
-  for (const char* name : {"showers.csv", "bad.csv", "own.csv", "stdin.csv"})
+  for (const char* name : {"showers.csv", "bad.csv", "own.csv", "stdin.csv", "future.list"})
     std::remove((box.dir + "/" + name).c_str());
   rmdir(box.dir.c_str());
 }
@@ -75,6 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Write(box.dir + "/bad.csv", kBad);
   Write(box.dir + "/own.csv", kOwn);
   Write(box.dir + "/stdin.csv", kGood);
+  Write(box.dir + "/future.list", qzctest::kFutureList.c_str());
   std::atexit(RemoveSandbox);
   box.home = open(".", O_RDONLY | O_DIRECTORY);
   box.here = open(box.dir.c_str(), O_RDONLY | O_DIRECTORY);

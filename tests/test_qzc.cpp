@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "LeapLists.h"
 #include "QZCExposure.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
@@ -49,10 +50,21 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// The environment of the runs: this process's, without QZC_LEAP_SECONDS, and `extra`
+// ("NAME=VALUE" each).
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string(*e).rfind("QZC_LEAP_SECONDS=", 0) != 0) env.emplace_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 // Runs `program args...` with `input` on standard input; standard output goes to `outPath`
 // (a fresh file when empty).
 Result RunProgram(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& input = "", std::string outPath = "") {
+                  const std::string& input = "", std::string outPath = "",
+                  const std::vector<std::string>& extraEnv = {}) {
   const std::string inPath = TempPath("stdin"), errPath = TempPath("stderr");
   const bool ownOut = outPath.empty();
   if (ownOut) outPath = TempPath("stdout");
@@ -67,9 +79,13 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<std::string> env = Environment(extraEnv);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
   Result r;
   pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int wstatus = 0;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
     }
@@ -88,6 +104,30 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
 
 Result Qzc(const std::vector<std::string>& args, const std::string& input = "") {
   return RunProgram(QZC_TOOL, args, input);
+}
+
+// qzc with QZC_LEAP_SECONDS set to `leapSeconds`.
+Result QzcWithVariable(const std::string& leapSeconds, const std::vector<std::string>& args,
+                       const std::string& input = "") {
+  return RunProgram(QZC_TOOL, args, input, "", {"QZC_LEAP_SECONDS=" + leapSeconds});
+}
+
+// The expiry warning's lines taken out of a standard error: how many there were, and the first.
+struct Warned {
+  std::string rest, first;
+  int count = 0;
+};
+Warned TakeLeapWarnings(const std::string& err) {
+  Warned w;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(": warning: GPS second ") != std::string::npos) {
+      if (w.count++ == 0) w.first = line;
+    } else {
+      w.rest += line + "\n";
+    }
+  }
+  return w;
 }
 
 // --- Reading the output ----------------------------------------------------------------------
@@ -253,7 +293,14 @@ TEST(QzcTime, RowsAreTheLibrarysValues) {
   for (const Case& c : cases) args.push_back(std::to_string(c.gps));
   const Result r = Qzc(args);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  // 2048 is past the expiry of every leap-second table: one warning, naming that instant.
+  const Warned warned = TakeLeapWarnings(r.err);
+  EXPECT_EQ(warned.rest, "");
+  EXPECT_EQ(warned.count, 1);
+  EXPECT_EQ(
+      warned.first.rfind("qzc time: warning: GPS second 2147483647 (2048-01-24 03:13:49 UTC)", 0),
+      0u)
+      << warned.first;
   const Table t = ReadTable(r.out);
   EXPECT_EQ(t.header, (std::vector<std::string>{"gps", "utc", "unix", "jd", "mjd", "leap"}));
   ASSERT_EQ(t.rows.size(), std::size(cases));
@@ -572,7 +619,12 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "input, line 22)",
       "qzc showers: 16 of 19 rows were bad and not written",
   };
-  EXPECT_EQ(Split(r.err, '\n'), expected);
+  // Line 16's GPS second, in 2116, is past the expiry of every leap-second table.
+  const Warned warned = TakeLeapWarnings(r.err);
+  EXPECT_EQ(warned.count, 1);
+  EXPECT_EQ(warned.first.rfind("qzc showers: warning: GPS second 4294967295 ", 0), 0u)
+      << warned.first;
+  EXPECT_EQ(Split(warned.rest, '\n'), expected);
   const auto out = Split(r.out, '\n');
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[1].rfind("1000000000,0.1,0.2,5,", 0), 0u);
@@ -897,6 +949,217 @@ TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
       RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.err.find("cannot write the output"), std::string::npos) << full.err;
+}
+
+// --- The leap-second table: qzc leap, --leap-seconds, QZC_LEAP_SECONDS, the expiry warning ------
+
+// A list written for one test: the name holds the test's name (the tests run in parallel).
+std::string LeapListFile(const std::string& name, const std::string& text) {
+  const std::string path = TempPath(
+      std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
+  WriteFile(path, text);
+  return path;
+}
+
+TEST(QzcLeap, TheTableIsTheIERSOne) {
+  const Result r = Qzc({"leap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const Table t = ReadTable(r.out);
+  EXPECT_EQ(t.header, (std::vector<std::string>{"utc", "gps", "gps_utc", "tai_utc"}));
+  // The dates of Bulletin C from 1981 on (leap-seconds.list); later rows only from a newer list.
+  const char* const dates[] = {"1981-07-01", "1982-07-01", "1983-07-01", "1985-07-01", "1988-01-01",
+                               "1990-01-01", "1991-01-01", "1992-07-01", "1993-07-01", "1994-07-01",
+                               "1996-01-01", "1997-07-01", "1999-01-01", "2006-01-01", "2009-01-01",
+                               "2012-07-01", "2015-07-01", "2017-01-01"};
+  ASSERT_GE(t.rows.size(), std::size(dates));
+  for (std::size_t k = 0; k < std::size(dates); ++k) {
+    const int n = static_cast<int>(k) + 1;
+    EXPECT_EQ(t.lines[k], std::string(dates[k]) + " 00:00:00," +
+                              std::to_string(kVornUtil::LeapVal[k] + n) + "," + std::to_string(n) +
+                              "," + std::to_string(n + 19));
+  }
+  EXPECT_EQ(Qzc({"leap", "--help"}).out.rfind("usage: qzc leap", 0), 0u);
+  EXPECT_EQ(Qzc({"leap", "now"}).status, 2);
+}
+
+TEST(QzcLeap, AnInventedLeapSecondMovesEveryConversionAfterItAndNotBefore) {
+  using qzctest::kFutureLeapSecond;  // 2027-06-30 23:59:60, GPS second 1498435218
+  const std::string list = LeapListFile("future.list", qzctest::kFutureList);
+  // Before the step (and its leap second), after it by a second and by a day.
+  const std::vector<std::string> seconds = {"1498435000", "1498435217", "1498435218", "1498435219",
+                                            "1498521619"};
+  std::vector<std::string> args = {"time"};
+  args.insert(args.end(), seconds.begin(), seconds.end());
+  const Result plain = Qzc(args);
+  std::vector<std::string> named = {"--leap-seconds", list};
+  named.insert(named.end(), args.begin(), args.end());
+  const Result before = Qzc(named);  // the option before the command
+  args.push_back("--leap-seconds=" + list);
+  const Result after = Qzc(args);  // ... and after it
+  const Result variable = QzcWithVariable(list, {args.begin(), args.end() - 1});
+  ASSERT_EQ(before.status, 0) << before.err;
+  EXPECT_EQ(before.err, "") << "the list expires in 2028: no warning";
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_EQ(after.err, "");
+  EXPECT_EQ(variable.out, before.out);
+  EXPECT_EQ(variable.err, "");
+  const Table old = ReadTable(plain.out), now = ReadTable(before.out);
+  ASSERT_EQ(now.rows.size(), seconds.size());
+  EXPECT_EQ(now.rows[0], old.rows[0]);
+  EXPECT_EQ(now.rows[1], old.rows[1]);
+  EXPECT_EQ(now.rows[1][1], "2027-06-30 23:59:59");
+  EXPECT_EQ(old.rows[2][1], "2027-07-01 00:00:00");
+  EXPECT_EQ(now.rows[2][1], "2027-06-30 23:59:60");
+  EXPECT_EQ(now.rows[2][5], "18");
+  // After the step: UTC, the Unix second and the Julian dates one second earlier, one more leap.
+  for (std::size_t k = 3; k < seconds.size(); ++k) {
+    const std::int64_t gps = std::stoll(seconds[k]);
+    EXPECT_EQ(now.rows[k][2], std::to_string(gps + 315964800 - 19)) << seconds[k];
+    EXPECT_EQ(std::stoll(now.rows[k][2]), std::stoll(old.rows[k][2]) - 1) << seconds[k];
+    EXPECT_NEAR(Number(now.rows[k][3]), Number(old.rows[k][3]) - 1.0 / 86400, 1e-9) << seconds[k];
+    EXPECT_EQ(now.rows[k][5], "19");
+  }
+  EXPECT_EQ(now.rows[3][1], "2027-07-01 00:00:00");
+  EXPECT_EQ(now.rows[4][1], "2027-07-02 00:00:00");
+
+  // The way back: second 60 exists with the list, and not without.
+  const Result leapSecond =
+      Qzc({"time", "--leap-seconds", list, "--utc", "2027-06-30 23:59:60", "2027-07-01 00:00:00"});
+  ASSERT_EQ(leapSecond.status, 0) << leapSecond.err;
+  EXPECT_EQ(ReadTable(leapSecond.out).rows[0][0], std::to_string(kFutureLeapSecond));
+  EXPECT_EQ(ReadTable(leapSecond.out).rows[1][0], std::to_string(kFutureLeapSecond + 1));
+  EXPECT_EQ(Qzc({"time", "--utc", "2027-06-30 23:59:60"}).status, 2);
+
+  // The sky of a shower: the same before the step, and after it that of one second earlier.
+  const std::string showers = "gps,u,v\n1498435000,0.5,0\n1498521619,0.5,0\n1498521618,0.5,0\n";
+  const Table skyOld = ReadTable(Qzc({"showers", "-"}, showers).out);
+  const Result skyRun = Qzc({"showers", "--leap-seconds", list, "-"}, showers);
+  EXPECT_EQ(skyRun.err, "");
+  const Table skyNew = ReadTable(skyRun.out);
+  ASSERT_EQ(skyNew.rows.size(), 3u);
+  EXPECT_EQ(skyNew.lines[0], skyOld.lines[0]);
+  EXPECT_NE(skyNew.rows[1][5], skyOld.rows[1][5]) << "right ascension";
+  const auto sky = [](const std::vector<std::string>& row) {
+    return std::vector<std::string>(row.begin() + 3, row.end());
+  };
+  EXPECT_EQ(sky(skyNew.rows[1]), sky(skyOld.rows[2])) << "one second earlier";
+
+  // qzc leap shows the list's step and the list as the table in use.
+  const Result table = Qzc({"leap", "--leap-seconds", list});
+  EXPECT_EQ(ReadTable(table.out).lines.back(), "2027-07-01 00:00:00,1498435219,19,38");
+  const Table info = ReadTable(Qzc({"--leap-seconds", list, "leap", "--info"}).out);
+  EXPECT_EQ(info.header, (std::vector<std::string>{"list", "origin", "in_use", "expiry_utc",
+                                                   "expiry_gps", "updated_utc", "sha1", "note"}));
+  ASSERT_EQ(info.rows.size(), 2u);
+  EXPECT_EQ(info.lines[0],
+            "compiled-in,compiled,no,2026-06-28 00:00:00,1466640018,2025-07-07 00:00:00,,a list "
+            "was named by --leap-seconds");
+  // 2028-06-28 00:00:00 UTC: 1529798400 s after the GPS epoch (Python's datetime), 19 leap seconds.
+  EXPECT_EQ(info.lines[1], list +
+                               ",--leap-seconds,yes,2028-06-28 00:00:00,1529798419,2025-07-07 "
+                               "00:00:00,absent,");
+}
+
+TEST(QzcLeap, TheFreshestOfTheCompiledInAndTheSystemListWithoutOne) {
+  const Table info = ReadTable(Qzc({"leap", "--info"}).out);
+  ASSERT_EQ(info.rows.size(), 2u);
+  EXPECT_EQ(info.rows[0][0], "compiled-in");
+  EXPECT_EQ(info.rows[1][0], "/usr/share/zoneinfo/leap-seconds.list");
+  EXPECT_EQ(info.rows[1][1], "system");
+  // Exactly one in use: the system list only when it expires later.
+  EXPECT_NE(info.rows[0][2], info.rows[1][2]);
+  if (info.rows[1][2] == "yes") {
+    EXPECT_GT(std::stoll(info.rows[1][4]), 1466640018);
+  }
+}
+
+TEST(QzcLeap, ANamedListThatIsRefusedIsStatus2) {
+  using qzctest::List;
+  const std::string future = qzctest::kFutureList;
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;  // written to a file; "" for no file at all
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", "", "cannot open: No such file or directory"},
+      {"not a list", "gps,u,v\n1000000000,0.5,0\n", ":1: not an entry"},
+      {"step of 2 s", List(std::string(qzctest::kNTP2027July1) + "\t39\n", qzctest::kNTP2028June28),
+       ":36: TAI-UTC steps from 37 to 39 s"},
+      {"not midnight", List("4023388801\t38\n", qzctest::kNTP2028June28), "is not at 00:00:00 UTC"},
+      {"an IERS entry moved", replaced(future, "3550089600\t35", "3534364800\t35"),
+       "differs from entry 26 of the compiled-in table"},
+      {"no expiry", replaced(future, std::string("#@\t") + qzctest::kNTP2028June28 + "\n", ""),
+       "no expiry date"},
+      {"wrong hash", future + "#h\t01234567 89abcdef 01234567 89abcdef 01234567\n", "hash"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.text.empty() ? TempPath("no_such.list")
+                                            : LeapListFile(std::string(c.name) + ".list", c.text);
+    const Result flag = Qzc({"time", "--leap-seconds", path, "1000000000"});
+    EXPECT_EQ(flag.status, 2) << c.name;
+    EXPECT_EQ(flag.out, "") << c.name;
+    EXPECT_EQ(Lines(flag.err), 1) << c.name << ": " << flag.err;
+    EXPECT_EQ(flag.err.rfind("qzc time: --leap-seconds: " + path + ":", 0), 0u) << flag.err;
+    EXPECT_NE(flag.err.find(c.reason), std::string::npos) << c.name << ": " << flag.err;
+    const Result variable = QzcWithVariable(path, {"showers", "-"}, "gps,u,v\n1000000000,0,0\n");
+    EXPECT_EQ(variable.status, 2) << c.name;
+    EXPECT_EQ(variable.out, "") << c.name;
+    EXPECT_EQ(variable.err.rfind("qzc showers: QZC_LEAP_SECONDS: " + path + ":", 0), 0u)
+        << variable.err;
+    EXPECT_EQ(Lines(variable.err), 1) << c.name << ": " << variable.err;
+  }
+  // The option wins over the variable; an empty variable names nothing.
+  const std::string good = LeapListFile("good.list", future);
+  EXPECT_EQ(QzcWithVariable(TempPath("no_such.list"), {"time", "--leap-seconds", good, "0"}).status,
+            0);
+  EXPECT_EQ(QzcWithVariable("", {"time", "0"}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--leap-seconds"},
+                                               {"time", "0", "--leap-seconds"},
+                                               {"time", "--leap-seconds=", "0"},
+                                               {"--leap-seconds="}}) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--leap-seconds needs a FILE"), std::string::npos) << r.err;
+  }
+}
+
+TEST(QzcLeap, PastTheExpiryOneWarningForManyRows) {
+  // From 2030 on, past the compiled-in table's expiry and any tzdata list's of today.
+  std::vector<std::string> args = {"time"};
+  for (int k = 0; k < 200; ++k) args.push_back(std::to_string(1577836800 + k * 1600000));
+  const Result r = Qzc(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Lines(r.out), 201);
+  const Warned warned = TakeLeapWarnings(r.err);
+  EXPECT_EQ(warned.count, 1);
+  EXPECT_EQ(warned.rest, "");
+  for (const char* part : {"qzc time: warning: GPS second 1577836800 (2030-01-04 23:59:42 UTC)",
+                           " is past ", "the expiry of the leap-second table in use (",
+                           "--leap-seconds FILE or QZC_LEAP_SECONDS=FILE"})
+    EXPECT_NE(warned.first.find(part), std::string::npos) << part << " in: " << warned.first;
+
+  // qzc showers over blocks of rows: one warning, at the first block past the expiry.
+  std::string csv = "gps,u,v\n";
+  for (int k = 0; k < 5000; ++k) csv += std::to_string(1400000000 + k * 100000) + ",0.1,0.2\n";
+  const Result showers = Qzc({"showers", "-"}, csv);
+  EXPECT_EQ(showers.status, 0);
+  EXPECT_EQ(Lines(showers.out), 5001);
+  const Warned once = TakeLeapWarnings(showers.err);
+  EXPECT_EQ(once.count, 1);
+  EXPECT_EQ(once.rest, "");
+
+  // Before the expiry, none; with a list that expires later, none either.
+  EXPECT_EQ(Qzc({"time", "1466640018"}).err, "");
+  const std::string list = LeapListFile("future.list", qzctest::kFutureList);
+  EXPECT_EQ(Qzc({"time", "--leap-seconds", list, "1529798419"}).err, "");
+  const Result late = Qzc({"time", "--leap-seconds", list, "1529798420"});
+  EXPECT_EQ(TakeLeapWarnings(late.err).count, 1);
+  EXPECT_NE(late.err.find("(" + list + ")"), std::string::npos) << late.err;
 }
 
 TEST(ExampleShowers, AreTheGeneratorsOutput) {

@@ -88,6 +88,10 @@ template <>
 constexpr const char* TypeName<std::uint32_t>() {
   return "uint32";
 }
+template <>
+constexpr const char* TypeName<std::int64_t>() {
+  return "int64";
+}
 
 // The arguments of one call. Add every argument, then Finish(), then take the columns and make
 // the outputs.

@@ -20,6 +20,7 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineSiteFrame(m);
     qzpy::DefineShowers(m);
     qzpy::DefineTexts(m);
+    qzpy::DefineLeapSeconds(m);
     qzpy::DefineExposure(m);
   }
   qzpy::DefineClasses(m);

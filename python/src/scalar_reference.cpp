@@ -6,10 +6,12 @@
 #include <pybind11/stl.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "LatLong_UTMConversion.h"
+#include "LeapSeconds.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
 
@@ -50,6 +52,25 @@ PYBIND11_MODULE(_scalar, s) {
     return py::make_tuple(n, e, dn, de);
   });
   s.def("Leap", [](int gps) { return kVornUtil::Leap(gps); });
+  s.def("UTCDate", [](int gps) { return kVornUtil::UTCDate(gps); });
+  s.def("GPS2ISO", [](std::int64_t gps) { return kVornUtil::GPS2ISO(gps); });
+  // The text readers: the GPS second, or the text of the refusal (the exception's message, the
+  // reason of ISO2GPS).
+  s.def("StringDate2GPS", [](const std::string& text) -> py::object {
+    std::uint64_t gps = 0;
+    try {
+      kVornUtil::StringDate2GPS(text, gps);
+    } catch (const std::out_of_range& e) {
+      return py::str(e.what());
+    }
+    return py::int_(gps);
+  });
+  s.def("ISO2GPS", [](const std::string& text) -> py::object {
+    std::int64_t gps = 0;
+    std::string reason;
+    if (!kVornUtil::ISO2GPS(text, &gps, &reason)) return py::str(reason);
+    return py::int_(gps);
+  });
   s.def("UNIXsecond", [](int gps) { return kVornUtil::UNIXsecond(gps); });
   s.def("gps2jd", [](std::uint32_t gps) {
     double base = 0, days = 0;

@@ -11,6 +11,7 @@
 #include "QZCBatch.h"
 #include "bindings.h"
 #include "broadcast.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -31,6 +32,7 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
     return TColumn<double>{c.data, c.step};
   };
   const auto g = bc.Get<std::uint32_t>(kg);
+  NoteInstants(bc, g);
   TShowerColumns in;
   in.count = static_cast<std::size_t>(bc.size());
   in.gps = {g.data, g.step};

@@ -9,6 +9,7 @@
 #include "QZClibrary.h"
 #include "bindings.h"
 #include "elementwise.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -91,6 +92,7 @@ py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle t
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
   const auto kt = bc.Real(theta, "theta"), kp = bc.Real(phi, "phi");
   bc.Finish();
+  NoteInstants(bc, bc.Get<std::uint32_t>(kg));
   return Elementwise<double, double>(
       bc,
       [](double cx, double cy, std::uint32_t g, double t, double p, double* ra, double* dec) {
@@ -109,6 +111,7 @@ py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle the
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
   bc.Finish();
   RequireGalacticEquinox(bc, ke);
+  NoteInstants(bc, bc.Get<std::uint32_t>(kg));
   return Elementwise<double, double>(
       bc,
       [](double cx, double cy, std::uint32_t g, double t, double p, int e, double* l, double* b) {

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "LeapSeconds.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
 #include "bindings.h"
 #include "elementwise.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -22,6 +25,7 @@ py::object GPSFunction(const char* function, py::handle gps) {
   Broadcast bc(function);
   const auto kg = bc.Integer<std::int32_t>(gps, "gps");
   bc.Finish();
+  NoteInstants(bc, bc.Get<std::int32_t>(kg));
   return Elementwise<Out>(
       bc, [](int g, Out* out) { *out = F(g); }, bc.Get<std::int32_t>(kg));
 }
@@ -37,6 +41,7 @@ py::object gps2jdv(py::handle gps, bool split) {
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
   bc.Finish();
   const auto g = bc.Get<std::uint32_t>(kg);
+  NoteInstants(bc, g);
   if (!split)
     return Elementwise<double>(
         bc, [](std::uint32_t s, double* jd) { gps2jd(s, jd); }, g);
@@ -72,30 +77,126 @@ py::object jd2datev(py::handle jd) {
       bc, [](double j, int* y, int* m, double* d) { jd2date(j, y, m, d); }, bc.Get<double>(kj));
 }
 
-// One integer argument of a scalar function, by the same rules as the vectorised ones.
-template <typename T>
-T ScalarInteger(py::handle value, const char* function, const char* name) {
-  Broadcast bc(function);
-  const auto k = bc.Integer<T>(value, name);
-  bc.Finish();
-  if (!bc.shape().empty())
-    throw py::type_error(std::string(function) + ": " + name +
-                         " must be one integer, not an array");
-  return bc.Get<T>(k)[0];
-}
+// --- Date texts -----------------------------------------------------------------------------------
 
-std::string UTCDatev(py::handle gps) {
-  return kVornUtil::UTCDate(ScalarInteger<std::int32_t>(gps, "UTCDate", "gps"));
-}
-
-std::uint64_t StringDate2GPSv(const std::string& text) {
-  std::uint64_t gps = 0;
-  try {
-    kVornUtil::StringDate2GPS(text, gps);
-  } catch (const std::out_of_range& e) {
-    throw py::value_error(e.what());
+// A text as messages show it: in single quotes, cut to 40 characters, control characters as '?'.
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (std::size_t k = 0; k < text.size() && k < 40; ++k) {
+    const auto c = static_cast<unsigned char>(text[k]);
+    out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
   }
-  return gps;
+  return out + (text.size() > 40 ? "...'" : "'");
+}
+
+// Where element i (C order) of the broadcast shape is, for messages: "" for a scalar call,
+// " at index 3", " at index (1, 2)".
+std::string IndexText(const Broadcast& bc, ssize_t i) {
+  const auto& shape = bc.shape();
+  if (shape.empty()) return std::string();
+  std::vector<ssize_t> index(shape.size());
+  for (std::size_t axis = shape.size(); axis-- > 0;) {
+    index[axis] = i % shape[axis];
+    i /= shape[axis];
+  }
+  if (index.size() == 1) return " at index " + std::to_string(index[0]);
+  std::string text = " at index (";
+  for (std::size_t axis = 0; axis < index.size(); ++axis)
+    text += (axis == 0 ? "" : ", ") + std::to_string(index[axis]);
+  return text + ")";
+}
+
+// A text array of `chars` code points per element, element i from f(i) (at most `chars` bytes
+// of ASCII), the GIL released.
+template <typename F>
+py::array TextArray(const Broadcast& bc, ssize_t chars, F&& f) {
+  py::array text = bc.NewText(chars);
+  auto* out = static_cast<std::uint32_t*>(text.mutable_data());
+  ForEachElement(bc, [&](ssize_t i) {
+    const std::string t = f(i);
+    std::uint32_t* element = out + i * chars;
+    for (ssize_t k = 0; k < chars; ++k)
+      element[k] = k < static_cast<ssize_t>(t.size()) ? static_cast<unsigned char>(t[k]) : 0;
+  });
+  return text;
+}
+
+// GPS seconds of a text column by `read(text, &gps, &reason)`, which returns false with a reason
+// for a text it refuses: the first refused element stops the loop, and `fail(text, index,
+// reason)` makes the message of its ValueError.
+template <typename Read, typename Fail>
+py::object TextsToGPS(const char* function, py::handle text, Read&& read, Fail&& fail) {
+  Broadcast bc(function);
+  const auto kt = bc.Text(text, "text");
+  bc.Finish();
+  auto out = bc.New<std::int64_t>();
+  std::int64_t* gps = out.mutable_data();
+  const ssize_t n = bc.size();
+  ssize_t bad = -1;
+  std::string badText, reason;
+  {
+    TextElements texts(bc.GetText(kt));
+    py::gil_scoped_release release;
+    for (ssize_t i = 0; i < n && bad < 0; ++i) {
+      if (!read(texts[i], &gps[i], &reason)) {
+        bad = i;
+        badText = texts[i];
+      }
+    }
+  }
+  if (bad >= 0) throw py::value_error(fail(badText, IndexText(bc, bad), reason));
+  NoteInstants(bc, Column<std::int64_t>{gps, 1});
+  return bc.Result(out);
+}
+
+py::object UTCDatev(py::handle gps) {
+  Broadcast bc("UTCDate");
+  const auto kg = bc.Integer<std::int32_t>(gps, "gps");
+  bc.Finish();
+  const auto g = bc.Get<std::int32_t>(kg);
+  NoteInstants(bc, g);
+  // asctime's 24 characters for every int GPS second.
+  return bc.Result(TextArray(bc, 24, [&](ssize_t i) { return kVornUtil::UTCDate(g[i]); }));
+}
+
+py::object StringDate2GPSv(py::handle text) {
+  return TextsToGPS(
+      "StringDate2GPS", text,
+      [](const std::string& t, std::int64_t* gps, std::string* reason) {
+    try {
+      std::uint64_t g = 0;
+      kVornUtil::StringDate2GPS(t, g);
+      *gps = static_cast<std::int64_t>(g);  // below 2^57
+      return true;
+    } catch (const std::out_of_range& e) {
+      *reason = e.what();
+      return false;
+    }
+      },
+      [](const std::string& t, const std::string& where, const std::string& reason) {
+    // One text (no index): the library's message as it is; among many, which one.
+    return where.empty() ? reason : "StringDate2GPS: text " + Quoted(t) + where + ": " + reason;
+  });
+}
+
+py::object GPS2ISOv(py::handle gps) {
+  Broadcast bc("GPS2ISO");
+  const auto kg = bc.Integer<std::int64_t>(gps, "gps");
+  bc.Finish();
+  const auto g = bc.Get<std::int64_t>(kg);
+  NoteInstants(bc, g);
+  return bc.Result(TextArray(bc, 19, [&](ssize_t i) { return kVornUtil::GPS2ISO(g[i]); }));
+}
+
+py::object ISO2GPSv(py::handle text) {
+  return TextsToGPS(
+      "ISO2GPS", text,
+      [](const std::string& t, std::int64_t* gps, std::string* reason) {
+    return kVornUtil::ISO2GPS(t, gps, reason);
+      },
+      [](const std::string& t, const std::string& where, const std::string& reason) {
+    return "ISO2GPS: UTC date " + Quoted(t) + where + " " + reason;
+  });
 }
 
 }  // namespace
@@ -133,19 +234,43 @@ fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
 }
 
 void DefineTexts(py::module_& m) {
+  m.def("GPS2ISO", &GPS2ISOv, py::arg("gps"),
+        R"(GPS2ISO(gps) -> str array
+
+UTC date and time of GPS seconds gps (int64) as ISO 8601 texts "YYYY-MM-DD hh:mm:ss", through the
+leap-second table in use, as qzc time writes them: an inserted leap second reads 23:59:60 of the
+day it ends (GPS2ISO(1167264017) == "2016-12-31 23:59:60", 1167264018 "2017-01-01 00:00:00").
+Before 1981 no leap seconds count; an instant outside the years 0000 to 9999 gives "". The
+inverse of ISO2GPS.)");
+  m.def("ISO2GPS", &ISO2GPSv, py::arg("text"),
+        R"(ISO2GPS(text) -> int64 array
+
+GPS seconds of UTC texts, exactly "YYYY-MM-DD hh:mm:ss" ('T' may stand for the blank), the inverse
+of GPS2ISO from the GPS epoch on: a real Gregorian date, hour 0-23, minute 0-59, second 0-59, or 60
+in an inserted leap second ("2016-12-31 23:59:60" gives 1167264017). The first text that is not
+such raises ValueError naming it, its index and why: not of that form, not a valid date and
+time ("2011-13-45 99:99:99"), before the GPS epoch, second 60 where no leap second was inserted,
+or in a second a negative leap second removed.)");
   m.def("UTCDate", &UTCDatev, py::arg("gps"),
-        R"(UTCDate(gps) -> str
+        R"(UTCDate(gps) -> str array
 
-UTC date and time of GPS second gps (one int32), leap seconds removed, as asctime's 24
-characters without the line end: UTCDate(1000000000) == "Wed Sep 14 01:46:25 2011".)");
+The library's asctime text of GPS seconds gps (int32), leap seconds removed, element by element
+kVornUtil::UTCDate: 24 characters, UTCDate(1000000000) == "Wed Sep 14 01:46:25 2011". A leap
+second reads as the midnight after it (its Unix second): GPS2ISO is the consistent text, which
+shows it as 23:59:60.)");
   m.def("StringDate2GPS", &StringDate2GPSv, py::arg("text"),
-        R"(StringDate2GPS(text) -> int
+        R"(StringDate2GPS(text) -> int64 array
 
-GPS second of a UTC date text with fixed positions (year 0-3, month 5-6, day 8-9, hour 11-12,
-minute 14-15, second 17-18; separators never read): "2011-09-14 01:46:25" gives 1000000000.
-Raises ValueError with the library's message for a text shorter than 17 characters, a year
-before 1980 (the library also prints "This year is previous to 1980 when GPS starts!!!" to the
-process's standard output) or an instant before the GPS epoch.)");
+GPS seconds of UTC date texts as the library reads them, element by element
+kVornUtil::StringDate2GPS: fixed positions (year 0-3, month 5-6, day 8-9, hour 11-12, minute
+14-15, second 17-18; separators never read), each field read as strtol reads it and not
+validated, so "2011-09-14 01:46:25" gives 1000000000 and "2011-13-45 99:99:99" a second of
+2012, and 23:59:60 is the second after 23:59:59, the midnight. ISO2GPS is the checking,
+consistent reader (leap seconds at 23:59:60, invalid texts refused). The values fit int64
+(the library's are uint64, below 2^57). Raises ValueError for a text shorter than 17
+characters, a year before 1980 (the library also prints "This year is previous to 1980 when GPS
+starts!!!" to the process's standard output) or an instant before the GPS epoch: for one text
+with the library's message, for an array naming the first such text and its index.)");
 }
 
 }  // namespace qzpy

@@ -26,6 +26,12 @@ except ImportError:
     pass
 
 
+def pytest_configure(config):
+    # GPS seconds past the expiry of the leap-second table are ordinary inputs of most tests;
+    # test_leap_seconds, which tests the warning, turns it on where it looks for it.
+    config.addinivalue_line("filterwarnings", "ignore::qzcoordinates.LeapExpiryWarning")
+
+
 def same_bits(got, expected):
     """True when two arrays hold the same values bit for bit (NaNs and the sign of zero too)."""
     got = np.ascontiguousarray(got)

@@ -144,8 +144,9 @@ def test_utc_date_texts():
         assert qz.UTCDate(gps) == t.strftime("%a %b %e %H:%M:%S %Y")
     with pytest.raises(TypeError, match="gps must be integers"):
         qz.UTCDate(1.0e9)
-    with pytest.raises(TypeError, match="one integer"):
-        qz.UTCDate([0, 1])
+    texts = qz.UTCDate([[0], [1000000000]])  # arrays too, element by element
+    assert texts.shape == (2, 1) and texts.dtype == np.dtype("<U24")
+    assert texts[1, 0] == "Wed Sep 14 01:46:25 2011"
 
 
 @pytest.mark.parametrize("text, gps", [
@@ -157,7 +158,7 @@ def test_utc_date_texts():
 ])
 def test_date_texts_to_gps(text, gps):
     got = qz.StringDate2GPS(text)
-    assert type(got) is int and got == gps
+    assert type(got) is np.int64 and got == gps
 
 
 @pytest.mark.parametrize("text, message", [

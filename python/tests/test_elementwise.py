@@ -14,6 +14,7 @@ from conftest import assert_same_bits
 N = 400
 INT32 = np.iinfo(np.int32)
 UINT32 = np.iinfo(np.uint32)
+INT64 = np.iinfo(np.int64)
 SPECIAL = [np.nan, np.inf, -np.inf, 0.0, -0.0, 1e300, -1e300, 5e-324, 1e-300]
 
 
@@ -55,6 +56,9 @@ CASES = {
     "xy2ne_uncertain": (qz.xy2ne, S.xy2ne, [reals(-2e4, 2e4), reals(-2e4, 2e4), reals(-5, 5), reals(-5, 5)]),
     "Leap": (qz.Leap, S.Leap, [GPS32]),
     "UNIXsecond": (qz.UNIXsecond, S.UNIXsecond, [GPS32]),
+    "UTCDate": (qz.UTCDate, S.UTCDate, [GPS32]),
+    "GPS2ISO": (qz.GPS2ISO, S.GPS2ISO, [ints(-7 * 10**10, 3 * 10**11, np.int64,
+                                             [INT64.min, INT64.max, 0, -1, 1167264017, 1167264018])]),
     "gps2jd": (qz.gps2jd, S.gps2jd, [GPSU32]),
     "gps2jd_jd": (lambda g: qz.gps2jd(g, split=False), S.gps2jd_jd, [GPSU32]),
     "date2jd": (qz.date2jd, S.date2jd,

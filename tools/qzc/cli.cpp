@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "LeapSeconds.h"
 
 namespace qzc {
 
@@ -123,6 +126,82 @@ bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::stri
   return true;
 }
 
+namespace {
+
+// What one run of the tool keeps between its parts (BeginRun starts it afresh).
+struct RunState {
+  std::string leapOption;    // the last --leap-seconds given
+  std::string explicitPath;  // the list named by it or by QZC_LEAP_SECONDS
+  const char* origin = "";   // which of them named it
+  std::string command;       // the subcommand, for the warning line
+  bool warned = false;       // the expiry warning was given
+};
+
+RunState& Run() {
+  static RunState run;
+  return run;
+}
+
+// A message on one line: control bytes (a line end in a path, say) shown as '?'.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) c = '?';
+  }
+  return out;
+}
+
+std::string ToolName(std::string_view command) {
+  return command.empty() ? "qzc" : "qzc " + std::string(command);
+}
+
+}  // namespace
+
+void BeginRun(std::string_view leapSecondsOption) {
+  Run() = RunState();
+  Run().leapOption = std::string(leapSecondsOption);
+}
+
+int SetUpLeapSeconds(std::string_view command) {
+  RunState& run = Run();
+  run.command = std::string(command);
+  run.explicitPath.clear();
+  run.origin = "";
+  const char* variable = std::getenv(kLeapSecondsVariable);
+  if (!run.leapOption.empty()) {
+    run.explicitPath = run.leapOption;
+    run.origin = "--leap-seconds";
+  } else if (variable != nullptr && *variable != '\0') {
+    run.explicitPath = variable;
+    run.origin = kLeapSecondsVariable;
+  }
+  std::string error;
+  if (!kVornUtil::LoadFreshestLeapSecondsList({kVornUtil::SystemLeapSecondsList}, run.explicitPath,
+                                              &error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(), run.origin,
+                 OneLine(error).c_str());
+    return kExitUsage;
+  }
+  return kArgsRead;
+}
+
+const std::string& LeapSecondsExplicitPath() { return Run().explicitPath; }
+const char* LeapSecondsExplicitOrigin() { return Run().origin; }
+
+bool LeapWarningPending(std::int64_t gps) {
+  return !Run().warned && kVornUtil::PastLeapExpiry(gps);
+}
+
+bool NoteInstant(std::int64_t gps, std::FILE* diagnostics) {
+  if (!LeapWarningPending(gps)) return false;
+  Run().warned = true;
+  if (diagnostics == nullptr) return false;
+  std::fprintf(diagnostics, "%s: warning: %s; %s\n", ToolName(Run().command).c_str(),
+               OneLine(kVornUtil::LeapExpiryWarning(gps)).c_str(), kLeapSecondsHowToUpdate);
+  return true;
+}
+
 int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
                   std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
                   const std::function<int(int* i)>& option) {
@@ -131,6 +210,13 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     if (arg == "--help" || arg == "-h") {
       std::fputs(help.c_str(), stdout);
       return kExitOk;
+    }
+    std::string_view leapSeconds;
+    bool missing = false;
+    if (OptionValue(argc, argv, &i, "leap-seconds", &leapSeconds, &missing)) {
+      if (missing || leapSeconds.empty()) return Usage(command, "--leap-seconds needs a FILE");
+      Run().leapOption = std::string(leapSeconds);
+      continue;
     }
     if (!flag.empty() && arg == flag) {
       *flagSet = true;
@@ -144,7 +230,7 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     if (IsOption(arg)) return Usage(command, "unknown option " + Quoted(arg));
     positional->push_back(arg);
   }
-  return kArgsRead;
+  return SetUpLeapSeconds(command);
 }
 
 int Usage(std::string_view command, const std::string& message) {

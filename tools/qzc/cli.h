@@ -4,6 +4,7 @@
 #define QZC_TOOLS_CLI_H
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,17 +47,54 @@ bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::stri
 
 // ReadArguments(command, argc, argv, help, flag, flagSet, positional, option): the arguments
 // after the subcommand's name (argv[0]), in order. "--help" or "-h" writes `help` to standard
-// output; `flag` (e.g. "--utc"; empty for none) sets *flagSet; `option`, when given, is offered
-// every other option at argv[*i] and returns kArgTaken after taking it (advancing *i past a
-// value it uses), kArgNotMine, or the exit status of wrong usage it has reported; any option
-// left is wrong usage; the rest go to *positional. Returns kArgsRead, or the exit status when
-// the help was written or wrong usage reported.
+// output; "--leap-seconds FILE" is taken for every subcommand (see below); `flag` (e.g. "--utc";
+// empty for none) sets *flagSet; `option`, when given, is offered every other option at argv[*i]
+// and returns kArgTaken after taking it (advancing *i past a value it uses), kArgNotMine, or
+// the exit status of wrong usage it has reported; any option left is wrong usage; the rest go
+// to *positional. Once all are read it puts the run's leap-second table in use
+// (SetUpLeapSeconds). Returns kArgsRead, or the exit status when the help was written or wrong
+// usage reported.
 constexpr int kArgsRead = -1;
 constexpr int kArgTaken = -1;
 constexpr int kArgNotMine = -2;
 int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
                   std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
                   const std::function<int(int* i)>& option = nullptr);
+
+// --- The leap-second table of a run -------------------------------------------------------------
+// Every subcommand takes --leap-seconds FILE, after its name or before it (qzc --leap-seconds
+// FILE time ...): an IERS/NIST leap-seconds.list to use whatever its expiry. Without it the
+// environment variable QZC_LEAP_SECONDS may name one. A named list that is refused is an error
+// (one line, exit status 2). Without either, the freshest valid list among the compiled-in table
+// and the system's (kVornUtil::SystemLeapSecondsList, tzdata) is used; a missing or bad system
+// list is passed over in silence (qzc leap --info tells).
+constexpr const char* kLeapSecondsVariable = "QZC_LEAP_SECONDS";
+constexpr const char* kLeapSecondsHowToUpdate =
+    "to update, give a newer leap-seconds.list (IERS, NIST, or tzdata's "
+    "/usr/share/zoneinfo/leap-seconds.list) with --leap-seconds FILE or QZC_LEAP_SECONDS=FILE";
+
+// BeginRun(leapSecondsOption): a fresh run (qzc::Main calls it first, so that in-process runs
+// start alike): the --leap-seconds given before the command ("" for none), the expiry warning
+// not yet written.
+void BeginRun(std::string_view leapSecondsOption);
+
+// SetUpLeapSeconds(command): puts the run's table in use, as above (ReadArguments calls it).
+// Returns kArgsRead, or kExitUsage after the one line on standard error.
+int SetUpLeapSeconds(std::string_view command);
+
+// Where the run's table came from: the --leap-seconds or QZC_LEAP_SECONDS path ("" for none),
+// and which of them named it ("--leap-seconds", "QZC_LEAP_SECONDS" or "").
+const std::string& LeapSecondsExplicitPath();
+const char* LeapSecondsExplicitOrigin();
+
+// NoteInstant(gps, diagnostics): every subcommand passes each GPS second it converts (or the
+// largest of a block) here. The first that lies past the expiry of the table in use writes one
+// line to `diagnostics` (standard error unless given; nullptr drops it), once per run:
+// "qzc COMMAND: warning: <kVornUtil::LeapExpiryWarning>; <kLeapSecondsHowToUpdate>". Returns
+// true when it wrote that line now. LeapWarningPending(gps): whether NoteInstant(gps) would
+// write it (a command that draws a progress line clears it first).
+bool NoteInstant(std::int64_t gps, std::FILE* diagnostics = stderr);
+bool LeapWarningPending(std::int64_t gps);
 
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
 // line to standard error and returns kExitUsage.

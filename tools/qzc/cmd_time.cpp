@@ -34,6 +34,8 @@ constexpr const char* kHelp =
     "and its row is that of its GPS second.\n"
     "\n"
     "Numbers are printed with the fewest digits that read back to the same double.\n"
+    "Leap seconds come from the table in use ('qzc leap --help'; --leap-seconds FILE gives\n"
+    "one): an instant past its expiry gets one warning line on standard error.\n"
     "Exit status 0, or 2 for wrong usage (then nothing is written).\n";
 
 constexpr int kMaxGPS = INT_MAX;  // kVornUtil takes GPS seconds as int
@@ -112,7 +114,10 @@ int TimeCommand(int argc, char** argv) {
   }
 
   std::string out = "gps,utc,unix,jd,mjd,leap\n";
-  for (const int gps : seconds) AppendRow(&out, gps);
+  for (const int gps : seconds) {
+    NoteInstant(gps);
+    AppendRow(&out, gps);
+  }
   return WriteOut("time", out) ? kExitOk : kExitUsage;
 }
 

@@ -12,6 +12,7 @@ int LatLonCommand(int argc, char** argv);    // cmd_geo.cpp
 int SiteCommand(int argc, char** argv);      // cmd_geo.cpp
 int ShowersCommand(int argc, char** argv);   // cmd_showers.cpp
 int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
+int LeapCommand(int argc, char** argv);      // cmd_leap.cpp
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

@@ -5,6 +5,8 @@
 //   qzc site X Y                    qzc site --utm NORTHING EASTING
 //   qzc showers FILE|-
 //   qzc exposure --zenith-max DEG [--uptime FILE] [--nside N] [--frame icrs|of-date] ...
+//   qzc leap [--info]
+// Every command also takes --leap-seconds FILE, after its name or before it.
 #include <cstdio>
 #include <string_view>
 
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: qzc COMMAND [ARGUMENTS]\n"
+    "usage: qzc [--leap-seconds FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "Coordinate and time conversions of libQZCoordinates for a cosmic-ray air-shower array.\n"
     "\n"
@@ -28,6 +30,12 @@ constexpr const char* kHelp =
     "            a CSV of reconstructed showers\n"
     "  exposure  the array's exposure on the sky (Sommers, or of an uptime file), as a\n"
     "            declination table or on a HEALPix map\n"
+    "  leap      the leap-second table in use, where it came from and its expiry\n"
+    "\n"
+    "--leap-seconds FILE (before or after the command) gives the leap-second table as an\n"
+    "IERS/NIST leap-seconds.list; without it QZC_LEAP_SECONDS may name one, and otherwise the\n"
+    "freshest of the compiled-in table and the system's tzdata list is used. An instant past\n"
+    "the expiry of the table in use gets one warning on standard error ('qzc leap --help').\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees,\n"
@@ -42,11 +50,22 @@ constexpr Command kCommands[] = {
     {"time", qzc::TimeCommand},       {"utm", qzc::UtmCommand},
     {"latlon", qzc::LatLonCommand},   {"site", qzc::SiteCommand},
     {"showers", qzc::ShowersCommand}, {"exposure", qzc::ExposureCommand},
+    {"leap", qzc::LeapCommand},
 };
 
 }  // namespace
 
 int qzc::Main(int argc, char** argv) {
+  // Options before the command: --leap-seconds FILE.
+  int at = 1;
+  std::string_view leapSeconds;
+  for (bool missing = false; at < argc; ++at) {
+    if (!qzc::OptionValue(argc, argv, &at, "leap-seconds", &leapSeconds, &missing)) break;
+    if (missing || leapSeconds.empty()) return qzc::Usage("", "--leap-seconds needs a FILE");
+  }
+  qzc::BeginRun(leapSeconds);
+  argc -= at - 1;
+  argv += at - 1;
   if (argc < 2) return qzc::Usage("", "expected a command");
   const std::string_view first = argv[1];
   if (first == "--help" || first == "-h" || first == "help") {

@@ -45,7 +45,9 @@ constexpr const char* kHelpTail =
     "not written; every good row is. Fields may be quoted (\"a,b\", \"\" for a quote) and then\n"
     "span lines; lines end in \\n, \\r\\n or \\r; empty and blank lines are skipped; a row is\n"
     "numbered by the line it starts on. The input is streamed.\n"
-    "On a terminal a progress line is drawn on standard error during long runs.\n"
+    "On a terminal a progress line is drawn on standard error during long runs. The first\n"
+    "gps past the expiry of the leap-second table in use gets one warning line there\n"
+    "('qzc leap --help'; --leap-seconds FILE gives a newer table).\n"
     "\n"
     "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
     "header without gps, u or v or with a column of the added names, or a failure to read\n"
@@ -282,6 +284,12 @@ class Streamer {
       const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
       sky.*q.output =
           q.uncertainty && !hasCov_ ? nullptr : sky_[static_cast<std::size_t>(k)].data();
+    }
+    // One look at the expiry of the leap-second table per block: its latest instant.
+    const std::uint32_t latest = *std::max_element(gps_.begin(), gps_.begin() + pending_);
+    if (LeapWarningPending(latest)) {
+      ClearProgress();
+      NoteInstant(latest, options_.diagnostics);
     }
     showers2sky(in, sky);
 
