@@ -18,8 +18,8 @@ namespace qzc {
 namespace {
 
 constexpr const char* kHelpHead =
-    "usage: qzc showers [--suffix TEXT] FILE\n"
-    "       qzc showers [--suffix TEXT] -            (read standard input)\n"
+    "usage: qzc showers [-s TEXT | --suffix TEXT] [--] FILE\n"
+    "       qzc showers [-s TEXT | --suffix TEXT] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
     "columns added. The first row is a header naming at least the columns\n"
@@ -322,7 +322,13 @@ class Streamer {
     if (std::fwrite(output_.data(), 1, used_, out_) != used_) WriteFailed();
     used_ = 0;
   }
-  void WriteFailed() { Fail(std::string("cannot write the output: ") + std::strerror(errno)); }
+  // The output's failure is not the input's: its message does not name the input.
+  void WriteFailed() {
+    if (status_ == kExitUsage) return;
+    const std::string reason = std::strerror(errno);
+    Diagnose("cannot write the output: %s", reason.c_str());
+    status_ = kExitUsage;
+  }
 
   // --- Messages ------------------------------------------------------------------------------
   template <typename... Args>
@@ -410,7 +416,9 @@ std::string ShowersHelp() {
     const std::string record = q.record;
     records += (k == 0 ? "" : ", ") + record.substr(0, record.find('('));
   }
-  records += "), printed with the fewest digits that read back to the same double.";
+  records +=
+      "), printed with the fewest digits that read back to the same double, in fixed notation "
+      "where that needs at most 17 digits.";
   return help + Wrapped(records) + "\n" + kHelpTail;
 }
 
