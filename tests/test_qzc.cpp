@@ -544,8 +544,18 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     ExpectSame(added[4], s.L(), "l");
     ExpectSame(added[5], s.B(), "b");
     if (hasCov) {
-      ExpectSame(added[6], s.dTheta("deg"), "dzenith");
-      ExpectSame(added[7], s.dPhi("deg"), "dazimuth");
+      // Empty where undefined (the zenith angle of a horizontal shower, the azimuth of a
+      // vertical one) or not finite; else the record's value.
+      const double w2 = s.fU * s.fU + s.fV * s.fV;
+      const double dz = s.dTheta("deg"), da = s.dPhi("deg");
+      if (w2 == 1 || !std::isfinite(dz))
+        EXPECT_EQ(added[6], "");
+      else
+        ExpectSame(added[6], dz, "dzenith");
+      if (w2 == 0 || !std::isfinite(da))
+        EXPECT_EQ(added[7], "");
+      else
+        ExpectSame(added[7], da, "dazimuth");
     } else {
       EXPECT_EQ(added[6], "");
       EXPECT_EQ(added[7], "");
@@ -570,18 +580,64 @@ TEST(QzcShowers, ExampleRowsAreTheRecordsValues) {
 }
 
 TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
-  // Vertical (dazimuth infinite), horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS
-  // range, and a 3-4-5 direction.
+  // Vertical, horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS range, a 3-4-5
+  // direction, a singular covariance (|correlation| = 1) and none at all.
   const std::string input =
       "gps,u,v,cov_uu,cov_vv,cov_uv\n"
       "0,0,0,1e-4,1e-4,0\n"
       "1000000000,1,0,1e-4,1e-4,0\n"
       "4294967295,-0.6,0.8,1e-4,2e-4,-5e-5\n"
-      "1167264017,0.3,-0.4,0,0,0\n";
+      "1167264017,0.3,-0.4,0,0,0\n"
+      "1167264017,0.3,-0.4,1e-4,4e-4,-2e-4\n"
+      "1000000000,0,0,0,0,0\n";
   const Result r = Qzc({"showers", "-"}, input);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 4u);
-  EXPECT_NE(r.out.find(",inf\n"), std::string::npos);  // the vertical shower's dazimuth
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 6u);
+  // Undefined uncertainties are empty, never inf, NaN or the rounding of 1 / cos(pi / 2): the
+  // vertical shower's dazimuth (the record gives inf, and NaN without covariance), the
+  // horizontal one's dzenith (the record gives 9357110891560550).
+  const Table t = ReadTable(r.out);
+  const std::size_t dz = t.header.size() - 2, da = t.header.size() - 1;
+  EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
+  EXPECT_EQ(t.rows[0][da], "");
+  EXPECT_EQ(t.rows[1][dz], "");
+  EXPECT_EQ(t.rows[1][da], "0.5729577951308232");
+  EXPECT_EQ(t.rows[5][da], "");
+  EXPECT_EQ(r.out.find("inf"), std::string::npos);
+  EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
+TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
+  // A covariance of (u, v) has variances of at least 0 and |cov_uv| at most
+  // sqrt(cov_uu * cov_vv); any other row is bad, not written with NaN uncertainties.
+  const std::string input =
+      "gps,u,v,cov_uu,cov_vv,cov_uv\n"                       // 1
+      "1000000000,0.5,0,-1e-4,1e-4,0\n"                      // 2 a negative variance
+      "1000000000,0.5,0,1e-4,-0,0\n"                         // 3 -0 is 0: good
+      "1000000000,0.5,0,1e-4,-1e-300,0\n"                    // 4
+      "1000000000,0.5,0,1e-4,1e-4,1\n"                       // 5 impossible correlation
+      "1000000000,0.5,0,1e-4,1e-4,-1.0000001e-4\n"           // 6 just past -1
+      "1000000000,0.5,0,1e-4,1e-4,-1e-4\n"                   // 7 exactly -1: good
+      "1000000000,0.5,0.2,2e-4,3e-4,2.449489742783178e-4\n"  // 8 sqrt(6e-8), 16 digits: good
+      "1000000000,0.5,0,0,0,1e-9\n";                         // 9
+  const Result r = Qzc({"showers", "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc showers: <stdin>:2: cov_uu = -0.0001 is negative (a variance)",
+                "qzc showers: <stdin>:4: cov_vv = -1e-300 is negative (a variance)",
+                "qzc showers: <stdin>:5: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1 is above cov_uu * cov_vv = 0.00000001",
+                "qzc showers: <stdin>:6: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1.0000002000000102e-08 is above cov_uu * cov_vv = 0.00000001",
+                "qzc showers: <stdin>:9: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1e-18 is above cov_uu * cov_vv = 0",
+                "qzc showers: 5 of 8 rows were bad and not written"}));
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3u);
+  // An absent cov_* column among present ones reads 0: cov_uv alone is no covariance.
+  const Result alone = Qzc({"showers", "-"}, "gps,u,v,cov_uv\n1000000000,0.5,0,1e-6\n");
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.err.find("not positive semi-definite"), std::string::npos) << alone.err;
 }
 
 TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
