@@ -20,7 +20,7 @@ namespace {
 template <typename Out, Out (*F)(int)>
 py::object GPSFunction(const char* function, py::handle gps) {
   Broadcast bc(function);
-  const auto kg = bc.Integer<std::int32_t>(gps, "gps");
+  const auto kg = bc.Integer<std::int32_t>(gps, "gps", kSeconds);
   bc.Finish();
   return Elementwise<Out>(
       bc, [](int g, Out* out) { *out = F(g); }, bc.Get<std::int32_t>(kg));
@@ -34,7 +34,7 @@ py::object UNIXsecondv(py::handle gps) {
 
 py::object gps2jdv(py::handle gps, bool split) {
   Broadcast bc("gps2jd");
-  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
   bc.Finish();
   const auto g = bc.Get<std::uint32_t>(kg);
   if (!split)
@@ -50,8 +50,8 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
   const auto km = bc.Integer<std::int32_t>(month, "month");
   const bool withHours = !hours.is_none();
   // With hours the day is a whole day (the library's int overload), otherwise a double.
-  const auto kd = withHours ? bc.Integer<std::int32_t>(day, "day") : bc.Real(day, "day");
-  const std::size_t kh = withHours ? bc.Real(hours, "hours") : 0;
+  const auto kd = withHours ? bc.Integer<std::int32_t>(day, "day") : bc.Real(day, "day", kDays);
+  const std::size_t kh = withHours ? bc.Real(hours, "hours", kHours) : 0;
   bc.Finish();
   const auto years = bc.Get<std::int32_t>(ky), months = bc.Get<std::int32_t>(km);
   if (withHours) {
@@ -66,7 +66,7 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
 
 py::object jd2datev(py::handle jd) {
   Broadcast bc("jd2date");
-  const auto kj = bc.Real(jd, "jd");
+  const auto kj = bc.Real(jd, "jd", kDays);
   bc.Finish();
   return Elementwise<std::int32_t, std::int32_t, double>(
       bc, [](double j, int* y, int* m, double* d) { jd2date(j, y, m, d); }, bc.Get<double>(kj));
@@ -74,9 +74,9 @@ py::object jd2datev(py::handle jd) {
 
 // One integer argument of a scalar function, by the same rules as the vectorised ones.
 template <typename T>
-T ScalarInteger(py::handle value, const char* function, const char* name) {
+T ScalarInteger(py::handle value, const char* function, const char* name, const Unit& unit) {
   Broadcast bc(function);
-  const auto k = bc.Integer<T>(value, name);
+  const auto k = bc.Integer<T>(value, name, unit);
   bc.Finish();
   if (!bc.shape().empty())
     throw py::type_error(std::string(function) + ": " + name +
@@ -85,7 +85,7 @@ T ScalarInteger(py::handle value, const char* function, const char* name) {
 }
 
 std::string UTCDatev(py::handle gps) {
-  return kVornUtil::UTCDate(ScalarInteger<std::int32_t>(gps, "UTCDate", "gps"));
+  return kVornUtil::UTCDate(ScalarInteger<std::int32_t>(gps, "UTCDate", "gps", kSeconds));
 }
 
 std::uint64_t StringDate2GPSv(const std::string& text) {
@@ -109,7 +109,8 @@ itself still counts only the earlier ones.)");
   m.def("UNIXsecond", &UNIXsecondv, py::arg("gps"),
         R"(UNIXsecond(gps) -> int64
 
-Unix second (UTC, 86400 s a day) of GPS second gps (int32): gps + 315964800 - Leap(gps). A leap
+Unix second (seconds since 1970-01-01 00:00:00 UTC, 86400 a day) of GPS second gps (int32,
+seconds since 1980-01-06 00:00:00 UTC, leap seconds counted): gps + 315964800 - Leap(gps). A leap
 second and the GPS second after it give the same Unix second.)");
   m.def("gps2jd", &gps2jdv, py::arg("gps"), py::arg("split") = true,
         R"(gps2jd(gps, split=True) -> (jdBase, jdDays), or jd when split=False
@@ -128,8 +129,8 @@ decimal time of day. Julian calendar up to 1582-10-04, Gregorian from 1582-10-15
   m.def("jd2date", &jd2datev, py::arg("jd"),
         R"(jd2date(jd) -> (year, month, day)
 
-Calendar date of a Julian Date: year and month int32, day float64 with the time of day in its
-fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
+Calendar date of a Julian Date (days): year and month int32, day float64 (days) with the time
+of day in its fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
 }
 
 void DefineTexts(py::module_& m) {
@@ -141,8 +142,9 @@ characters without the line end: UTCDate(1000000000) == "Wed Sep 14 01:46:25 201
   m.def("StringDate2GPS", &StringDate2GPSv, py::arg("text"),
         R"(StringDate2GPS(text) -> int
 
-GPS second of a UTC date text with fixed positions (year 0-3, month 5-6, day 8-9, hour 11-12,
-minute 14-15, second 17-18; separators never read): "2011-09-14 01:46:25" gives 1000000000.
+GPS second (seconds since 1980-01-06, leap seconds counted) of a UTC date text with fixed
+positions (year 0-3, month 5-6, day 8-9, hour 11-12, minute 14-15, second 17-18; separators
+never read): "2011-09-14 01:46:25" gives 1000000000.
 Raises ValueError with the library's message for a text shorter than 17 characters, a year
 before 1980 (the library also prints "This year is previous to 1980 when GPS starts!!!" to the
 process's standard output) or an instant before the GPS epoch.)");
