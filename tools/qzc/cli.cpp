@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +15,11 @@ char* AppendDouble(char* out, double value) {
   // numbers reads better in fixed notation wherever that stays within 17 digits. From the
   // exponent text d.ddde[+-]X with m digits: fixed needs max(m, X + 1) digits for X >= 0 and
   // |X| + m ("0.000ddd") for X < 0, and prints the same shortest round-trip value.
-  const char* e = std::find(out, end, 'e');
+  // The exponent, when there is one, has two or three digits: its 'e' is 4 or 5 from the end.
+  const std::ptrdiff_t size = end - out;
+  const char* e = size >= 4 && end[-4] == 'e'   ? end - 4
+                  : size >= 5 && end[-5] == 'e' ? end - 5
+                                                : end;
   if (e == end) return end;
   int mantissa = 0;
   for (const char* p = out; p < e; ++p) mantissa += *p >= '0' && *p <= '9';

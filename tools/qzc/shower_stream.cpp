@@ -108,6 +108,7 @@ Span Trim(Span s) {
 constexpr double kCovTolerance = 1e-14;
 
 std::string CovarianceFault(double uu, double vv, double uv) {
+  if (uu >= 0 && vv >= 0 && uv * uv <= uu * vv * (1 + kCovTolerance)) return "";
   if (uu < 0) return "cov_uu = " + DoubleText(uu) + " is negative (a variance)";
   if (vv < 0) return "cov_vv = " + DoubleText(vv) + " is negative (a variance)";
   if (uv * uv > uu * vv * (1 + kCovTolerance))
