@@ -227,7 +227,13 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"time", "--utc", "1980-01-05 23:59:59"}, "before the GPS epoch"},
       {{"time", "--utc", "2048-01-24 03:13:50"}, "after GPS second 2147483647"},
       {{"time", "--utc", "2015-12-31 23:59:60"}, "no leap second was inserted there"},
-      {{"utm", "91", "0"}, "LAT '91' is not a number from -90 to 90"},
+      {{"utm", "91", "0"}, "LAT '91' is not a number from -80 to 84"},
+      // UTM's latitudes end at -80 and 84 (the polar caps are UPS's): no band 'Z' numbers.
+      {{"utm", "85", "0"}, "LAT '85' is not a number from -80 to 84"},
+      {{"utm", "-80.000001", "0"}, "LAT '-80.000001' is not a number from -80 to 84"},
+      {{"utm", "-x", "1", "2"}, "unknown option '-x'"},
+      {{"utm", "-e", "24", "1", "2"}, "ellipsoid '24' is not a number from 1 to 23"},
+      {{"utm", "1", "2", "-e"}, "--ellipsoid needs a number"},
       {{"utm", "nan", "0"}, "LAT 'nan'"},
       {{"utm", "10", "-181"}, "LON '-181' is not a number from -180 to 360"},
       {{"utm", "10"}, "expected LAT LON"},
@@ -240,8 +246,27 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"latlon", "6099203", "477256", "-5H"}, "ZONE '-5H'"},
       {{"latlon", "north", "477256", "19H"}, "NORTHING 'north' is not a number"},
       {{"latlon", "6099203", "inf", "19H"}, "EASTING 'inf'"},
+      // Numbers outside the grid, and positions that are not on it: beyond a pole, past 180,
+      // or where the series no longer converges (85 degrees, 80 degrees of longitude out).
+      {{"latlon", "1e12", "477256", "19H"},
+       "northing 1000000000000 is outside UTM's 0 to 10000000"},
+      {{"latlon", "-6099203", "477256", "19H"}, "northing -6099203 is outside"},
+      {{"latlon", "1e300", "1e300", "19H"}, "northing 1e+300 is outside"},
+      {{"latlon", "6099203", "99999", "19H"}, "easting 99999 is outside UTM's 100000 to 900000 m"},
+      {{"latlon", "6099203", "900001", "19H"}, "easting 900001 is outside"},
+      {{"latlon", "0", "500000", "19M"},
+       "the position (lat -90.01822722549683, lon -69) is outside"},
+      {{"latlon", "9997966", "500000", "19N"}, "is outside the UTM grid"},
+      {{"latlon", "9700000", "100000", "19N"}, "is outside the UTM grid"},
+      {{"latlon", "0", "900000", "60N"}, "lon 180.59232720524878) is outside the UTM grid"},
+      {{"latlon", "0", "100000", "1N"}, "is outside the UTM grid"},
+      {{"latlon", "9329005", "500000", "31X"}, "is outside the UTM grid"},  // lat 84.008
       {{"site", "1"}, "expected X Y"},
       {{"site", "--utm", "1", "nan"}, "EASTING 'nan' is not a number"},
+      {{"site", "1e300", "1e300"}, "the point's UTM northing 1.0019079721664249e+300 is outside"},
+      {{"site", "1e7", "0"}, "the point's UTM easting"},
+      {{"site", "-u", "1e300", "0"}, "northing 1e+300 is outside"},
+      {{"site", "--utm", "6099203", "0"}, "easting 0 is outside"},
       {{"showers"}, "expected one FILE, or - for standard input"},
       {{"showers", "a.csv", "b.csv"}, "expected one FILE"},
       {{"showers", "--fast", "-"}, "unknown option '--fast'"},
@@ -272,6 +297,60 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+TEST(QzcUsage, ShortOptionsAndTheEndOfOptions) {
+  // The short options the help shows do what the long ones do; after "--" every argument is
+  // an operand, a negative number first or "--help" alike.
+  const std::string csv = "gps,u,v\n1000000000,0.5,0\n";
+  const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+      {{"time", "-u", "2011-09-14 01:46:25"}, {"time", "--utc", "2011-09-14 01:46:25"}},
+      {{"time", "--", "1000000000"}, {"time", "1000000000"}},
+      {{"site", "-u", "6100000", "478000"}, {"site", "--utm", "6100000", "478000"}},
+      {{"site", "--", "-1000", "2000"}, {"site", "-1000", "2000"}},
+      {{"showers", "-s", "_2", "-"}, {"showers", "--suffix", "_2", "-"}},
+      {{"showers", "-s_2", "--", "-"}, {"showers", "--suffix=_2", "-"}},
+  };
+  for (const auto& [a, b] : same) {
+    const Result ra = Qzc(a, csv), rb = Qzc(b, csv);
+    EXPECT_EQ(ra.status, 0) << a[1] << ": " << ra.err;
+    EXPECT_EQ(ra.out, rb.out) << a[1];
+    EXPECT_NE(ra.out, "") << a[1];
+  }
+  const Result help = Qzc({"time", "--", "--help"});
+  EXPECT_EQ(help.status, 2);
+  EXPECT_NE(help.err.find("GPS second '--help' is not a whole number"), std::string::npos)
+      << help.err;
+}
+
+TEST(QzcUsage, AFailedWriteIsStatus2Everywhere) {
+  // Standard output on a full disk (/dev/full): every text the tool writes, its help and
+  // version included, fails with one line and status 2.
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"},
+      {"--version"},
+      {"help"},
+      {"time", "--help"},
+      {"time", "1000000000"},
+      {"time", "--utc", "2011-09-14 01:46:25"},
+      {"utm", "-h"},
+      {"utm", "-35.25", "-69.25"},
+      {"latlon", "--help"},
+      {"latlon", "6099203", "477256", "19H"},
+      {"site", "--help"},
+      {"site", "0", "0"},
+      {"site", "--utm", "6099203", "477256"},
+      {"showers", "--help"},
+      {"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"},
+  };
+  for (const auto& args : cases) {
+    const Result r = RunProgram(QZC_TOOL, args, "", "/dev/full");
+    const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_EQ(r.status, 2) << what;
+    EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
+    const std::string name = args[0][0] == '-' || args[0] == "help" ? "qzc" : "qzc " + args[0];
+    EXPECT_EQ(r.err, name + ": cannot write the output: No space left on device\n") << what;
   }
 }
 
@@ -385,13 +464,48 @@ TEST(QzcGeo, UtmIsLLtoUTM) {
     ExpectSame(t.rows[0][1], easting, "easting");
     EXPECT_EQ(t.rows[0][2], zone);
   }
-  // WGS-84 is the default; outside UTM's latitudes a warning comes with the 'Z' band.
-  EXPECT_EQ(Qzc({"utm", "-35.25", "-69.25"}).out,
-            Qzc({"utm", "-35.25", "-69.25", "--ellipsoid=23"}).out);
-  const Result polar = Qzc({"utm", "85", "10"});
-  EXPECT_EQ(polar.status, 0);
-  EXPECT_NE(polar.out.find("Z\n"), std::string::npos);
-  EXPECT_NE(polar.err.find("warning"), std::string::npos);
+  // WGS-84 is the default; the short option, "--" and the option after the numbers alike.
+  const std::string wgs84 = Qzc({"utm", "-35.25", "-69.25"}).out;
+  EXPECT_EQ(wgs84, Qzc({"utm", "-35.25", "-69.25", "--ellipsoid=23"}).out);
+  const std::string international = Qzc({"utm", "-35.25", "-69.25", "--ellipsoid", "14"}).out;
+  EXPECT_NE(international, wgs84);
+  const std::vector<std::vector<std::string>> forms = {{"utm", "-e", "14", "-35.25", "-69.25"},
+                                                       {"utm", "-e14", "--", "-35.25", "-69.25"},
+                                                       {"utm", "-35.25", "-69.25", "-e", "14"}};
+  for (const auto& args : forms) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 0) << args[1] << r.err;
+    EXPECT_EQ(r.out, international) << args[1];
+  }
+  const Result dashes = Qzc({"utm", "--", "-35.25", "-69.25"});
+  EXPECT_EQ(dashes.status, 0) << dashes.err;
+  EXPECT_EQ(dashes.out, wgs84);
+  // A round easting is written in fixed notation (the shortest text would be 5e+05).
+  EXPECT_EQ(Qzc({"utm", "0", "-69"}).out, "northing,easting,zone\n0,500000,19N\n");
+}
+
+TEST(QzcGeo, EveryPointUtmWritesReadsBack) {
+  // Edges of bands and zones, the widened zones (32V, 31X to 37X) at their far edges, 6
+  // degrees from their central meridians, and the ends of the grid: what qzc utm writes,
+  // qzc latlon takes back (to the position UTMtoLL gives).
+  const char* points[][2] = {{"84", "0"},         {"84", "9"},          {"84", "42"},
+                             {"72", "8.999999"},  {"83.99", "20.9"},    {"-80", "0"},
+                             {"-80", "-180"},     {"-80", "179.9999"},  {"0", "-180"},
+                             {"0", "179.999999"}, {"56", "3"},          {"63.9999", "3"},
+                             {"56", "11.9999"},   {"-0.000001", "-69"}, {"0", "2.999999"}};
+  for (const auto& p : points) {
+    const Result utm = Qzc({"utm", p[0], p[1]});
+    ASSERT_EQ(utm.status, 0) << p[0] << " " << p[1] << ": " << utm.err;
+    const Table t = ReadTable(utm.out);
+    const Result back = Qzc({"latlon", t.rows[0][0], t.rows[0][1], t.rows[0][2]});
+    EXPECT_EQ(back.status, 0) << p[0] << " " << p[1] << ": " << back.err;
+    double lat = 0, lon = 0;
+    UTMtoLL(23, Number(t.rows[0][0]), Number(t.rows[0][1]), t.rows[0][2], lat, lon);
+    const Table b = ReadTable(back.out);
+    ExpectSame(b.rows[0][0], lat, "lat");
+    ExpectSame(b.rows[0][1], lon, "lon");
+    EXPECT_NEAR(lat, Number(p[0]), 1e-6) << p[0] << " " << p[1];  // the series: cm at 6 deg out
+  }
 }
 
 TEST(QzcGeo, LatLonIsUTMtoLL) {
@@ -495,8 +609,18 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     ExpectSame(added[4], s.L(), "l");
     ExpectSame(added[5], s.B(), "b");
     if (hasCov) {
-      ExpectSame(added[6], s.dTheta("deg"), "dzenith");
-      ExpectSame(added[7], s.dPhi("deg"), "dazimuth");
+      // Empty where undefined (the zenith angle of a horizontal shower, the azimuth of a
+      // vertical one) or not finite; else the record's value.
+      const double w2 = s.fU * s.fU + s.fV * s.fV;
+      const double dz = s.dTheta("deg"), da = s.dPhi("deg");
+      if (w2 == 1 || !std::isfinite(dz))
+        EXPECT_EQ(added[6], "");
+      else
+        ExpectSame(added[6], dz, "dzenith");
+      if (w2 == 0 || !std::isfinite(da))
+        EXPECT_EQ(added[7], "");
+      else
+        ExpectSame(added[7], da, "dazimuth");
     } else {
       EXPECT_EQ(added[6], "");
       EXPECT_EQ(added[7], "");
@@ -521,18 +645,64 @@ TEST(QzcShowers, ExampleRowsAreTheRecordsValues) {
 }
 
 TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
-  // Vertical (dazimuth infinite), horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS
-  // range, and a 3-4-5 direction.
+  // Vertical, horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS range, a 3-4-5
+  // direction, a singular covariance (|correlation| = 1) and none at all.
   const std::string input =
       "gps,u,v,cov_uu,cov_vv,cov_uv\n"
       "0,0,0,1e-4,1e-4,0\n"
       "1000000000,1,0,1e-4,1e-4,0\n"
       "4294967295,-0.6,0.8,1e-4,2e-4,-5e-5\n"
-      "1167264017,0.3,-0.4,0,0,0\n";
+      "1167264017,0.3,-0.4,0,0,0\n"
+      "1167264017,0.3,-0.4,1e-4,4e-4,-2e-4\n"
+      "1000000000,0,0,0,0,0\n";
   const Result r = Qzc({"showers", "-"}, input);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 4u);
-  EXPECT_NE(r.out.find(",inf\n"), std::string::npos);  // the vertical shower's dazimuth
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 6u);
+  // Undefined uncertainties are empty, never inf, NaN or the rounding of 1 / cos(pi / 2): the
+  // vertical shower's dazimuth (the record gives inf, and NaN without covariance), the
+  // horizontal one's dzenith (the record gives 9357110891560550).
+  const Table t = ReadTable(r.out);
+  const std::size_t dz = t.header.size() - 2, da = t.header.size() - 1;
+  EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
+  EXPECT_EQ(t.rows[0][da], "");
+  EXPECT_EQ(t.rows[1][dz], "");
+  EXPECT_EQ(t.rows[1][da], "0.5729577951308232");
+  EXPECT_EQ(t.rows[5][da], "");
+  EXPECT_EQ(r.out.find("inf"), std::string::npos);
+  EXPECT_EQ(r.out.find("nan"), std::string::npos);
+}
+
+TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
+  // A covariance of (u, v) has variances of at least 0 and |cov_uv| at most
+  // sqrt(cov_uu * cov_vv); any other row is bad, not written with NaN uncertainties.
+  const std::string input =
+      "gps,u,v,cov_uu,cov_vv,cov_uv\n"                       // 1
+      "1000000000,0.5,0,-1e-4,1e-4,0\n"                      // 2 a negative variance
+      "1000000000,0.5,0,1e-4,-0,0\n"                         // 3 -0 is 0: good
+      "1000000000,0.5,0,1e-4,-1e-300,0\n"                    // 4
+      "1000000000,0.5,0,1e-4,1e-4,1\n"                       // 5 impossible correlation
+      "1000000000,0.5,0,1e-4,1e-4,-1.0000001e-4\n"           // 6 just past -1
+      "1000000000,0.5,0,1e-4,1e-4,-1e-4\n"                   // 7 exactly -1: good
+      "1000000000,0.5,0.2,2e-4,3e-4,2.449489742783178e-4\n"  // 8 sqrt(6e-8), 16 digits: good
+      "1000000000,0.5,0,0,0,1e-9\n";                         // 9
+  const Result r = Qzc({"showers", "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc showers: <stdin>:2: cov_uu = -0.0001 is negative (a variance)",
+                "qzc showers: <stdin>:4: cov_vv = -1e-300 is negative (a variance)",
+                "qzc showers: <stdin>:5: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1 is above cov_uu * cov_vv = 0.00000001",
+                "qzc showers: <stdin>:6: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1.0000002000000102e-08 is above cov_uu * cov_vv = 0.00000001",
+                "qzc showers: <stdin>:9: the covariance is not positive semi-definite: cov_uv^2 "
+                "= 1e-18 is above cov_uu * cov_vv = 0",
+                "qzc showers: 5 of 8 rows were bad and not written"}));
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3u);
+  // An absent cov_* column among present ones reads 0: cov_uv alone is no covariance.
+  const Result alone = Qzc({"showers", "-"}, "gps,u,v,cov_uv\n1000000000,0.5,0,1e-6\n");
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.err.find("not positive semi-definite"), std::string::npos) << alone.err;
 }
 
 TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
@@ -772,11 +942,16 @@ TEST(QzcShowers, UnusableInputStopsWithStatus2) {
 }
 
 TEST(QzcShowers, AFullOutputIsAnError) {
-  const Result r =
-      RunProgram(QZC_TOOL, {"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}, "",
-                 "/dev/full");
-  EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << r.err;
+  // The output's failure is not the input's: the message does not name the input file.
+  for (const std::string input : {"gps,u,v\n1000000000,0.5,0\n", ""}) {
+    const Result r = RunProgram(QZC_TOOL, {"showers", "-"}, input, "/dev/full");
+    EXPECT_EQ(r.status, 2);
+    if (input.empty()) {
+      EXPECT_EQ(r.err, "qzc showers: <stdin>: no header row\n");
+    } else {
+      EXPECT_EQ(r.err, "qzc showers: cannot write the output: No space left on device\n");
+    }
+  }
 }
 
 TEST(QzcShowers, AHundredThousandRowsComeBack) {

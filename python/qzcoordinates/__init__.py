@@ -17,18 +17,93 @@ Types
     equinox, ellipsoidIndex) take bool or integer values only: a float array raises TypeError
     (convert it with astype() once its values are known to be whole), and a value outside the
     library's type (int32; uint32 for gps where the library takes an unsigned second) raises
-    OverflowError (int64 for GPS2ISO). Zone and date texts take str or bytes. Outputs are
-    float64, int32 where the library gives an int, int64 for UNIXsecond, ISO2GPS and
-    StringDate2GPS, str for the texts.
+    OverflowError (int64 for GPS2ISO). An object array of integers (np.array([1000000000],
+    dtype=object), Python ints beyond int64) is converted when every element is an integer in
+    range; else TypeError or OverflowError names the first that is not. Zone and date texts take
+    str or bytes. Outputs are float64, int32 where the library gives an int, int64 for
+    UNIXsecond, ISO2GPS and StringDate2GPS, str for the texts.
 
-Units and conventions (as in the C++ headers)
-    Angles in degrees, except right ascension in HOURS in ct2lst, radec2azel/azel2radec and the
-    galactic and ecliptic frames, and in degrees in quarn2radec and showers; quarn2radec/quarn2gal
-    take theta and phi in radians. Azimuth in the horizontal system counts from the SOUTH,
-    positive towards the west; the site-plane azimuth phi counts from x (east) towards y (north).
-    Longitudes east positive. An instant is a split Julian date jdBase + jdDays (jdBase defaults
-    to 0, so jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil.
-    NaN in gives NaN out; nothing is validated beyond the types.
+Quantities and masked arrays
+    An astropy Quantity (anything with .unit and .to_value) is converted to the unit the
+    argument takes (the table below: degrees, hours of right ascension, radians, metres, days,
+    seconds, or dimensionless for u, v and the covariance), so azel2radec(..., np.pi / 2 * u.rad,
+    ...) is the zenith; one that does not convert, and any Quantity for an argument without a
+    unit (year, month, equinox, ellipsoidIndex), raises TypeError naming the unit. A masked
+    array (numpy.ma) is computed on its data and the outputs are masked arrays whose mask is
+    that of every masked argument, broadcast and combined (numpy.ma.masked for a masked scalar
+    result), as numpy's ufuncs give them.
+
+Units, origins and senses (the same table is in the README)
+    The library keeps the units of the parts it grew from, so they differ between functions.
+    Angles are in degrees unless marked HOURS or RADIANS; latitudes are north and longitudes
+    east positive (TQZSky.fLong alone is positive WEST).
+
+    function                  takes                            gives
+    LLtoUTM                   lat, lon                         northing, easting (m; false
+                                                               northing 10000000 m south of
+                                                               the equator, false easting
+                                                               500000 m), zone text "19H"
+    UTMtoLL                   northing, easting (m), zone      lat, lon (lon not folded)
+    ne2xy / xy2ne             UTM of zone 19H (m) / site       site plane (m, x nearly east,
+                              plane (m)                        y nearly north) / UTM (m)
+    Leap, UNIXsecond          gps (GPS seconds)                leap seconds; Unix seconds
+    gps2jd                    gps (GPS seconds)                Julian date, days (UTC)
+    UTCDate / StringDate2GPS  gps (GPS seconds) / UTC text     UTC text / GPS seconds
+    date2jd / jd2date         calendar date / JD (days)        JD (days) / calendar date
+    ct2lst                    lon, split JD                    local sidereal time, HOURS
+    radec2azel                ra HOURS, dec (of the date)      az from the SOUTH towards the
+                                                               WEST [0, 360], el
+    azel2radec                az from the SOUTH towards the    ra HOURS [0, 24], dec, of the
+                              WEST, el                         date
+    radec2gal / gal2radec     ra HOURS, dec (J2000) / l, b     l [0, 360), b / ra HOURS, dec
+    radec2ecl / ecl2radec     ra HOURS, dec / lambda_, beta    lambda [0, 360), beta / ra HOURS
+    gal2ecl / ecl2gal         l, b / lambda_, beta             lambda / l, [0, 360)
+    quarn2radec               x, y (m), gps, theta, phi        ra DEGREES [0, 360], dec, of
+                              RADIANS (phi from x towards y)   the date
+    quarn2gal                 as quarn2radec                   l [0, 360), b
+    showers                   gps, u, v (direction cosines     zenith [0, 90], azimuth
+                              along x, y), x, y (m), cov_*     [-180, 180] from x (east)
+                                                               towards y (north), ra DEGREES
+                                                               [0, 360], dec (of the date),
+                                                               l [-180, 180], b, dtheta, dphi
+    TShowerParams             fU, fV, fX, fY (m), fGPSSecond   Theta, Phi (unit text), Phi
+                                                               from x towards y; Ra DEGREES,
+                                                               Dec; L [-180, 180], B
+    TQZSky                    az from the SOUTH towards the    fRA DEGREES, fDec, fGalL
+                              WEST, alt; fLong WEST positive   (-180, 180], fGST HOURS
+    GPS2ISO / ISO2GPS         gps / UTC text YYYY-MM-DD        UTC text (23:59:60 in a leap
+                              hh:mm:ss                         second) / gps; invalid refused
+    load_leap_seconds,        a leap-seconds.list (NTP         the table in use: steps (GPS
+    leap_seconds_info         seconds, TAI-UTC seconds)        seconds, GPS-UTC seconds)
+    exposure                  dec_deg, zenith_max_deg,         omega(dec) / pi: the daily mean
+                              latitude_deg (DEGREES)           of cos(theta) within the cut
+    exposure_at,              ra_deg, dec_deg (DEGREES, ICRS   relative exposure, or km2 yr
+    exposure_map, counts_map  or of the date); uptime as GPS   per steradian with area_km2;
+                              intervals; HEALPix nside (RING)  counts per pixel
+    scramble                  gps, u, v, x, y (m)              ra, dec, l, b DEGREES
+    rayleigh                  ra_deg (DEGREES), weights        amplitude, phase_deg [0, 360),
+                                                               probability
+    ICRS (C++ QZCIcrs.h:      az from the SOUTH towards the    ra DEGREES [0, 360), dec (ICRS);
+    azel2icrs, quarn2icrs,    WEST, el; x, y (m), u, v         l, sgl [0, 360)
+    icrs2gal, ...)
+
+    Three azimuths: the site plane's phi (showers' azimuth, Phi, quarn2radec's phi) counts
+    from x (nearly east) towards y (nearly north), counter-clockwise seen from above; the
+    horizontal functions' az from the south towards the west; astropy's AltAz from the north
+    towards the east. az_astropy = (az + 180) % 360, and az = (-90 - phi) % 360 (TQZSky's
+    rule; at the plane's origin its rotation against the UTM grid and the grid's convergence
+    cancel to 1e-5 degree, elsewhere the C++ quarn2azel gives the horizon of a core).
+
+    Right ascension is in HOURS in the horizontal and frame functions and in DEGREES in
+    quarn2radec, showers and the records: radec2gal(sky["ra"] / 15, sky["dec"]), or
+    radec2gal(sky["ra"] * u.deg, sky["dec"] * u.deg), gives the l of showers' own, in [0, 360)
+    (l % 360 maps showers' [-180, 180] onto it).
+    Functions added beside the library's carry the unit in their keyword names (ra_deg,
+    ra_hours).
+
+    Elsewhere: an instant is a split Julian date jdBase + jdDays (jdBase defaults to 0, so
+    jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
+    NaN out; nothing is validated beyond the types, except the zone texts of UTMtoLL.
 
 Threads
     The loops run in C++ with the GIL released, so Python threads may convert in parallel.
@@ -37,7 +112,8 @@ Threads
 Errors
     Where the library throws (StringDate2GPS), ValueError carries its message. The galactic
     conversions serve only equinox 2000, and any other equinox raises ValueError with the
-    library's line "At this time, the only equinox possible is 2000".
+    library's line "At this time, the only equinox possible is 2000". UTMtoLL raises
+    ValueError for a zone text that is not a zone.
 
 Leap seconds
     Every conversion between GPS seconds and UTC reads the library's leap-second table in use.
@@ -57,10 +133,11 @@ Date texts
     text) and StringDate2GPS (fixed positions, nothing checked) are the library's older
     readings, kept as they are: a leap second reads as the midnight after it.
 
-The classes TShowerParams and TQZSky give the library's records for scalar use; skymap() draws
-galactic coordinates on a Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the
-library's constants of the site (SiteConstants.h): the row of WGS-84 in the ellipsoid table and
-the site's UTM zone text.
+The classes TShowerParams and TQZSky give the library's records for scalar use (a
+TShowerParams pickles with every field); skymap() draws galactic coordinates on a Hammer-Aitoff
+map (matplotlib). WGS84 and QuarnUTMZone are the library's constants of the site
+(SiteConstants.h): the row of WGS-84 in the ellipsoid table and the site's UTM zone text.
+__version__ is the version of the library the module runs with (kQZC::Version()).
 
 Exposure and anisotropy (QZCExposure.h; keyword names carry their units, every angle in degrees,
 right ascension too): exposure() is Sommers' relative exposure in declination, exposure_at()
@@ -75,6 +152,7 @@ import os as _os
 
 from . import _core
 from ._core import (
+    __version__,
     LLtoUTM,
     UTMtoLL,
     ne2xy,

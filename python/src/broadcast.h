@@ -5,8 +5,15 @@
 // Rules (the module's docstring states them for users):
 //   - a real argument takes bool, integer or floating values and becomes float64;
 //   - an integer argument takes bool or integer values (not floats: TypeError) and every value
-//     must fit the library's type (int32, uint32), else OverflowError;
+//     must fit the library's type (int32, uint32), else OverflowError; an object array of
+//     Python ints is converted when every element is an integer in range (else TypeError or
+//     OverflowError naming the first that is not);
 //   - a text argument takes str or bytes (numpy 'U' or 'S', or objects that are all str);
+//   - a Quantity (astropy's, or anything with .unit and .to_value) is converted to the unit the
+//     argument takes (Unit below), or refused with TypeError naming that unit; astropy itself
+//     is never imported here, the Quantity converts itself;
+//   - a masked array (numpy.ma) is computed on its data, and the outputs are masked arrays
+//     with the mask of every masked argument, broadcast and combined (or: masked if any);
 //   - shapes broadcast as numpy's do; shapes that do not give ValueError naming both arguments;
 //   - outputs are new C-ordered arrays of the broadcast shape, or numpy scalars when that
 //     shape is () (every argument a scalar or a 0-d array), as numpy's ufuncs give them.
@@ -78,6 +85,22 @@ struct TextColumn {
   }
 };
 
+// The unit an argument takes: the text Quantity.to_value reads (nullptr: plain numbers only,
+// a Quantity is refused) and the unit in words for the messages.
+struct Unit {
+  const char* quantity;
+  const char* words;
+};
+inline constexpr Unit kNumber{nullptr, "plain numbers"};
+inline constexpr Unit kDimensionless{"", "dimensionless numbers"};
+inline constexpr Unit kDegrees{"deg", "degrees"};
+inline constexpr Unit kHourAngle{"hourangle", "hours of right ascension"};
+inline constexpr Unit kRadians{"rad", "radians"};
+inline constexpr Unit kMetres{"m", "metres"};
+inline constexpr Unit kDays{"day", "days"};
+inline constexpr Unit kHours{"h", "hours"};
+inline constexpr Unit kSeconds{"s", "seconds"};
+
 template <typename T>
 constexpr const char* TypeName();
 template <>
@@ -99,8 +122,8 @@ class Broadcast {
  public:
   explicit Broadcast(const char* function) : function_(function) {}
 
-  std::size_t Real(py::handle value, const char* name) {
-    py::array a = AsArray(value);
+  std::size_t Real(py::handle value, const char* name, const Unit& unit = kNumber) {
+    py::array a = AsArray(Plain(value, name, unit));
     const char kind = a.dtype().kind();
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
       throw py::type_error(Prefix() + name +
@@ -109,11 +132,15 @@ class Broadcast {
   }
 
   template <typename T>
-  std::size_t Integer(py::handle value, const char* name) {
-    py::array a = AsArray(value);
-    const char kind = a.dtype().kind();
-    if (kind == 'O' && AllOf<py::int_>(a))  // numpy keeps Python ints beyond int64 as objects
-      ThrowOverflow(Prefix() + name + " holds integers beyond the range of " + TypeName<T>());
+  std::size_t Integer(py::handle value, const char* name, const Unit& unit = kNumber) {
+    py::array a = AsArray(Plain(value, name, unit));
+    char kind = a.dtype().kind();
+    // Objects: Python ints beyond int64 (numpy keeps them so), or an array made with
+    // dtype=object. Each is checked as the Python integer it is, then converted.
+    if (kind == 'O') {
+      a = ObjectIntegers<T>(a, name);
+      kind = a.dtype().kind();
+    }
     if (kind != 'b' && kind != 'i' && kind != 'u')
       throw py::type_error(Prefix() + name + " must be integers (" + TypeName<T>() + "), not " +
                            DTypeText(a) + "; convert with astype() after checking the values");
@@ -123,7 +150,7 @@ class Broadcast {
   }
 
   std::size_t Text(py::handle value, const char* name) {
-    py::array a = AsArray(value);
+    py::array a = AsArray(Plain(value, name, kNumber));
     char kind = a.dtype().kind();
     if (kind == 'O' && AllOf<py::str>(a)) {
       a = a.attr("astype")(py::str("U"));
@@ -163,10 +190,27 @@ class Broadcast {
     }
     size_ = 1;
     for (const ssize_t d : shape_) size_ *= d;
+    const py::tuple shape = py::cast(shape_);
     for (auto& a : arrays_) {
       if (a.size() == 1 || a.size() == size_) continue;  // equal sizes: the same C-order sequence
-      a = NumPy("ascontiguousarray")(NumPy("broadcast_to")(a, py::tuple(py::cast(shape_))));
+      a = NumPy("ascontiguousarray")(NumPy("broadcast_to")(a, shape));
     }
+    // The mask of the outputs: that of every masked argument, broadcast, combined.
+    for (const py::object& m : masks_) {
+      if (m.is_none()) continue;
+      const py::object wide = NumPy("broadcast_to")(m, shape);
+      mask_ = mask_.is_none() ? wide : NumPy("logical_or")(mask_, wide);
+    }
+    if (!mask_.is_none())
+      mask_ = py::array_t<bool, py::array::c_style | py::array::forcecast>::ensure(
+          NumPy("array")(mask_, py::arg("dtype") = "bool", py::arg("order") = "C"));
+  }
+
+  // Whether any argument was a masked array, and the combined mask (size() flags, C order),
+  // or nullptr.
+  bool masked() const { return !mask_.is_none(); }
+  const bool* MaskData() const {
+    return mask_.is_none() ? nullptr : static_cast<const bool*>(py::array(mask_).data());
   }
 
   ssize_t size() const { return size_; }
@@ -194,8 +238,15 @@ class Broadcast {
     return NumPy("empty")(py::tuple(py::cast(shape_)), py::str("U" + std::to_string(chars)));
   }
 
-  // The output as the caller gets it: a numpy scalar for a 0-d result.
+  // The output as the caller gets it: a numpy scalar for a 0-d result; with masked arguments a
+  // masked array (its own copy of the mask), or numpy.ma.masked for a masked 0-d result, as
+  // numpy's ufuncs give them.
   py::object Result(const py::array& out) const {
+    if (!mask_.is_none()) {
+      const py::object ma = NumPy("ma");
+      if (shape_.empty() && py::array(mask_).size() == 1 && MaskData()[0]) return ma.attr("masked");
+      return ma.attr("masked_array")(out, py::arg("mask") = NumPy("copy")(mask_));
+    }
     if (shape_.empty()) return out[py::tuple()];
     return out;
   }
@@ -220,6 +271,56 @@ class Broadcast {
   // numpy.asarray(value): lists, tuples, scalars and arrays alike; its own errors (a ragged
   // list) pass to the caller as they are.
   static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
+
+  // The plain values of an argument: a Quantity in the unit the argument takes, a masked
+  // array's data (its mask kept for Keep). Anything else as it is.
+  py::object Plain(py::handle value, const char* name, const Unit& unit) {
+    py::object plain = py::reinterpret_borrow<py::object>(value);
+    if (py::hasattr(value, "unit") && py::hasattr(value, "to_value")) {
+      const std::string given = py::str(value.attr("unit")).cast<std::string>();
+      if (unit.quantity == nullptr)
+        throw py::type_error(Prefix() + name + " takes " + unit.words +
+                             ", not a Quantity (here in '" + given + "')");
+      try {
+        plain = value.attr("to_value")(unit.quantity);
+      } catch (py::error_already_set&) {  // astropy's UnitConversionError
+        throw py::type_error(Prefix() + name + " takes " + unit.words + " (a Quantity in '" +
+                             unit.quantity + "' or convertible to it), not a Quantity in '" +
+                             given + "'");
+      }
+    }
+    const py::object ma = NumPy("ma");
+    if (py::isinstance(plain, ma.attr("MaskedArray"))) {
+      pendingMask_ = ma.attr("getmaskarray")(plain);
+      plain = ma.attr("getdata")(plain);
+    }
+    return plain;
+  }
+
+  // An object array as integers of T: every element an integer (a Python int, a numpy integer,
+  // a bool; anything with __index__) within T's range, else TypeError or OverflowError naming
+  // the first that is not.
+  template <typename T>
+  py::array ObjectIntegers(const py::array& a, const char* name) const {
+    const py::int_ lo(std::numeric_limits<T>::min()), hi(std::numeric_limits<T>::max());
+    ssize_t index = 0;
+    for (py::handle item : a.attr("ravel")()) {
+      if (!PyIndex_Check(item.ptr()))
+        throw py::type_error(Prefix() + name + " must be integers (" + TypeName<T>() +
+                             "), not objects such as element " + std::to_string(index) + ", " +
+                             py::repr(item).cast<std::string>() + " (" +
+                             py::str(item.get_type().attr("__name__")).cast<std::string>() + ")");
+      const py::int_ v = py::reinterpret_steal<py::int_>(PyNumber_Index(item.ptr()));
+      if (!v) throw py::error_already_set();
+      if (v < lo || v > hi)
+        ThrowOverflow(Prefix() + name + " holds " + py::str(py::handle(v)).cast<std::string>() +
+                      ", beyond the range of " + TypeName<T>() + " (" +
+                      std::to_string(lo.cast<std::int64_t>()) + " to " +
+                      std::to_string(hi.cast<std::int64_t>()) + ")");
+      ++index;
+    }
+    return a.attr("astype")(py::dtype::of<T>());
+  }
 
   static std::string DTypeText(const py::array& a) {
     return py::str(a.dtype()).cast<std::string>();
@@ -265,12 +366,17 @@ class Broadcast {
   std::size_t Keep(py::array a, const char* name) {
     arrays_.push_back(std::move(a));
     names_.emplace_back(name);
+    masks_.push_back(std::move(pendingMask_));
+    pendingMask_ = py::none();
     return arrays_.size() - 1;
   }
 
   std::string function_;
   std::vector<py::array> arrays_;
   std::vector<std::string> names_;
+  std::vector<py::object> masks_;        // each argument's mask, or None
+  py::object pendingMask_ = py::none();  // the mask of the argument being added
+  py::object mask_ = py::none();         // the outputs' mask, once Finish() has run
   std::vector<ssize_t> shape_;
   ssize_t size_ = 0;
 };

@@ -4,6 +4,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +35,46 @@ void SetCov(TShowerParams& s, py::handle value) {
   const auto k = bc.Real(value, "the value");
   bc.Real(py::array_t<double>({ssize_t{8}, ssize_t{8}}), "fCov");
   bc.Finish();
+  if (bc.masked()) throw py::type_error("TShowerParams.fCov: a masked array has no place here");
   if (bc.shape() != std::vector<ssize_t>{8, 8})
     throw py::value_error("TShowerParams.fCov: the value does not fit an 8 x 8 matrix");
   const auto c = bc.Get<double>(k);
   for (ssize_t i = 0; i < 64; ++i) (&s.fCov[0][0])[i] = c[i];
+}
+
+// --- Pickling: every field, in the record's order, fCov as 64 doubles row by row ---------------
+
+// The doubles of the record other than fCov, in the order of TShowerParams.h.
+constexpr double TShowerParams::*kPickledDoubles[] = {
+    &TShowerParams::fPar0, &TShowerParams::fU,     &TShowerParams::fV,    &TShowerParams::fX,
+    &TShowerParams::fY,    &TShowerParams::fPar5,  &TShowerParams::fPar6, &TShowerParams::fPar7,
+    &TShowerParams::fAux1, &TShowerParams::fAux2,  &TShowerParams::fAux3, &TShowerParams::fAux4,
+    &TShowerParams::fAux5, &TShowerParams::fAux6,  &TShowerParams::fAux7, &TShowerParams::fAux8,
+    &TShowerParams::fAux9, &TShowerParams::fAux10, &TShowerParams::fAux11};
+constexpr int kPickleVersion = 1;
+
+py::tuple ShowerState(const TShowerParams& s) {
+  py::tuple doubles(std::size(kPickledDoubles));
+  for (std::size_t k = 0; k < std::size(kPickledDoubles); ++k)
+    doubles[k] = py::float_(s.*kPickledDoubles[k]);
+  py::tuple cov(64);
+  for (std::size_t k = 0; k < 64; ++k) cov[k] = py::float_((&s.fCov[0][0])[k]);
+  return py::make_tuple(kPickleVersion, doubles, cov, s.fFlag, s.fGPSSecond);
+}
+
+TShowerParams ShowerFromState(const py::tuple& state) {
+  if (state.size() != 5 || state[0].cast<int>() != kPickleVersion)
+    throw std::runtime_error("TShowerParams: not a pickled state of this version");
+  const auto doubles = state[1].cast<py::tuple>(), cov = state[2].cast<py::tuple>();
+  if (doubles.size() != std::size(kPickledDoubles) || cov.size() != 64)
+    throw std::runtime_error("TShowerParams: a pickled state of the wrong size");
+  TShowerParams s;
+  for (std::size_t k = 0; k < std::size(kPickledDoubles); ++k)
+    s.*kPickledDoubles[k] = doubles[k].cast<double>();
+  for (std::size_t k = 0; k < 64; ++k) (&s.fCov[0][0])[k] = cov[k].cast<double>();
+  s.fFlag = state[3].cast<bool>();
+  s.fGPSSecond = state[4].cast<std::uint32_t>();
+  return s;
 }
 
 }  // namespace
@@ -48,13 +88,16 @@ Fields are attributes: fU, fV (direction cosines along the site plane's x and y)
 metres), fGPSSecond (uint32), fCov (8 x 8 covariance of slots 0-7: a writable float64 view into
 the record; slot 1 is u, slot 2 is v), and fPar0, fPar5-7, fAux1-11, fFlag, which the library
 carries and never reads. Angle methods take a unit text: one containing "deg" gives degrees,
-any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's origin.)");
+any other radians; Phi counts from x (east) towards y (north). Ra (0 to 360: degrees, not
+hours), Dec, L (in [-180, 180]) and B are in degrees at fGPSSecond, for the plane's origin.
+Records pickle and copy with every field.)");
   shower.def(py::init<>(), "Every field zero.")
       .def(py::init<const TShowerParams&>(), py::arg("other"), "A copy of every field.")
       .def("__copy__", [](const TShowerParams& s) { return TShowerParams(s); })
       .def(
           "__deepcopy__", [](const TShowerParams& s, py::dict) { return TShowerParams(s); },
-          py::arg("memo"));
+          py::arg("memo"))
+      .def(py::pickle(&ShowerState, &ShowerFromState));
   const std::pair<const char*, double TShowerParams::*> doubles[] = {
       {"fPar0", &TShowerParams::fPar0},  {"fU", &TShowerParams::fU},
       {"fV", &TShowerParams::fV},        {"fX", &TShowerParams::fX},
@@ -70,12 +113,15 @@ any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's o
   shower.def_readwrite("fFlag", &TShowerParams::fFlag)
       .def_readwrite("fGPSSecond", &TShowerParams::fGPSSecond)
       .def_property("fCov", &CovView, &SetCov)
-      .def("Phi", &TShowerParams::Phi, py::arg("unit"), "Azimuth atan2(v, u), from x towards y.")
-      .def("Theta", &TShowerParams::Theta, py::arg("unit"), "Zenith angle asin(sqrt(u^2 + v^2)).")
+      .def("Phi", &TShowerParams::Phi, py::arg("unit"),
+           "Site-plane azimuth atan2(v, u), from x (east) towards y (north), [-180, 180]; in "
+           "degrees for a unit text containing \"deg\", else radians.")
+      .def("Theta", &TShowerParams::Theta, py::arg("unit"),
+           "Zenith angle asin(sqrt(u^2 + v^2)), [0, 90] degrees (unit text \"deg\") or radians.")
       .def("LocalPhi", &TShowerParams::LocalPhi, py::arg("unit"),
-           "Azimuth in the local frame at the core (fX, fY).")
+           "Azimuth in the local frame at the core (fX, fY), from x towards y; unit as Phi.")
       .def("LocalTheta", &TShowerParams::LocalTheta, py::arg("unit"),
-           "Zenith angle in the local frame at the core.")
+           "Zenith angle in the local frame at the core; unit as Theta.")
       .def("W", py::overload_cast<>(&TShowerParams::W, py::const_),
            "sqrt(1 - u^2 - v^2); NaN above 1.")
       .def("W", py::overload_cast<double>(&TShowerParams::W), py::arg("tolerance"),
@@ -83,13 +129,15 @@ any other radians. Ra, Dec, L, B are in degrees at fGPSSecond, for the plane's o
            "and returns 0.")
       .def("Northing", &TShowerParams::Northing, "UTM northing of the core, metres.")
       .def("Easting", &TShowerParams::Easting, "UTM easting of the core, metres.")
-      .def("Ra", &TShowerParams::Ra, "Right ascension, degrees, 0 to 360.")
-      .def("Dec", &TShowerParams::Dec, "Declination, degrees.")
+      .def("Ra", &TShowerParams::Ra, "Right ascension of the date, DEGREES (not hours), 0 to 360.")
+      .def("Dec", &TShowerParams::Dec, "Declination of the date, degrees.")
       .def("L", &TShowerParams::L, "Galactic longitude, degrees, in [-180, 180].")
       .def("B", &TShowerParams::B, "Galactic latitude, degrees.")
-      .def("dPhi", &TShowerParams::dPhi, py::arg("unit"), "Uncertainty of the azimuth from fCov.")
+      .def("dPhi", &TShowerParams::dPhi, py::arg("unit"),
+           "Uncertainty of the azimuth from fCov, degrees (unit text \"deg\") or radians; inf or "
+           "NaN for a vertical shower.")
       .def("dTheta", &TShowerParams::dTheta, py::arg("unit"),
-           "Uncertainty of the zenith angle from fCov.")
+           "Uncertainty of the zenith angle from fCov, degrees (unit text \"deg\") or radians.")
       .def("__repr__", [](const TShowerParams& s) {
         return "TShowerParams(fU=" + py::repr(py::float_(s.fU)).cast<std::string>() +
                ", fV=" + py::repr(py::float_(s.fV)).cast<std::string>() +

@@ -4,6 +4,7 @@
 // each element is bit for bit what the C++ call gives. One file per topic defines its part.
 #include <pybind11/pybind11.h>
 
+#include "QZCVersion.h"
 #include "bindings.h"
 
 PYBIND11_MODULE(_core, m) {
@@ -24,4 +25,6 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineExposure(m);
   }
   qzpy::DefineClasses(m);
+  // The version of the library the module runs with (kQZC::Version(), "1.0.0").
+  m.attr("__version__") = kQZC::Version();
 }

@@ -54,8 +54,9 @@ py::array_t<double> Doubles(py::handle value, const char* function, const char* 
 
 py::object exposurev(py::handle dec, py::handle zenithMax, py::handle latitude) {
   Broadcast bc("exposure");
-  const auto kd = bc.Real(dec, "dec_deg"), kz = bc.Real(zenithMax, "zenith_max_deg"),
-             kl = bc.Real(latitude, "latitude_deg");
+  const auto kd = bc.Real(dec, "dec_deg", kDegrees),
+             kz = bc.Real(zenithMax, "zenith_max_deg", kDegrees),
+             kl = bc.Real(latitude, "latitude_deg", kDegrees);
   bc.Finish();
   return Elementwise<double>(
       bc, [](double d, double z, double a, double* omega) { dec2exposure(&d, 1, z, omega, a); },
@@ -100,7 +101,7 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
   }
 
   Broadcast bc("exposure_at");
-  const auto kr = bc.Real(ra, "ra_deg"), kd = bc.Real(dec, "dec_deg");
+  const auto kr = bc.Real(ra, "ra_deg", kDegrees), kd = bc.Real(dec, "dec_deg", kDegrees);
   bc.Finish();
   std::vector<double> keepRa, keepDec;
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);
@@ -123,8 +124,9 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets,
   const bool icrs = IsIcrs("scramble", frame);
   const int threadCount = Threads(threads);
   Broadcast bc("scramble");
-  const auto kg = bc.Real(gps, "gps"), ku = bc.Real(u, "u"), kv = bc.Real(v, "v"),
-             kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
+  const auto kg = bc.Real(gps, "gps", kSeconds), ku = bc.Real(u, "u", kDimensionless),
+             kv = bc.Real(v, "v", kDimensionless), kx = bc.Real(x, "x", kMetres),
+             ky = bc.Real(y, "y", kMetres);
   bc.Finish();
   const ssize_t count = bc.size();
   std::vector<double> keep[5];
@@ -158,9 +160,9 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets,
 
 TRayleigh rayleighv(py::handle ra, py::handle weights) {
   Broadcast bc("rayleigh");
-  const auto kr = bc.Real(ra, "ra_deg");
+  const auto kr = bc.Real(ra, "ra_deg", kDegrees);
   std::size_t kw = 0;
-  if (!weights.is_none()) kw = bc.Real(weights, "weights");
+  if (!weights.is_none()) kw = bc.Real(weights, "weights", kDimensionless);
   bc.Finish();
   std::vector<double> keepRa, keepW;
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ constexpr std::size_t kZoneSlot = 16;
 py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   Broadcast bc("LLtoUTM");
   const auto ke = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
-  const auto kla = bc.Real(lat, "lat"), klo = bc.Real(lon, "lon");
+  const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
   bc.Finish();
   const auto e = bc.Get<std::int32_t>(ke);
   const auto la = bc.Get<double>(kla), lo = bc.Get<double>(klo);
@@ -55,25 +56,68 @@ py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   return py::make_tuple(bc.Result(northing), bc.Result(easting), bc.Result(text));
 }
 
+// A zone text as qzc latlon reads it: a zone number 1 to 60 in decimal (one or two digits, no
+// sign or blank) and a band letter C to X without I and O, in either case. On success *upper
+// is the text with an upper-case band, as the library reads it (it takes every lower-case
+// letter as northern).
+bool ReadZone(const std::string& text, std::string* upper) {
+  if (text.size() < 2 || text.size() > 3) return false;
+  int number = 0;
+  for (std::size_t k = 0; k + 1 < text.size(); ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    number = number * 10 + (text[k] - '0');
+  }
+  char band = text.back();
+  if (band >= 'a' && band <= 'z') band = static_cast<char>(band - 'a' + 'A');
+  if (number < 1 || number > 60 || band < 'C' || band > 'X' || band == 'I' || band == 'O')
+    return false;
+  *upper = text;
+  upper->back() = band;
+  return true;
+}
+
 py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle easting,
                     py::handle zone) {
   Broadcast bc("UTMtoLL");
   const auto ke = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
-  const auto kn = bc.Real(northing, "northing"), kea = bc.Real(easting, "easting");
+  const auto kn = bc.Real(northing, "northing", kMetres),
+             kea = bc.Real(easting, "easting", kMetres);
   const auto kz = bc.Text(zone, "zone");
   bc.Finish();
-  return Elementwise<double, double>(
-      bc,
-      [](int e, double n, double ea, const std::string& z, double* lat, double* lon) {
-    UTMtoLL(e, n, ea, z, *lat, *lon);
-      },
-      bc.Get<std::int32_t>(ke), bc.Get<double>(kn), bc.Get<double>(kea),
-      TextElements(bc.GetText(kz)));
+  const auto e = bc.Get<std::int32_t>(ke);
+  const auto n = bc.Get<double>(kn), ea = bc.Get<double>(kea);
+  const TextElements zones(bc.GetText(kz));
+  auto lat = bc.New<double>(), lon = bc.New<double>();
+  double* plat = lat.mutable_data();
+  double* plon = lon.mutable_data();
+  // A zone text the library cannot read as a zone is refused (its reading of "hello" or "" is
+  // defined, but no zone); a masked element is not looked at.
+  const bool* mask = bc.MaskData();
+  ssize_t unreadable = -1;
+  std::string upper;
+  ForEachElement(bc, [&](ssize_t i) {
+    if (!ReadZone(zones[i], &upper)) {
+      if (unreadable < 0 && (mask == nullptr || !mask[i])) unreadable = i;
+      plat[i] = plon[i] = std::numeric_limits<double>::quiet_NaN();
+      return;
+    }
+    UTMtoLL(e[i], n[i], ea[i], upper, plat[i], plon[i]);
+  });
+  if (unreadable >= 0) {
+    const std::string& text = zones[unreadable];
+    const auto shown = py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(text.data(), static_cast<ssize_t>(text.size()), "replace"));
+    throw py::value_error("UTMtoLL: zone " + py::repr(shown).cast<std::string>() + " (element " +
+                          std::to_string(unreadable) +
+                          ") is not a zone number 1 to 60 followed by a band letter C to X "
+                          "(no I or O), e.g. '19H'");
+  }
+  return py::make_tuple(bc.Result(lat), bc.Result(lon));
 }
 
 py::object ne2xyv(py::handle northing, py::handle easting) {
   Broadcast bc("ne2xy");
-  const auto kn = bc.Real(northing, "northing"), ke = bc.Real(easting, "easting");
+  const auto kn = bc.Real(northing, "northing", kMetres), ke = bc.Real(easting, "easting", kMetres);
   bc.Finish();
   return Elementwise<double, double>(
       bc, [](double n, double e, double* x, double* y) { ne2xy(n, e, x, y); }, bc.Get<double>(kn),
@@ -82,11 +126,11 @@ py::object ne2xyv(py::handle northing, py::handle easting) {
 
 py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   Broadcast bc("xy2ne");
-  const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
+  const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
   if (dx.is_none() != dy.is_none()) throw py::type_error("xy2ne: give both dx and dy, or neither");
   const bool uncertain = !dx.is_none();
-  const std::size_t kdx = uncertain ? bc.Real(dx, "dx") : 0,
-                    kdy = uncertain ? bc.Real(dy, "dy") : 0;
+  const std::size_t kdx = uncertain ? bc.Real(dx, "dx", kMetres) : 0,
+                    kdy = uncertain ? bc.Real(dy, "dy", kMetres) : 0;
   bc.Finish();
   const auto cx = bc.Get<double>(kx), cy = bc.Get<double>(ky);
   if (!uncertain) {
@@ -109,20 +153,24 @@ void DefineGeodesy(py::module_& m) {
 
 Latitude and longitude (degrees, north and east positive) to UTM on row ellipsoidIndex of the
 ellipsoid table (23 is WGS-84). northing and easting in metres (false northing 10000000 m south
-of the equator); zone a str array of zone texts such as "19H" (letter 'Z' outside -80 to 84).
+of the equator, false easting 500000 m on the zone's central meridian); zone a str array of zone texts such as "19H" (letter 'Z' outside -80 to 84).
 An index outside 0 to 23, or a NaN or infinite longitude, gives NaN northing and easting.)");
   m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing"), py::arg("easting"),
         py::arg("zone"),
         R"(UTMtoLL(ellipsoidIndex, northing, easting, zone) -> (lat, lon)
 
-UTM (metres) in the zone texts `zone` (str or bytes, e.g. "19H"; a band letter above 'M' is
-northern) to latitude and longitude in degrees on row ellipsoidIndex. lon is not folded into
-[-180, 180]. Row 0 and an index outside 0 to 23 give NaN.)");
+UTM northing and easting (metres) in the zone texts `zone` (str or bytes, e.g. "19H": a zone
+number 1 to 60 and a band letter C to X without I and O, either case; bands N to X are
+northern, C to M southern with the false northing 10000000 m) to latitude and longitude in
+degrees (north and east positive) on row ellipsoidIndex. lon is not folded into [-180, 180].
+A zone text that is not such a zone raises ValueError (the C++ function would read "hello" as
+zone 0 and take every lower-case letter as northern; here "19h" is read as "19H"); a masked
+element is not looked at. Row 0 and an index outside 0 to 23 give NaN.)");
   m.def("ne2xy", &ne2xyv, py::arg("northing"), py::arg("easting"),
         R"(ne2xy(northing, easting) -> (x, y)
 
-UTM of the site's zone 19H (metres) to the site plane (metres, x nearly east, y nearly north).
-The plane's origin is UTM 6099203 N, 477256 E.)");
+UTM northing and easting of the site's zone 19H (metres) to the site plane (metres, x nearly
+east, y nearly north). The plane's origin is UTM 6099203 N, 477256 E.)");
   m.def(
       "xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx") = py::none(),
       py::arg("dy") = py::none(),

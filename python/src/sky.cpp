@@ -27,8 +27,8 @@ void RequireGalacticEquinox(const Broadcast& bc, std::size_t slot) {
 
 py::object ct2lstv(py::handle lon, py::handle jdDays, py::handle jdBase) {
   Broadcast bc("ct2lst");
-  const auto klo = bc.Real(lon, "lon"), kd = bc.Real(jdDays, "jdDays"),
-             kb = bc.Real(jdBase, "jdBase");
+  const auto klo = bc.Real(lon, "lon", kDegrees), kd = bc.Real(jdDays, "jdDays", kDays),
+             kb = bc.Real(jdBase, "jdBase", kDays);
   bc.Finish();
   return Elementwise<double>(
       bc, [](double lo, double days, double base, double* lst) { ct2lst(lo, days, lst, base); },
@@ -37,14 +37,15 @@ py::object ct2lstv(py::handle lon, py::handle jdDays, py::handle jdBase) {
 
 using Horizontal = void (*)(double, double, double, double, double, double*, double*, double);
 
-// radec2azel and azel2radec share their shape: observer, two angles, the split Julian date.
-py::object HorizontalFunction(const char* function, Horizontal f, const char* a1, const char* a2,
-                              py::handle lat, py::handle lon, py::handle x1, py::handle x2,
-                              py::handle jdDays, py::handle jdBase) {
+// radec2azel and azel2radec share their shape: observer, two angles (the first in `unit1`,
+// hours or degrees), the split Julian date.
+py::object HorizontalFunction(const char* function, Horizontal f, const char* a1, const Unit& unit1,
+                              const char* a2, py::handle lat, py::handle lon, py::handle x1,
+                              py::handle x2, py::handle jdDays, py::handle jdBase) {
   Broadcast bc(function);
-  const auto kla = bc.Real(lat, "lat"), klo = bc.Real(lon, "lon");
-  const auto k1 = bc.Real(x1, a1), k2 = bc.Real(x2, a2);
-  const auto kd = bc.Real(jdDays, "jdDays"), kb = bc.Real(jdBase, "jdBase");
+  const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
+  const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
+  const auto kd = bc.Real(jdDays, "jdDays", kDays), kb = bc.Real(jdBase, "jdBase", kDays);
   bc.Finish();
   return Elementwise<double, double>(
       bc,
@@ -56,12 +57,12 @@ py::object HorizontalFunction(const char* function, Horizontal f, const char* a1
 
 // Defines one of the two: (lat, lon, a1, a2, jdDays, jdBase=0.0).
 void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1,
-                      const char* a2, const char* doc) {
+                      const Unit& unit1, const char* a2, const char* doc) {
   m.def(
       name,
-      [name, f, a1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2,
-                        py::handle jdDays, py::handle jdBase) {
-    return HorizontalFunction(name, f, a1, a2, lat, lon, x1, x2, jdDays, jdBase);
+      [name, f, a1, u1 = &unit1, a2](py::handle lat, py::handle lon, py::handle x1, py::handle x2,
+                                     py::handle jdDays, py::handle jdBase) {
+    return HorizontalFunction(name, f, a1, *u1, a2, lat, lon, x1, x2, jdDays, jdBase);
       },
       py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"),
       py::arg("jdBase") = 0.0, doc);
@@ -72,9 +73,10 @@ void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char
 using Frame = void (*)(double, double, double*, double*, int);
 
 py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1,
-                         const char* a2, py::handle x1, py::handle x2, py::handle equinox) {
+                         const Unit& unit1, const char* a2, py::handle x1, py::handle x2,
+                         py::handle equinox) {
   Broadcast bc(function);
-  const auto k1 = bc.Real(x1, a1), k2 = bc.Real(x2, a2);
+  const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
   bc.Finish();
   if (galactic) RequireGalacticEquinox(bc, ke);
@@ -88,9 +90,9 @@ py::object FrameFunction(const char* function, Frame f, bool galactic, const cha
 py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle theta,
                         py::handle phi) {
   Broadcast bc("quarn2radec");
-  const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
-  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
-  const auto kt = bc.Real(theta, "theta"), kp = bc.Real(phi, "phi");
+  const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
+  const auto kt = bc.Real(theta, "theta", kRadians), kp = bc.Real(phi, "phi", kRadians);
   bc.Finish();
   NoteInstants(bc, bc.Get<std::uint32_t>(kg));
   return Elementwise<double, double>(
@@ -105,9 +107,9 @@ py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle t
 py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle theta, py::handle phi,
                       py::handle equinox) {
   Broadcast bc("quarn2gal");
-  const auto kx = bc.Real(x, "x"), ky = bc.Real(y, "y");
-  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
-  const auto kt = bc.Real(theta, "theta"), kp = bc.Real(phi, "phi");
+  const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
+  const auto kt = bc.Real(theta, "theta", kRadians), kp = bc.Real(phi, "phi", kRadians);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
   bc.Finish();
   RequireGalacticEquinox(bc, ke);
@@ -129,17 +131,19 @@ void DefineSidereal(py::module_& m) {
 
 Local mean sidereal time in hours, [0, 24), at east longitude lon (degrees) and the split Julian
 date jdBase + jdDays (IAU 1982, Meeus eq. 12.4). jdBase=0 takes jdDays as the whole JD.)");
-  DefineHorizontal(m, "radec2azel", radec2azel, "ra", "dec",
+  DefineHorizontal(m, "radec2azel", radec2azel, "ra", kHourAngle, "dec",
                    R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
 
 Equatorial (ra in HOURS, dec in degrees) to horizontal for the observer at latitude lat and
 east longitude lon (degrees) at the split Julian date. az in degrees from the SOUTH, positive
-towards the west (south 0, west 90, north 180, east 270), [0, 360]; el in [-90, 90].)");
-  DefineHorizontal(m, "azel2radec", azel2radec, "az", "el",
+towards the west (south 0, west 90, north 180, east 270), [0, 360]; astropy's azimuth (from the
+north through the east) is (az + 180) % 360. el in [-90, 90].)");
+  DefineHorizontal(m, "azel2radec", azel2radec, "az", kDegrees, "el",
                    R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
 
-Horizontal (az from the south, positive towards the west; el; degrees) to equatorial for the
-observer (lat, east lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
+Horizontal (az from the SOUTH, positive towards the west, not astropy's from the north through
+the east: az = (az_astropy + 180) % 360; el; degrees) to equatorial for the observer (lat, east
+lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
 Coordinates of the instant's equator as mean sidereal time gives them: no precession to J2000,
 no nutation, aberration or refraction. The zenith gives ra = local sidereal time, dec = lat.)");
 }
@@ -150,37 +154,40 @@ void DefineFrames(py::module_& m) {
     Frame f;
     bool galactic;
     const char* a1;
+    const Unit* unit1;
     const char* a2;
     const char* doc;
   };
   const FrameDoc frames[] = {
-      {"radec2gal", radec2gal, true, "ra", "dec",
+      {"radec2gal", radec2gal, true, "ra", &kHourAngle, "dec",
        R"(radec2gal(ra, dec, equinox=2000) -> (l, b)
 
-Equatorial J2000 (ra in HOURS, dec in degrees) to galactic l in [0, 360] and b, degrees. North
+Equatorial J2000 (ra in HOURS, dec in degrees: showers() and quarn2radec give DEGREES, pass
+ra / 15 or ra * astropy.units.deg) to galactic l in [0, 360] (showers() gives l in [-180, 180])
+and b, degrees. North
 galactic pole at ra 192.85948, dec 27.12825 deg; the celestial pole at l 122.93192 deg. Only
 equinox 2000 is served: any other raises ValueError ("At this time, the only equinox possible
 is 2000"), where the library would print that line and leave its outputs unset.)"},
-      {"gal2radec", gal2radec, true, "l", "b",
+      {"gal2radec", gal2radec, true, "l", &kDegrees, "b",
        R"(gal2radec(l, b, equinox=2000) -> (ra, dec)
 
 Galactic (degrees) to equatorial J2000: ra in HOURS [0, 24], dec in degrees. Equinox as in
 radec2gal.)"},
-      {"radec2ecl", radec2ecl, false, "ra", "dec",
+      {"radec2ecl", radec2ecl, false, "ra", &kHourAngle, "dec",
        R"(radec2ecl(ra, dec, equinox=2000) -> (lambda, beta)
 
 Equatorial (ra in HOURS, dec in degrees) to ecliptic longitude [0, 360] and latitude, degrees,
 with the obliquity of J2000.0 (23.4392911111 deg) for equinox 2000 and the mean obliquity of
 1 January 12:00 of any other equinox year (Laskar 1986).)"},
-      {"ecl2radec", ecl2radec, false, "lambda_", "beta",
+      {"ecl2radec", ecl2radec, false, "lambda_", &kDegrees, "beta",
        R"(ecl2radec(lambda_, beta, equinox=2000) -> (ra, dec)
 
 Ecliptic (degrees) to equatorial: ra in HOURS, dec in degrees; obliquity as in radec2ecl.)"},
-      {"gal2ecl", gal2ecl, false, "l", "b",
+      {"gal2ecl", gal2ecl, false, "l", &kDegrees, "b",
        R"(gal2ecl(l, b, equinox=2000) -> (lambda, beta)
 
 Galactic to ecliptic, degrees; lambda in [0, 360]. equinox is accepted and not used.)"},
-      {"ecl2gal", ecl2gal, false, "lambda_", "beta",
+      {"ecl2gal", ecl2gal, false, "lambda_", &kDegrees, "beta",
        R"(ecl2gal(lambda_, beta, equinox=2000) -> (l, b)
 
 Ecliptic to galactic, degrees; l in [0, 360]. The exact inverse of gal2ecl; equinox not used.)"},
@@ -189,7 +196,7 @@ Ecliptic to galactic, degrees; l in [0, 360]. The exact inverse of gal2ecl; equi
     m.def(
         d.name,
         [d](py::handle x1, py::handle x2, py::handle equinox) {
-      return FrameFunction(d.name, d.f, d.galactic, d.a1, d.a2, x1, x2, equinox);
+      return FrameFunction(d.name, d.f, d.galactic, d.a1, *d.unit1, d.a2, x1, x2, equinox);
         },
         py::arg(d.a1), py::arg(d.a2), py::arg("equinox") = kGalacticEquinox, d.doc);
   }

@@ -23,7 +23,7 @@ namespace {
 template <typename Out, Out (*F)(int)>
 py::object GPSFunction(const char* function, py::handle gps) {
   Broadcast bc(function);
-  const auto kg = bc.Integer<std::int32_t>(gps, "gps");
+  const auto kg = bc.Integer<std::int32_t>(gps, "gps", kSeconds);
   bc.Finish();
   NoteInstants(bc, bc.Get<std::int32_t>(kg));
   return Elementwise<Out>(
@@ -38,7 +38,7 @@ py::object UNIXsecondv(py::handle gps) {
 
 py::object gps2jdv(py::handle gps, bool split) {
   Broadcast bc("gps2jd");
-  const auto kg = bc.Integer<std::uint32_t>(gps, "gps");
+  const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
   bc.Finish();
   const auto g = bc.Get<std::uint32_t>(kg);
   NoteInstants(bc, g);
@@ -55,8 +55,8 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
   const auto km = bc.Integer<std::int32_t>(month, "month");
   const bool withHours = !hours.is_none();
   // With hours the day is a whole day (the library's int overload), otherwise a double.
-  const auto kd = withHours ? bc.Integer<std::int32_t>(day, "day") : bc.Real(day, "day");
-  const std::size_t kh = withHours ? bc.Real(hours, "hours") : 0;
+  const auto kd = withHours ? bc.Integer<std::int32_t>(day, "day") : bc.Real(day, "day", kDays);
+  const std::size_t kh = withHours ? bc.Real(hours, "hours", kHours) : 0;
   bc.Finish();
   const auto years = bc.Get<std::int32_t>(ky), months = bc.Get<std::int32_t>(km);
   if (withHours) {
@@ -71,7 +71,7 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
 
 py::object jd2datev(py::handle jd) {
   Broadcast bc("jd2date");
-  const auto kj = bc.Real(jd, "jd");
+  const auto kj = bc.Real(jd, "jd", kDays);
   bc.Finish();
   return Elementwise<std::int32_t, std::int32_t, double>(
       bc, [](double j, int* y, int* m, double* d) { jd2date(j, y, m, d); }, bc.Get<double>(kj));
@@ -151,7 +151,7 @@ py::object TextsToGPS(const char* function, py::handle text, Read&& read, Fail&&
 
 py::object UTCDatev(py::handle gps) {
   Broadcast bc("UTCDate");
-  const auto kg = bc.Integer<std::int32_t>(gps, "gps");
+  const auto kg = bc.Integer<std::int32_t>(gps, "gps", kSeconds);
   bc.Finish();
   const auto g = bc.Get<std::int32_t>(kg);
   NoteInstants(bc, g);
@@ -181,7 +181,7 @@ py::object StringDate2GPSv(py::handle text) {
 
 py::object GPS2ISOv(py::handle gps) {
   Broadcast bc("GPS2ISO");
-  const auto kg = bc.Integer<std::int64_t>(gps, "gps");
+  const auto kg = bc.Integer<std::int64_t>(gps, "gps", kSeconds);
   bc.Finish();
   const auto g = bc.Get<std::int64_t>(kg);
   NoteInstants(bc, g);
@@ -210,7 +210,8 @@ itself still counts only the earlier ones.)");
   m.def("UNIXsecond", &UNIXsecondv, py::arg("gps"),
         R"(UNIXsecond(gps) -> int64
 
-Unix second (UTC, 86400 s a day) of GPS second gps (int32): gps + 315964800 - Leap(gps). A leap
+Unix second (seconds since 1970-01-01 00:00:00 UTC, 86400 a day) of GPS second gps (int32,
+seconds since 1980-01-06 00:00:00 UTC, leap seconds counted): gps + 315964800 - Leap(gps). A leap
 second and the GPS second after it give the same Unix second.)");
   m.def("gps2jd", &gps2jdv, py::arg("gps"), py::arg("split") = true,
         R"(gps2jd(gps, split=True) -> (jdBase, jdDays), or jd when split=False
@@ -229,8 +230,8 @@ decimal time of day. Julian calendar up to 1582-10-04, Gregorian from 1582-10-15
   m.def("jd2date", &jd2datev, py::arg("jd"),
         R"(jd2date(jd) -> (year, month, day)
 
-Calendar date of a Julian Date: year and month int32, day float64 with the time of day in its
-fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
+Calendar date of a Julian Date (days): year and month int32, day float64 (days) with the time
+of day in its fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
 }
 
 void DefineTexts(py::module_& m) {

@@ -93,7 +93,16 @@ def test_inputs_are_left_alone():
     (lambda: qz.UTMtoLL(23, 0.0, 0.0, np.array(["19H", 5], dtype=object)), TypeError, r"zone must be strings"),
     (lambda: qz.gps2jd(-1), OverflowError, r"gps2jd: gps holds -1, beyond the range of uint32 \(0 to 4294967295\)"),
     (lambda: qz.gps2jd([0, 2**32]), OverflowError, r"gps holds 4294967296"),
-    (lambda: qz.gps2jd(2**70), OverflowError, r"gps holds integers beyond the range of uint32"),
+    (lambda: qz.gps2jd(2**70), OverflowError,
+     r"gps holds 1180591620717411303424, beyond the range of uint32 \(0 to 4294967295\)"),
+    (lambda: qz.gps2jd(np.array([10, 1.5], dtype=object)), TypeError,
+     r"gps2jd: gps must be integers \(uint32\), not objects such as element 1, 1.5 \(float\)"),
+    (lambda: qz.Leap(np.array([1, "2"], dtype=object)), TypeError, r"element 1, '2' \(str\)"),
+    (lambda: qz.Leap(np.array([2**31], dtype=object)), OverflowError,
+     r"Leap: gps holds 2147483648, beyond the range of int32 \(-2147483648 to 2147483647\)"),
+    (lambda: qz.UTMtoLL(23, 0.0, 0.0, "hello"), ValueError,
+     r"UTMtoLL: zone 'hello' \(element 0\) is not a zone number 1 to 60 followed by a band letter"),
+    (lambda: qz.UTMtoLL(23, 0.0, 0.0, ["19H", ""]), ValueError, r"zone '' \(element 1\)"),
     (lambda: qz.Leap(np.array([2**31], dtype=np.uint64)), OverflowError, r"Leap: gps holds 2147483648, beyond the range of int32"),
     (lambda: qz.radec2gal(1.0, 2.0, 1950), ValueError, r"At this time, the only equinox possible is 2000 \(radec2gal got 1950\)"),
     (lambda: qz.quarn2gal(0, 0, 0, 0.1, 0.1, [2000, 2001]), ValueError, r"the only equinox possible is 2000"),
@@ -133,8 +142,8 @@ def test_nan_flows_through():
     assert np.isnan(northing) and np.isnan(easting) and zone == "0H"
     year, month, day = qz.jd2date(nan)
     assert (year, month) == (0, 0) and np.isnan(day)
-    sky = qz.showers(1000000000, [0.1, nan], 0.2)
-    assert all(np.isfinite(v[0]) or k == "dphi" for k, v in sky.items())
+    sky = qz.showers(1000000000, [0.1, nan], 0.2, cov_uu=1e-4, cov_vv=1e-4, cov_uv=0.0)
+    assert all(np.isfinite(v[0]) for v in sky.values())
     assert all(np.isnan(v[1]) for v in sky.values())
     # NaN in one element leaves its neighbours alone.
     l, _ = qz.radec2gal([1.0, nan, 3.0], 0.0)

@@ -37,6 +37,38 @@ def test_fields_are_attributes():
         s.fGPSSecond = -1  # an unsigned 32-bit field
 
 
+def test_a_record_pickles_with_every_field():
+    import pickle
+    s = qz.TShowerParams()
+    for k, f in enumerate(FIELDS):
+        setattr(s, f, (k + 1) / 7)
+    s.fFlag, s.fGPSSecond = True, 4294967295
+    s.fCov = np.arange(64.0).reshape(8, 8) * np.pi
+    s.fCov[7, 0] = -0.0
+    s.fCov[0, 7] = np.nan
+    for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+        t = pickle.loads(pickle.dumps(s, protocol=protocol))
+        assert isinstance(t, qz.TShowerParams)
+        assert [getattr(t, f) for f in FIELDS] == [getattr(s, f) for f in FIELDS]
+        assert t.fFlag is True and t.fGPSSecond == 4294967295
+        assert t.fCov.tobytes() == s.fCov.tobytes()  # NaN and -0.0 kept
+        assert t.dTheta("deg") == s.dTheta("deg") and t.Ra() == s.Ra()
+    # Lists of records pickle too, as a pool of workers passes them.
+    many = pickle.loads(pickle.dumps([s, qz.TShowerParams()]))
+    assert many[0].fU == s.fU and many[1].fU == 0.0
+
+
+def test_the_version_is_the_librarys():
+    # The project's own version (CMakeLists.txt), as kQZC::Version() gives it.
+    import os
+    import pathlib
+    import re
+    source = pathlib.Path(os.environ.get("QZC_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+    declared = re.search(r"project\(QZCoordinates VERSION (\d+\.\d+\.\d+)",
+                         (source / "CMakeLists.txt").read_text()).group(1)
+    assert qz.__version__ == declared
+
+
 def test_the_covariance_is_a_writable_view():
     s = qz.TShowerParams()
     s.fU = 0.5

@@ -42,8 +42,9 @@ def choice(values):
 GPS32 = ints(-10**9, 2 * 10**9, np.int32, [INT32.min, INT32.max, 0, -1, 46828800, 1167264017, 1167264018])
 GPSU32 = ints(0, UINT32.max, np.uint32, [0, UINT32.max, 2**31, 2**31 - 1, 1167264017, 1167264018])
 ELLIPSOID = ints(-2, 25, np.int32, [INT32.min, INT32.max])
-ZONES = choice(["19H", "19N", "60X", "1C", "-5M", "0", "", "19", "19z", "99999999999H", " 19H",
-                "+19H", "32V", "19\u00e9"])
+# Zone texts that are zones (UTMtoLL refuses the others, see test_units); lower-case bands are
+# read as upper case, where the library would take them as northern.
+ZONES = choice(["19H", "19N", "60X", "1C", "32V", "9J", "09J", "31N", "60M"])
 GALACTIC = choice([2000])
 ANY_EQUINOX = choice([2000, 1950, 2100, 0, -4000, INT32.max])
 

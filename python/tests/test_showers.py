@@ -52,12 +52,28 @@ def test_defaults_and_scalars():
     one = qz.showers(1000000000, 0.5, 0.0)
     assert all(isinstance(value, np.float64) for value in one.values())
     assert one["zenith"] == pytest.approx(30.0) and one["azimuth"] == 0.0
-    assert one["dphi"] == 0.0 and one["dtheta"] == 0.0  # no covariance given
+    # No covariance given: no uncertainties (NaN, as qzc showers leaves the fields empty), not 0.
+    assert np.isnan(one["dphi"]) and np.isnan(one["dtheta"])
     # The sky direction refers to the plane's origin: the core changes none of the values.
     moved = qz.showers(1000000000, 0.5, 0.0, x=5000.0, y=-3000.0)
-    assert moved == one
+    for key in KEYS:
+        assert_same_bits(moved[key], one[key], key)
     grid = qz.showers(np.array([[1000000000], [1100000000]]), [0.1, 0.2, 0.3], 0.0)
     assert grid["ra"].shape == (2, 3)
+
+
+def test_a_covariance_given_in_part_reads_0_elsewhere():
+    # As in qzc showers: among given covariance arguments an absent one reads 0; an explicit
+    # covariance that is not positive semi-definite still gives what the record gives (NaN).
+    part = qz.showers(1000000000, 0.5, 0.0, cov_vv=1e-4)
+    full = qz.showers(1000000000, 0.5, 0.0, cov_uu=0.0, cov_vv=1e-4, cov_uv=0.0)
+    for key in KEYS:
+        assert_same_bits(part[key], full[key], key)
+    assert part["dtheta"] == 0.0 and part["dphi"] == pytest.approx(np.degrees(0.01 / 0.5))
+    bad = qz.showers(1000000000, 0.5, 0.0, cov_uu=-1e-4, cov_vv=1e-4, cov_uv=0.0)
+    expected = methods(1000000000, 0.5, 0.0, 0.0, 0.0, -1e-4, 1e-4, 0.0)
+    assert_same_bits(bad["dtheta"], expected[KEYS.index("dtheta")], "dtheta")
+    assert np.isnan(bad["dtheta"])
 
 
 def read_csv(text):

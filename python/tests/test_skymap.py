@@ -102,3 +102,33 @@ def test_the_example_draws_the_sample_showers(tmp_path):
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     width, height = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
     assert width > 600 and height > 300
+
+
+def run_example(*args, cwd):
+    return subprocess.run([sys.executable, str(SOURCE / "examples" / "skymap.py"), *args], cwd=cwd,
+                          capture_output=True, text=True)
+
+
+def test_the_example_writes_to_the_current_directory_by_default(tmp_path):
+    # Never over the tracked docs/skymap.png, unless --output says so.
+    tracked = SOURCE / "docs" / "skymap.png"
+    before = tracked.stat().st_mtime_ns, tracked.read_bytes()
+    run = run_example(cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "skymap.png: 3000 showers"
+    assert (tmp_path / "skymap.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
+    assert (tracked.stat().st_mtime_ns, tracked.read_bytes()) == before
+
+
+def test_the_example_needs_only_gps_u_and_v(tmp_path):
+    (tmp_path / "plain.csv").write_text("gps,u,v\n1230470096,-0.766039,0.141134\n1230536913,0.475290,0.370687\n")
+    run = run_example("--input", "plain.csv", "--output", "plain.png", cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.strip() == "plain.png: 2 showers"
+    (tmp_path / "one.csv").write_text("v,u,gps,x\n0.1,0.2,1000000000,5\n")  # one row, any order
+    assert run_example("--input", "one.csv", cwd=tmp_path).stdout.strip() == "skymap.png: 1 showers"
+    (tmp_path / "bad.csv").write_text("gps,u\n1000000000,0.5\n")
+    run = run_example("--input", "bad.csv", "--output", "bad.png", cwd=tmp_path)
+    assert run.returncode == 2
+    assert "bad.csv: no column v (it needs gps, u, v; it has gps, u)" in run.stderr
+    assert not (tmp_path / "bad.png").exists()

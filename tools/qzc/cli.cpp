@@ -1,7 +1,9 @@
 #include "cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +13,24 @@
 namespace qzc {
 
 char* AppendDouble(char* out, double value) {
-  return std::to_chars(out, out + kDoubleChars, value).ptr;
+  char* const end = std::to_chars(out, out + kDoubleChars, value).ptr;
+  // to_chars picks the shorter of fixed and exponent text ("5e+05" over "500000"); a table of
+  // numbers reads better in fixed notation wherever that stays within 17 digits. From the
+  // exponent text d.ddde[+-]X with m digits: fixed needs max(m, X + 1) digits for X >= 0 and
+  // |X| + m ("0.000ddd") for X < 0, and prints the same shortest round-trip value.
+  // The exponent, when there is one, has two or three digits: its 'e' is 4 or 5 from the end.
+  const std::ptrdiff_t size = end - out;
+  const char* e = size >= 4 && end[-4] == 'e'   ? end - 4
+                  : size >= 5 && end[-5] == 'e' ? end - 5
+                                                : end;
+  if (e == end) return end;
+  int mantissa = 0;
+  for (const char* p = out; p < e; ++p) mantissa += *p >= '0' && *p <= '9';
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  const int digits = exponent >= 0 ? std::max(mantissa, exponent + 1) : mantissa - exponent;
+  if (digits > 17) return end;
+  return std::to_chars(out, out + kDoubleChars, value, std::chars_format::fixed).ptr;
 }
 
 char* AppendInteger(char* out, std::int64_t value) {
@@ -105,7 +124,27 @@ bool ParseInt(std::string_view text, int* value) {
 }
 
 bool IsOption(std::string_view arg) {
-  return arg == "-h" || (arg.size() > 2 && arg[0] == '-' && arg[1] == '-');
+  if (arg.size() > 2 && arg[0] == '-' && arg[1] == '-') return true;
+  const bool letter = arg.size() >= 2 && arg[0] == '-' &&
+                      ((arg[1] >= 'a' && arg[1] <= 'z') || (arg[1] >= 'A' && arg[1] <= 'Z'));
+  double number = 0;
+  return letter && !ParseDouble(arg, &number);  // "-inf" and "-nan" are numbers
+}
+
+bool OptionValue(int argc, char** argv, int* i, std::string_view name, char shortName,
+                 std::string_view* value, bool* missing) {
+  const std::string_view arg = argv[*i];
+  if (shortName != '\0' && arg.size() >= 2 && arg[0] == '-' && arg[1] == shortName) {
+    if (arg.size() > 2) {  // "-e14"
+      *value = arg.substr(2);
+      *missing = false;
+      return true;
+    }
+    *missing = *i + 1 >= argc;
+    if (!*missing) *value = argv[++*i];
+    return true;
+  }
+  return OptionValue(argc, argv, i, name, value, missing);
 }
 
 bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string_view* value,
@@ -204,13 +243,14 @@ bool NoteInstant(std::int64_t gps, std::FILE* diagnostics) {
 
 int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
                   std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
-                  const std::function<int(int* i)>& option) {
+                  const std::function<int(int* i)>& option, std::string_view shortFlag) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(help.c_str(), stdout);
-      return kExitOk;
+    if (arg == "--") {  // the end of the options: "qzc utm -- -35 -69"
+      for (++i; i < argc; ++i) positional->push_back(argv[i]);
+      break;
     }
+    if (arg == "--help" || arg == "-h") return WriteOut(command, help) ? kExitOk : kExitUsage;
     std::string_view leapSeconds;
     bool missing = false;
     if (OptionValue(argc, argv, &i, "leap-seconds", &leapSeconds, &missing)) {
@@ -218,7 +258,7 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
       Run().leapOption = std::string(leapSeconds);
       continue;
     }
-    if (!flag.empty() && arg == flag) {
+    if ((!flag.empty() && arg == flag) || (!shortFlag.empty() && arg == shortFlag)) {
       *flagSet = true;
       continue;
     }
@@ -253,8 +293,8 @@ std::string Quoted(std::string_view text) {
 bool WriteOut(std::string_view command, const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
-  std::fprintf(stderr, "qzc %.*s: cannot write the output: %s\n", static_cast<int>(command.size()),
-               command.data(), std::strerror(errno));
+  const std::string name = command.empty() ? "qzc" : "qzc " + std::string(command);
+  std::fprintf(stderr, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(errno));
   return false;
 }
 

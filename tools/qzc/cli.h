@@ -21,7 +21,9 @@ constexpr int kExitUsage = 2;    // wrong usage, unreadable input, failed output
 constexpr std::size_t kDoubleChars = 32;
 
 // AppendDouble(out, value): writes the shortest text that reads back as the same double
-// (std::to_chars): "0.1", "6099203", "1e-07", "nan", "inf", "-inf". Returns the end.
+// (std::to_chars), in fixed notation wherever that needs at most 17 digits (every digit
+// written counts, the zeros of "0.000" too), else with an exponent: "0.1", "500000",
+// "0.0000001", "10000000000000000", "1e+17", "1.5e-20", "nan", "inf", "-inf". Returns the end.
 char* AppendDouble(char* out, double value);
 // AppendInteger(out, value): decimal text of an integer. Returns the end.
 char* AppendInteger(char* out, std::int64_t value);
@@ -37,29 +39,35 @@ bool ParseDouble(std::string_view text, double* value);
 bool ParseUInt32(std::string_view text, std::uint32_t* value);
 bool ParseInt(std::string_view text, int* value);
 
-// IsOption(arg): "--name", "--name=value", "-h"; a lone "-" (standard input), "--" and
-// negative numbers such as "-35.25" are not options.
+// IsOption(arg): "--name", "--name=value", and a short option: '-' and a letter ("-h",
+// "-e", "-e14"); a lone "-" (standard input), "--" and numbers such as "-35.25", "-1e5" or
+// "-inf" are not options.
 bool IsOption(std::string_view arg);
-// OptionValue(argc, argv, i, name, value): when argv[*i] is "--name VALUE" or "--name=VALUE",
-// sets *value, advances *i past what it used and returns true.
+// OptionValue(argc, argv, i, name, value, missing): when argv[*i] is "--name VALUE" or
+// "--name=VALUE" (or, given a short name 'n', "-n VALUE" or "-nVALUE"), sets *value, advances
+// *i past what it used and returns true; *missing tells that the value was not there.
 bool OptionValue(int argc, char** argv, int* i, std::string_view name, std::string_view* value,
                  bool* missing);
+bool OptionValue(int argc, char** argv, int* i, std::string_view name, char shortName,
+                 std::string_view* value, bool* missing);
 
-// ReadArguments(command, argc, argv, help, flag, flagSet, positional, option): the arguments
-// after the subcommand's name (argv[0]), in order. "--help" or "-h" writes `help` to standard
-// output; "--leap-seconds FILE" is taken for every subcommand (see below); `flag` (e.g. "--utc";
-// empty for none) sets *flagSet; `option`, when given, is offered every other option at argv[*i]
-// and returns kArgTaken after taking it (advancing *i past a value it uses), kArgNotMine, or
-// the exit status of wrong usage it has reported; any option left is wrong usage; the rest go
-// to *positional. Once all are read it puts the run's leap-second table in use
-// (SetUpLeapSeconds). Returns kArgsRead, or the exit status when the help was written or wrong
-// usage reported.
+// ReadArguments(command, argc, argv, help, flag, flagSet, positional, option, shortFlag): the
+// arguments after the subcommand's name (argv[0]), in order. "--help" or "-h" writes `help` to
+// standard output (status 0, or 2 when it cannot be written); `flag` (e.g. "--utc"; empty for
+// none) and `shortFlag` (e.g. "-u"; empty for none) set *flagSet; `option`, when given, is
+// offered every other option at argv[*i] and returns kArgTaken after taking it (advancing *i
+// past a value it uses), kArgNotMine, or the exit status of wrong usage it has reported; any
+// option left is wrong usage; the rest go to *positional, and so does everything after "--".
+// "--leap-seconds FILE" is taken for every subcommand (see below); once all are read it puts the
+// run's leap-second table in use (SetUpLeapSeconds). Returns kArgsRead, or the exit status when the
+// help was written or wrong usage reported.
 constexpr int kArgsRead = -1;
 constexpr int kArgTaken = -1;
 constexpr int kArgNotMine = -2;
 int ReadArguments(std::string_view command, int argc, char** argv, const std::string& help,
                   std::string_view flag, bool* flagSet, std::vector<std::string_view>* positional,
-                  const std::function<int(int* i)>& option = nullptr);
+                  const std::function<int(int* i)>& option = nullptr,
+                  std::string_view shortFlag = {});
 
 // --- The leap-second table of a run -------------------------------------------------------------
 // Every subcommand takes --leap-seconds FILE, after its name or before it (qzc --leap-seconds
@@ -103,8 +111,9 @@ int Usage(std::string_view command, const std::string& message);
 // for messages about input.
 std::string Quoted(std::string_view text);
 
-// Writes all of `text` to standard output; false (after a message on standard error) when the
-// output cannot take it.
+// Writes all of `text` to standard output and flushes it; false (after a message on standard
+// error, "qzc COMMAND: cannot write the output: REASON") when the output cannot take it.
+// `command` empty for the tool's own texts (--help, --version).
 bool WriteOut(std::string_view command, const std::string& text);
 
 }  // namespace qzc

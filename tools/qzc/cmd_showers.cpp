@@ -19,7 +19,7 @@ int ShowersCommand(int argc, char** argv) {
   const auto option = [&](int* i) {
     std::string_view value;
     bool missing = false;
-    if (!OptionValue(argc, argv, i, "suffix", &value, &missing)) return kArgNotMine;
+    if (!OptionValue(argc, argv, i, "suffix", 's', &value, &missing)) return kArgNotMine;
     if (missing) return Usage("showers", "--suffix needs a text");
     if (value.find_first_of(",\"\r\n") != std::string_view::npos)
       return Usage("showers", "suffix " + Quoted(value) + " holds a comma, a quote or a line end");

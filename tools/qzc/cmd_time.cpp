@@ -17,8 +17,8 @@ namespace qzc {
 namespace {
 
 constexpr const char* kHelp =
-    "usage: qzc time GPS_SECOND...\n"
-    "       qzc time --utc \"YYYY-MM-DD hh:mm:ss\"...\n"
+    "usage: qzc time [--] GPS_SECOND...\n"
+    "       qzc time (-u | --utc) [--] \"YYYY-MM-DD hh:mm:ss\"...\n"
     "\n"
     "Time scales of GPS seconds. For each argument one CSV row, after a header row:\n"
     "  gps    GPS second: seconds since 1980-01-06 00:00:00 UTC, leap seconds included,\n"
@@ -33,10 +33,11 @@ constexpr const char* kHelp =
     "2048-01-24 03:13:49 ('T' may stand for the blank; second 60 only in a leap second),\n"
     "and its row is that of its GPS second.\n"
     "\n"
-    "Numbers are printed with the fewest digits that read back to the same double.\n"
-    "Leap seconds come from the table in use ('qzc leap --help'; --leap-seconds FILE gives\n"
-    "one): an instant past its expiry gets one warning line on standard error.\n"
-    "Exit status 0, or 2 for wrong usage (then nothing is written).\n";
+    "Numbers are printed with the fewest digits that read back to the same double, in fixed\n"
+    "notation where that needs at most 17 digits. Exit status 0, or 2 for wrong usage (then\n"
+    "nothing is written) or a failed write. Leap seconds come from the table in use ('qzc leap\n"
+    "--help'; --leap-seconds FILE gives one): an instant past its expiry gets one warning\n"
+    "line on standard error.\n";
 
 constexpr int kMaxGPS = INT_MAX;  // kVornUtil takes GPS seconds as int
 
@@ -94,7 +95,8 @@ bool GPSOfUTC(std::string_view text, int* gps, std::string* error) {
 int TimeCommand(int argc, char** argv) {
   bool fromUTC = false;
   std::vector<std::string_view> values;
-  if (const int status = ReadArguments("time", argc, argv, kHelp, "--utc", &fromUTC, &values);
+  if (const int status =
+          ReadArguments("time", argc, argv, kHelp, "--utc", &fromUTC, &values, nullptr, "-u");
       status != kArgsRead)
     return status;
   if (values.empty())

@@ -8,6 +8,7 @@
 //   qzc leap [--info]
 // Every command also takes --leap-seconds FILE, after its name or before it.
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "QZCVersion.h"
@@ -38,8 +39,10 @@ constexpr const char* kHelp =
     "the expiry of the table in use gets one warning on standard error ('qzc leap --help').\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
-    "Results are CSV on standard output, a header row first. Angles are in degrees,\n"
-    "lengths in metres.\n";
+    "Results are CSV on standard output, a header row first. Angles are in degrees (right\n"
+    "ascension too), lengths in metres; latitudes are north and longitudes east positive;\n"
+    "the azimuth of qzc showers counts from the site plane's x (east) towards y (north).\n"
+    "A failed write is exit status 2, as wrong usage is.\n";
 
 struct Command {
   std::string_view name;
@@ -68,14 +71,13 @@ int qzc::Main(int argc, char** argv) {
   argv += at - 1;
   if (argc < 2) return qzc::Usage("", "expected a command");
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h" || first == "help") {
-    std::fputs(kHelp, stdout);
-    return qzc::kExitOk;
-  }
+  if (first == "--help" || first == "-h" || first == "help")
+    return qzc::WriteOut("", kHelp) ? qzc::kExitOk : qzc::kExitUsage;
   if (first == "--version") {
     // The tool's own version, and that of the library it runs with.
-    std::printf("qzc %s (libQZCoordinates %s)\n", QZC_VERSION_STRING, kQZC::Version());
-    return qzc::kExitOk;
+    const std::string text =
+        std::string("qzc ") + QZC_VERSION_STRING + " (libQZCoordinates " + kQZC::Version() + ")\n";
+    return qzc::WriteOut("", text) ? qzc::kExitOk : qzc::kExitUsage;
   }
   for (const Command& command : kCommands)
     if (first == command.name) return command.run(argc - 1, argv + 1);

@@ -18,8 +18,8 @@ namespace qzc {
 namespace {
 
 constexpr const char* kHelpHead =
-    "usage: qzc showers [--suffix TEXT] FILE\n"
-    "       qzc showers [--suffix TEXT] -            (read standard input)\n"
+    "usage: qzc showers [-s TEXT | --suffix TEXT] [--] FILE\n"
+    "       qzc showers [-s TEXT | --suffix TEXT] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
     "columns added. The first row is a header naming at least the columns\n"
@@ -40,11 +40,16 @@ constexpr const char* kHelpTail =
     "refused without it, as two columns of one name would be.\n"
     "\n"
     "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
-    "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a quoting fault, a\n"
-    "row over 16 MiB) is reported on standard error with its line number and the reason, and\n"
-    "not written; every good row is. Fields may be quoted (\"a,b\", \"\" for a quote) and then\n"
-    "span lines; lines end in \\n, \\r\\n or \\r; empty and blank lines are skipped; a row is\n"
-    "numbered by the line it starts on. The input is streamed.\n"
+    "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a covariance that is\n"
+    "not positive semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv\n"
+    "by more than 1e-14 of it), a quoting fault, a row over 16 MiB) is reported on standard\n"
+    "error with its line number and the reason, and not written; every good row is. An\n"
+    "uncertainty is left empty where it is undefined (dazimuth_deg of a vertical shower,\n"
+    "u = v = 0; dzenith_deg of a horizontal one, u^2 + v^2 = 1) or not finite.\n"
+    "\n"
+    "Fields may be quoted (\"a,b\", \"\" for a quote) and then span lines; lines end in \\n,\n"
+    "\\r\\n or \\r; empty and blank lines are skipped; a row is numbered by the line it starts\n"
+    "on. The input is streamed.\n"
     "On a terminal a progress line is drawn on standard error during long runs. The first\n"
     "gps past the expiry of the leap-second table in use gets one warning line there\n"
     "('qzc leap --help'; --leap-seconds FILE gives a newer table).\n"
@@ -96,6 +101,33 @@ Span Trim(Span s) {
   while (s.begin < s.end && Blank(*s.begin)) ++s.begin;
   while (s.end > s.begin && Blank(s.end[-1])) --s.end;
   return s;
+}
+
+// Empty when (cov_uu, cov_vv, cov_uv) is a covariance, positive semi-definite: both variances
+// at least 0 and cov_uv^2 at most cov_uu * cov_vv, to within kCovTolerance of that product (the
+// rounding of the two products and of a singular matrix written with 17 digits; no more, so a
+// correlation rounded past 1 in fewer digits is refused). Else the reason.
+constexpr double kCovTolerance = 1e-14;
+
+std::string CovarianceFault(double uu, double vv, double uv) {
+  if (uu >= 0 && vv >= 0 && uv * uv <= uu * vv * (1 + kCovTolerance)) return "";
+  if (uu < 0) return "cov_uu = " + DoubleText(uu) + " is negative (a variance)";
+  if (vv < 0) return "cov_vv = " + DoubleText(vv) + " is negative (a variance)";
+  if (uv * uv > uu * vv * (1 + kCovTolerance))
+    return "the covariance is not positive semi-definite: cov_uv^2 = " + DoubleText(uv * uv) +
+           " is above cov_uu * cov_vv = " + DoubleText(uu * vv);
+  return "";
+}
+
+// Whether an uncertainty field of the shower (u, v) is written: where it is defined, the
+// azimuth's not for a vertical shower (u = v = 0) and the zenith angle's not for a horizontal
+// one (u^2 + v^2 = 1, where d(zenith)/d(u, v) is infinite and the record's value only the
+// rounding of cos(pi/2)), and where the value is finite.
+bool UncertaintyDefined(const TShowerSkyQuantity& q, double u, double v, double value) {
+  if (!std::isfinite(value)) return false;
+  if (q.output == &TShowerSkyColumns::dazimuth) return !(u == 0 && v == 0);
+  if (q.output == &TShowerSkyColumns::dzenith) return u * u + v * v != 1;
+  return true;
 }
 
 class Streamer {
@@ -239,6 +271,11 @@ class Streamer {
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
     if (s > 1) return Bad("u^2 + v^2 = " + DoubleText(s) + " is above 1");
+    if (hasCov_) {
+      if (const std::string fault = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
+          !fault.empty())
+        return Bad(fault);
+    }
 
     // Into the block; the sky of the whole block comes in one call. The row's text is copied,
     // as the reader's buffer moves on. A block ends at kShowerBlock rows, or before its texts
@@ -302,8 +339,11 @@ class Streamer {
       out = std::copy(text.begin(), text.end(), out);
       for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
         *out++ = ',';
-        if (!kQZC::ShowerSkyQuantities[k].uncertainty || hasCov_)
-          out = AppendDouble(out, sky_[static_cast<std::size_t>(k)][i]);
+        const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
+        const double value = sky_[static_cast<std::size_t>(k)][i];
+        if (!q.uncertainty ||
+            (hasCov_ && UncertaintyDefined(q, values_[kU][i], values_[kV][i], value)))
+          out = AppendDouble(out, value);
       }
       *out++ = '\n';
       Commit(out);
@@ -330,7 +370,13 @@ class Streamer {
     if (std::fwrite(output_.data(), 1, used_, out_) != used_) WriteFailed();
     used_ = 0;
   }
-  void WriteFailed() { Fail(std::string("cannot write the output: ") + std::strerror(errno)); }
+  // The output's failure is not the input's: its message does not name the input.
+  void WriteFailed() {
+    if (status_ == kExitUsage) return;
+    const std::string reason = std::strerror(errno);
+    Diagnose("cannot write the output: %s", reason.c_str());
+    status_ = kExitUsage;
+  }
 
   // --- Messages ------------------------------------------------------------------------------
   template <typename... Args>
@@ -418,7 +464,9 @@ std::string ShowersHelp() {
     const std::string record = q.record;
     records += (k == 0 ? "" : ", ") + record.substr(0, record.find('('));
   }
-  records += "), printed with the fewest digits that read back to the same double.";
+  records +=
+      "), printed with the fewest digits that read back to the same double, in fixed notation "
+      "where that needs at most 17 digits.";
   return help + Wrapped(records) + "\n" + kHelpTail;
 }
 
