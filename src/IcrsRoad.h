@@ -25,7 +25,15 @@
 #ifndef QZC_ICRS_ROAD_H
 #define QZC_ICRS_ROAD_H
 
+#include "QZCIcrs.h"
+
 namespace kQZC::detail {
+
+// The Earth orientation of the instant `gps` (GPS seconds) where the caller gives none: the
+// functions of QZCIcrs.h with eop == nullptr, and showers2sky and sky2local (QZCBatch.h)
+// without Earth orientation columns. The one place that decides it; today DUT1 = 0 and no
+// polar motion. Thread-safe.
+TEarthOrientation DefaultEarthOrientation(double gps);
 
 // Constants of one observer on WGS-84, and of the local frame in which its directions are
 // given: a right-handed frame (a, b, up) whose first axis a points at a horizontal bearing
