@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -205,6 +206,14 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"showers", "--fast", "-"}, "unknown option '--fast'"},
       {{"showers", "--suffix"}, "--suffix needs a text"},
       {{"showers", "--suffix", "a,b", "-"}, "suffix 'a,b' holds a comma, a quote or a line end"},
+      {{"showers", "--frame", "fk5", "-"}, "frame 'fk5' is not icrs or of-date"},
+      {{"showers", "--frame"}, "--frame needs icrs or of-date"},
+      {{"showers", "--dut1", "0.95", "-"}, "dut1 '0.95' is not a number from -0.9 to 0.9"},
+      {{"showers", "--dut1=nan", "-"}, "dut1 'nan' is not a number"},
+      {{"showers", "--xp", "150", "-"}, "xp '150' is not a number from -1 to 1 (arcseconds)"},
+      {{"showers", "--yp"}, "--yp needs a number"},
+      {{"showers", "--frame", "of-date", "--dut1", "0.1", "-"},
+       "--dut1, --xp and --yp serve --frame icrs only"},
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
@@ -388,17 +397,26 @@ TEST(QzcGeo, SiteBothWays) {
 }
 
 // --- qzc showers --------------------------------------------------------------------------------
-const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",
-                                         "dec_deg",     "gal_l_deg",   "gal_b_deg",
+// The added columns of the ICRS road, the default, and those of --frame of-date (the first
+// release's).
+const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",  "dec_deg",
+                                         "gal_l_deg",   "gal_b_deg",   "sgl_deg", "sgb_deg",
                                          "dzenith_deg", "dazimuth_deg"};
+const std::vector<std::string> kAddedOfDate = {"zenith_deg",  "azimuth_deg", "ra_deg",
+                                               "dec_deg",     "gal_l_deg",   "gal_b_deg",
+                                               "dzenith_deg", "dazimuth_deg"};
 
-// Checks every row of `out` against the record's methods, the shower read from the row's
-// own input fields (found by the header's names). Returns the number of rows checked.
-std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
+// Checks every row of `out` against the library, the shower read from the row's own input
+// fields (found by the header's names): on the of-date road against the record's methods, on
+// the ICRS road against quarn2icrs at the core, icrs2gal and icrs2supergal with the Earth
+// orientation `eop`, and the record's local quantities. Returns the number of rows checked.
+std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, bool icrs,
+                                           const TEarthOrientation* eop = nullptr) {
   const Table t = ReadTable(out);
-  const std::size_t inputs = t.header.size() - kAdded.size();
+  const std::vector<std::string>& names = icrs ? kAdded : kAddedOfDate;
+  const std::size_t inputs = t.header.size() - names.size();
   EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(inputs), t.header.end()),
-            kAdded);
+            names);
   auto column = [&](const char* name) -> long {
     for (std::size_t k = 0; k < inputs; ++k)
       if (t.header[k] == name) return static_cast<long>(k);
@@ -414,7 +432,11 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     }
     TShowerParams s;
     s.fGPSSecond = static_cast<std::uint32_t>(std::stoul(row[static_cast<std::size_t>(gps)]));
-    auto field = [&](long k) { return k < 0 ? 0.0 : Number(row[static_cast<std::size_t>(k)]); };
+    auto field = [&](long k) {
+      return k < 0 || row[static_cast<std::size_t>(k)].find_first_not_of(' ') == std::string::npos
+                 ? 0.0
+                 : Number(row[static_cast<std::size_t>(k)]);
+    };
     s.fU = field(u);
     s.fV = field(v);
     s.fX = field(x);
@@ -425,10 +447,24 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     const std::string* added = &row[inputs];
     ExpectSame(added[0], s.Theta("deg"), "zenith");
     ExpectSame(added[1], s.Phi("deg"), "azimuth");
-    ExpectSame(added[2], s.Ra(), "ra");
-    ExpectSame(added[3], s.Dec(), "dec");
-    ExpectSame(added[4], s.L(), "l");
-    ExpectSame(added[5], s.B(), "b");
+    if (icrs) {
+      double ra = 0, dec = 0, l = 0, b = 0, sgl = 0, sgb = 0;
+      quarn2icrs(s.fX, s.fY, s.fGPSSecond, s.fU, s.fV, &ra, &dec, eop);
+      icrs2gal(ra, dec, &l, &b);
+      icrs2supergal(ra, dec, &sgl, &sgb);
+      ExpectSame(added[2], ra, "ra");
+      ExpectSame(added[3], dec, "dec");
+      ExpectSame(added[4], l, "l");
+      ExpectSame(added[5], b, "b");
+      ExpectSame(added[6], sgl, "sgl");
+      ExpectSame(added[7], sgb, "sgb");
+      added += 2;
+    } else {
+      ExpectSame(added[2], s.Ra(), "ra");
+      ExpectSame(added[3], s.Dec(), "dec");
+      ExpectSame(added[4], s.L(), "l");
+      ExpectSame(added[5], s.B(), "b");
+    }
     if (hasCov) {
       ExpectSame(added[6], s.dTheta("deg"), "dzenith");
       ExpectSame(added[7], s.dPhi("deg"), "dazimuth");
@@ -440,24 +476,43 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
   return t.rows.size();
 }
 
-TEST(QzcShowers, ExampleRowsAreTheRecordsValues) {
+std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
+  return ExpectRowsAreTheLibrarysValues(out, hasCov, false);
+}
+std::size_t ExpectRowsAreTheIcrsValues(const std::string& out, bool hasCov,
+                                       const TEarthOrientation* eop = nullptr) {
+  return ExpectRowsAreTheLibrarysValues(out, hasCov, true, eop);
+}
+
+TEST(QzcShowers, ExampleRowsAreTheLibrarysValues) {
   const std::string path = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
   const std::string input = ReadFile(path);
   const Result r = Qzc({"showers", path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3000u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 3000u);
   // Each output line is its input line followed by the added columns.
   const auto in = Split(input, '\n'), out = Split(r.out, '\n');
   ASSERT_EQ(in.size(), out.size());
   for (std::size_t k = 0; k < in.size(); ++k) ASSERT_EQ(out[k].rfind(in[k] + ",", 0), 0u) << k;
-  // Standard input gives the same.
+  // Standard input gives the same, and --frame icrs is the default.
   EXPECT_EQ(Qzc({"showers", "-"}, input).out, r.out);
+  EXPECT_EQ(Qzc({"showers", "--frame", "icrs", path}).out, r.out);
+
+  // --frame of-date: the record's values, and byte for byte what qzc showers wrote before the
+  // ICRS road (the fixture is the head of its output on this file).
+  const Result ofDate = Qzc({"showers", "--frame=of-date", path});
+  ASSERT_EQ(ofDate.status, 0) << ofDate.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, true), 3000u);
+  const std::string head =
+      ReadFile(std::string(QZC_SOURCE_DIR) + "/tests/fixtures/showers-of-date-head.csv");
+  ASSERT_EQ(Lines(head), 41);
+  EXPECT_EQ(ofDate.out.substr(0, head.size()), head);
 }
 
-TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
+TEST(QzcShowers, EdgeDirectionsAreTheLibrarysValues) {
   // Vertical (dazimuth infinite), horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS
-  // range, and a 3-4-5 direction.
+  // range, and a 3-4-5 direction; on the of-date road what the tool wrote before the ICRS road.
   const std::string input =
       "gps,u,v,cov_uu,cov_vv,cov_uv\n"
       "0,0,0,1e-4,1e-4,0\n"
@@ -466,8 +521,43 @@ TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
       "1167264017,0.3,-0.4,0,0,0\n";
   const Result r = Qzc({"showers", "-"}, input);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 4u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 4u);
   EXPECT_NE(r.out.find(",inf\n"), std::string::npos);  // the vertical shower's dazimuth
+  const Result ofDate = Qzc({"showers", "--frame", "of-date", "-"}, input);
+  ASSERT_EQ(ofDate.status, 0) << ofDate.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, true), 4u);
+  EXPECT_EQ(ofDate.out,
+            "gps,u,v,cov_uu,cov_vv,cov_uv,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,"
+            "gal_b_deg,dzenith_deg,dazimuth_deg\n"
+            "0,0,0,1e-4,1e-4,0,0,0,35.492028946056614,-35.2500060828694,-118.6633541956576,"
+            "-69.06724795663767,0.5729577951308232,inf\n"
+            "1000000000,1,0,1e-4,1e-4,0,90,0,40.051642661548996,-2.865067981868148e-15,"
+            "171.34135629728277,-52.33768842237462,9357110891560550,0.5729577951308232\n"
+            "4294967295,-0.6,0.8,1e-4,2e-4,-5e-5,90,126.86989764584402,116.85541264876763,"
+            "40.791870886565036,178.80097713743675,27.44265165859103,13624159107348884,"
+            "0.5374820543990595\n"
+            "1167264017,0.3,-0.4,0,0,0,30.000000000000004,-53.13010235415599,63.788905694862144,"
+            "-55.73873393780555,-94.36692746821944,-43.840369483395854,0,0\n");
+}
+
+TEST(QzcShowers, EarthOrientationOptions) {
+  // --dut1, --xp and --yp reach the ICRS road, one value for every row; one given alone leaves
+  // the others 0. UT1 - UTC of 0.5 s turns the sky by 7.5 arcsec of right ascension.
+  const std::string input = "gps,x,y,u,v\n1000000000,1000,-2000,0.5,0.25\n1230470096,0,0,-0.3,0\n";
+  TEarthOrientation eop;
+  eop.fDUT1 = 0.5;
+  eop.fXp = -0.25;
+  eop.fYp = 0.4;
+  const Result r = Qzc({"showers", "--dut1", "0.5", "--xp=-0.25", "--yp", "0.4", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false, &eop), 2u);
+  TEarthOrientation dut1Only;
+  dut1Only.fDUT1 = -0.2;
+  const Result one = Qzc({"showers", "--dut1=-0.2", "-"}, input);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(one.out, false, &dut1Only), 2u);
+  const Table plain = ReadTable(Qzc({"showers", "-"}, input).out), turned = ReadTable(r.out);
+  EXPECT_NEAR(Number(turned.rows[1][7]) - Number(plain.rows[1][7]), 7.5 / 3600, 3e-4);
 }
 
 TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
@@ -486,7 +576,7 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
-            "dzenith_deg,dazimuth_deg");
+            "sgl_deg,sgb_deg,dzenith_deg,dazimuth_deg");
   EXPECT_EQ(lines[1].rfind("0.1,\"a,b\",1000000000,7,0.2,", 0), 0u);
   EXPECT_EQ(lines[2].rfind(" -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5,", 0), 0u);
   // Without any cov_* column the uncertainties are left empty.
@@ -497,15 +587,18 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   s.fGPSSecond = 1000000000;
   const std::string tail = lines[1].substr(std::string("0.1,\"a,b\",1000000000,7,0.2,").size());
   const auto added = Split(tail, ',');
-  ASSERT_EQ(added.size(), 8u);
+  ASSERT_EQ(added.size(), 10u);
+  double ra = 0, dec = 0, l = 0, b = 0;
+  quarn2icrs(0, 0, 1000000000, 0.2, 0.1, &ra, &dec);
+  icrs2gal(ra, dec, &l, &b);
   ExpectSame(added[0], s.Theta("deg"), "zenith");
-  ExpectSame(added[2], s.Ra(), "ra");
-  ExpectSame(added[4], s.L(), "l");
+  ExpectSame(added[2], ra, "ra");
+  ExpectSame(added[4], l, "l");
 
   // One cov_* column among absent ones: the absent ones read 0.
   const Result partial = Qzc({"showers", "-"}, "u,v,gps,cov_vv\n0.3,0.1,1000000000,4e-4\n");
   ASSERT_EQ(partial.status, 0) << partial.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(partial.out, true), 1u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(partial.out, true), 1u);
 }
 
 TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
@@ -560,7 +653,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
   EXPECT_EQ(out[1].rfind("1000000000,0.1,0.2,5,", 0), 0u);
   EXPECT_EQ(out[2].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
   EXPECT_EQ(out[3].rfind("1000000000,0.2,0.2,1,", 0), 0u);
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, false), 3u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false), 3u);
 }
 
 TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
@@ -598,18 +691,26 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
 }
 
 TEST(QzcShowers, EmptyCoreFieldsReadZero) {
-  // x and y change no output of the of-date road: empty reads as absent (0), not as a bad row.
-  const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
-  const Result empty =
-      Qzc({"showers", "-"}, "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n");
-  ASSERT_EQ(none.status, 0) << none.err;
+  // An empty x or y reads 0, as an absent one does, not as a bad row. The ICRS road takes the
+  // sky at the core; the of-date road at the site-plane origin, so the core changes nothing.
+  const std::string input = "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n";
+  const Result empty = Qzc({"showers", "-"}, input);
   ASSERT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err, "");
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(empty.out, false), 2u);
+  const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
   const std::string added = none.out.substr(none.out.rfind("0.5,0.25,") + 9);
   const auto lines = Split(empty.out, '\n');
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "1000000000,,,0.5,0.25," + added.substr(0, added.size() - 1));
-  EXPECT_EQ(lines[2], "1000000000,-7513.7, ,0.5,0.25," + added.substr(0, added.size() - 1));
+  EXPECT_NE(lines[2], "1000000000,-7513.7, ,0.5,0.25," + added.substr(0, added.size() - 1));
+  EXPECT_EQ(Qzc({"showers", "--frame", "of-date", "-"}, input).out,
+            "gps,x,y,u,v,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,dzenith_deg,"
+            "dazimuth_deg\n"
+            "1000000000,,,0.5,0.25,33.98784358147892,26.56505117707799,341.3809209346204,"
+            "-15.925260866045987,47.42064452424984,-58.75942898225922,,\n"
+            "1000000000,-7513.7, ,0.5,0.25,33.98784358147892,26.56505117707799,341.3809209346204,"
+            "-15.925260866045987,47.42064452424984,-58.75942898225922,,\n");
   // An x that is there but not a number is still a bad row.
   EXPECT_EQ(Qzc({"showers", "-"}, "gps,x,u,v\n1000000000,east,0.5,0\n").status, 1);
 }
@@ -617,7 +718,8 @@ TEST(QzcShowers, EmptyCoreFieldsReadZero) {
 TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
   // An input column of an added name (case and blanks aside) is refused; --suffix renames the
   // added columns, so that qzc showers may read its own output.
-  for (const std::string header : {"gps,u,v,zenith_deg", "gps,u,v, Gal_B_Deg "}) {
+  for (const std::string header :
+       {"gps,u,v,zenith_deg", "gps,u,v, Gal_B_Deg ", "gps,u,v,sgl_deg"}) {
     const Result r = Qzc({"showers", "-"}, header + "\n1000000000,0.5,0,1\n");
     EXPECT_EQ(r.status, 2) << header;
     EXPECT_EQ(r.out, "") << header;
@@ -625,6 +727,10 @@ TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
     EXPECT_NE(r.err.find("the input already has a column '"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--suffix"), std::string::npos) << r.err;
   }
+  // The of-date road adds no sgl_deg: an input column of that name passes there.
+  EXPECT_EQ(
+      Qzc({"showers", "--frame", "of-date", "-"}, "gps,u,v,sgl_deg\n1000000000,0.5,0,1\n").status,
+      0);
   const std::string once =
       Qzc({"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}).out;
   const std::string path = TempPath("own.csv");
