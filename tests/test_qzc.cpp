@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCBatch.h"
 #include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
@@ -152,6 +153,7 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"latlon", "-h"},
                                                        {"site", "--help"},
                                                        {"showers", "--help"},
+                                                       {"local", "--help"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -214,6 +216,18 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"showers", "--yp"}, "--yp needs a number"},
       {{"showers", "--frame", "of-date", "--dut1", "0.1", "-"},
        "--dut1, --xp and --yp serve --frame icrs only"},
+      {{"local"}, "expected GPS RA_DEG DEC_DEG, or one FILE"},
+      {{"local", "1000000000", "10"}, "expected GPS RA_DEG DEC_DEG"},
+      {{"local", "-1", "10", "10"}, "GPS '-1' is not a number from 0 to 4294967295"},
+      {{"local", "1e9", "10", "10", "--frame", "of-date", "--dut1", "0.1"}, "serve --frame icrs"},
+      {{"local", "1000000000.5", "10", "10", "--frame=of-date"},
+       "GPS '1000000000.5' is not a whole number from 0 to 4294967295"},
+      {{"local", "1e9", "400", "10"}, "RA_DEG '400' is not a number from -360 to 360"},
+      {{"local", "1e9", "10", "-90.5"}, "DEC_DEG '-90.5' is not a number from -90 to 90"},
+      {{"local", "1e9", "10", "10", "--x", "east"}, "x 'east' is not a number (metres)"},
+      {{"local", "1e9", "10", "10", "--y"}, "--y needs a number (metres)"},
+      {{"local", "--x", "5", "-"}, "--x and --y serve the command line's direction only"},
+      {{"local", "--suffix", "_2", "1e9", "10", "10"}, "--suffix serves the CSV form only"},
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
@@ -830,6 +844,171 @@ TEST(QzcShowers, AHundredThousandRowsComeBack) {
   for (std::size_t k = 0; k < in.size(); ++k) mismatches += out[k].rfind(in[k] + ",", 0) != 0;
   EXPECT_EQ(mismatches, 0u);
   std::remove(path.c_str());
+}
+
+// --- qzc local ----------------------------------------------------------------------------------
+TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
+  // ICRS (the default, with a fraction of a second, a point and Earth orientation) and of the
+  // date: the row is sky2local's, and the ICRS one icrs2quarn's.
+  struct Case {
+    std::vector<std::string> args;
+    TSkyFrame frame;
+    double gps, ra, dec, x, y;
+    bool eop;
+  };
+  const Case cases[] = {
+      {{"1000000000", "345.1455787007564", "-30.054827723097127"},
+       TSkyFrame::kICRS,
+       1e9,
+       345.1455787007564,
+       -30.054827723097127,
+       0,
+       0,
+       false},
+      {{"1230470096.25", "83.63", "22.01", "--x", "-7513.7", "--y=2744.4", "--dut1", "-0.3"},
+       TSkyFrame::kICRS,
+       1230470096.25,
+       83.63,
+       22.01,
+       -7513.7,
+       2744.4,
+       true},
+      {{"1230470096", "-10", "-89.5", "--frame", "of-date", "--x", "100"},
+       TSkyFrame::kOfDate,
+       1230470096,
+       -10,
+       -89.5,
+       100,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"local"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Qzc(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"zenith_deg", "azimuth_deg", "u", "v"}));
+    ASSERT_EQ(t.rows.size(), 1u);
+    TEarthOrientation eop;
+    eop.fDUT1 = -0.3;
+    TSkyColumns in;
+    in.count = 1;
+    in.gps = {&c.gps, 0};
+    in.ra = {&c.ra, 0};
+    in.dec = {&c.dec, 0};
+    in.x = {&c.x, 0};
+    in.y = {&c.y, 0};
+    if (c.eop) in.dut1 = {&eop.fDUT1, 0};
+    double want[4];
+    TBatchOptions options;
+    options.frame = c.frame;
+    sky2local(in, {&want[0], &want[1], &want[2], &want[3]}, options);
+    for (int k = 0; k < 4; ++k)
+      ExpectSame(t.rows[0][static_cast<std::size_t>(k)], want[k],
+                 t.header[static_cast<std::size_t>(k)]);
+    if (c.frame == TSkyFrame::kICRS) {
+      double u = 0, v = 0, zenith = 0, azimuth = 0;
+      icrs2quarn(c.x, c.y, c.gps, c.ra, c.dec, &u, &v, &zenith, &azimuth, c.eop ? &eop : nullptr);
+      EXPECT_EQ(want[0], zenith);
+      EXPECT_EQ(want[2], u);
+    }
+  }
+  // The first case is the ICRS sky of qzc showers' (u, v) = (0.5, 0) at that second.
+  const Table t =
+      ReadTable(Qzc({"local", "1000000000", "345.1455787007564", "-30.054827723097127"}).out);
+  EXPECT_NEAR(Number(t.rows[0][2]), 0.5, 1e-12);
+  EXPECT_NEAR(Number(t.rows[0][3]), 0, 1e-12);
+}
+
+TEST(QzcLocal, TheWayBackOfQzcShowers) {
+  // qzc showers' output, read back on each road: the direction cosines come back; other
+  // columns pass through; the added names need --suffix, as u and v are there already.
+  const std::string path = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
+  for (const char* frame : {"icrs", "of-date"}) {
+    const std::string sky = Qzc({"showers", std::string("--frame=") + frame, path}).out;
+    const Result refused = Qzc({"local", "-"}, sky);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("the input already has a column 'u' of those qzc local adds"),
+              std::string::npos)
+        << refused.err;
+    std::string csv = sky;
+    if (std::string(frame) == "of-date") {
+      // That road takes the sky at the plane's origin: a zero core, for the way back too.
+      const Table t = ReadTable(sky);
+      csv = Split(sky, '\n')[0] + "\n";
+      for (auto row : t.rows) {
+        row[2] = row[3] = "0";
+        std::string line;
+        for (const auto& f : row) line += (line.empty() ? "" : ",") + f;
+        csv += line + "\n";
+      }
+    }
+    const Result r = Qzc({"local", "--frame", frame, "--suffix", "_back", "-"}, csv);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    ASSERT_EQ(t.rows.size(), 3000u);
+    const std::size_t n = t.header.size();
+    EXPECT_EQ(
+        std::vector<std::string>(t.header.end() - 4, t.header.end()),
+        (std::vector<std::string>{"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"}));
+    for (const auto& row : t.rows) {
+      ASSERT_EQ(row.size(), n);
+      EXPECT_NEAR(Number(row[n - 2]), Number(row[4]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[n - 1]), Number(row[5]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[n - 4]), Number(row[9]), 1e-8) << frame;
+    }
+  }
+}
+
+TEST(QzcLocal, BadRowsAndUnusableInput) {
+  const std::string input =
+      "ra_deg,note,dec_deg,gps,x\n"
+      "10,a,-20,1000000000,\n"           // 2 good (x empty: 0)
+      "10,b,-20,1000000000.5,5\n"        // 3 good on the ICRS road
+      ",c,-20,1000000000,5\n"            // 4 ra_deg empty
+      "10,d,95,1000000000,5\n"           // 5 dec out of range
+      "10,e,-20,-3,5\n"                  // 6 gps negative
+      "10,f,-20,1000000000,inf\n"        // 7 x infinite
+      "10,g,-20,1000000000\n"            // 8 a field short
+      "10,\"h,i\",-20,1000000000,-5\n";  // 9 good, quoted
+  const Result r = Qzc({"local", "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc local: <stdin>:4: ra_deg is empty",
+                "qzc local: <stdin>:5: dec_deg '95' is not a number from -90 to 90",
+                "qzc local: <stdin>:6: gps '-3' is not a number from 0 to 4294967295",
+                "qzc local: <stdin>:7: x 'inf' is not a finite number",
+                "qzc local: <stdin>:8: 4 fields where the header has 5",
+                "qzc local: 5 of 8 rows were bad and not written"}));
+  const auto lines = Split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v");
+  EXPECT_EQ(lines[3].rfind("10,\"h,i\",-20,1000000000,-5,", 0), 0u);
+  // The of-date road takes whole seconds only.
+  const Result ofDate = Qzc({"local", "--frame", "of-date", "-"}, input);
+  EXPECT_NE(ofDate.err.find("<stdin>:3: gps '1000000000.5' is not a whole number"),
+            std::string::npos)
+      << ofDate.err;
+
+  for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+           {"", "qzc local: <stdin>: no header row\n"},
+           {"gps,ra_deg\n",
+            "qzc local: <stdin>: the header lacks the column(s) dec_deg (it needs "
+            "gps, ra_deg, dec_deg)\n"},
+           {"gps,ra_deg,dec_deg,GPS\n",
+            "qzc local: <stdin>: the header names column 'gps' twice\n"}}) {
+    const Result bad = Qzc({"local", "-"}, text);
+    EXPECT_EQ(bad.status, 2) << text;
+    EXPECT_EQ(bad.out, "") << text;
+    EXPECT_EQ(bad.err, message);
+  }
+  const Result missing = Qzc({"local", "/nonexistent/sky.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "qzc local: cannot open /nonexistent/sky.csv: No such file or directory\n");
 }
 
 TEST(ExampleShowers, AreTheGeneratorsOutput) {

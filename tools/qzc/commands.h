@@ -11,6 +11,7 @@ int UtmCommand(int argc, char** argv);      // cmd_geo.cpp
 int LatLonCommand(int argc, char** argv);   // cmd_geo.cpp
 int SiteCommand(int argc, char** argv);     // cmd_geo.cpp
 int ShowersCommand(int argc, char** argv);  // cmd_showers.cpp
+int LocalCommand(int argc, char** argv);    // cmd_local.cpp
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

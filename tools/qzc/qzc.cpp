@@ -4,6 +4,7 @@
 //   qzc utm LAT LON                 qzc latlon NORTHING EASTING ZONE
 //   qzc site X Y                    qzc site --utm NORTHING EASTING
 //   qzc showers FILE|-
+//   qzc local GPS RA_DEG DEC_DEG    qzc local FILE|-
 #include <cstdio>
 #include <string_view>
 
@@ -23,8 +24,10 @@ constexpr const char* kHelp =
     "  utm       latitude and longitude to UTM northing, easting and zone\n"
     "  latlon    UTM northing, easting and zone to latitude and longitude\n"
     "  site      site-plane x, y to UTM and latitude, longitude (--utm: back)\n"
-    "  showers   zenith, azimuth, equatorial and galactic directions and uncertainties of\n"
-    "            a CSV of reconstructed showers\n"
+    "  showers   zenith, azimuth, equatorial, galactic and supergalactic directions and\n"
+    "            uncertainties of a CSV of reconstructed showers (ICRS, or --frame of-date)\n"
+    "  local     the way back: sky directions at GPS seconds to zenith, site-plane azimuth\n"
+    "            and direction cosines\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees,\n"
@@ -37,7 +40,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"time", qzc::TimeCommand}, {"utm", qzc::UtmCommand},         {"latlon", qzc::LatLonCommand},
-    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand},
+    {"site", qzc::SiteCommand}, {"showers", qzc::ShowersCommand}, {"local", qzc::LocalCommand},
 };
 
 }  // namespace
