@@ -29,6 +29,18 @@ Units and conventions (as in the C++ headers)
     to 0, so jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil.
     NaN in gives NaN out; nothing is validated beyond the types.
 
+Two skies
+    The ICRS road (QZCIcrs.h; the default of showers and sky2local) gives what a physicist
+    publishes: ICRS right ascension and declination of the IAU 2006/2000A chain (ERFA), the
+    galactic and supergalactic frames on the ICRS, every angle in DEGREES and every longitude in
+    [0, 360): azel2icrs, icrs2azel, quarn2icrs, icrs2quarn, quarn2azel, azel2quarn, icrs2gal,
+    gal2icrs, icrs2supergal, supergal2icrs, gal2supergal, supergal2gal, and showers(...,
+    frame="icrs"), sky2local(...). Their GPS second is a float (fractions count; showers keeps
+    the record's uint32), and they take the Earth orientation dut1 (s), xp, yp (arcsec), None
+    by default. The fixed functions (azel2radec, quarn2radec, radec2gal, TShowerParams, and
+    frame="of-date") keep the mean equator and equinox of the date, galactic l in [-180, 180]
+    for showers, bit for bit as before.
+
 Threads
     The loops run in C++ with the GIL released, so Python threads may convert in parallel.
     TQZSky objects (gQZSky above all) must not be shared between threads.
@@ -39,7 +51,7 @@ Errors
     library's line "At this time, the only equinox possible is 2000".
 
 The classes TShowerParams and TQZSky give the library's records for scalar use; skymap() draws
-galactic coordinates on a Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the
+galactic coordinates (of the ICRS road by default) on a Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the
 library's constants of the site (SiteConstants.h): the row of WGS-84 in the ellipsoid table and
 the site's UTM zone text.
 """
@@ -66,6 +78,19 @@ from ._core import (
     quarn2radec,
     quarn2gal,
     showers,
+    sky2local,
+    azel2icrs,
+    icrs2azel,
+    quarn2icrs,
+    icrs2quarn,
+    quarn2azel,
+    azel2quarn,
+    icrs2gal,
+    gal2icrs,
+    icrs2supergal,
+    supergal2icrs,
+    gal2supergal,
+    supergal2gal,
     UTCDate,
     StringDate2GPS,
     TShowerParams,
@@ -81,7 +106,9 @@ __all__ = [
     "Leap", "UNIXsecond", "gps2jd", "date2jd", "jd2date",
     "ct2lst", "radec2azel", "azel2radec",
     "radec2gal", "gal2radec", "radec2ecl", "ecl2radec", "gal2ecl", "ecl2gal",
-    "quarn2radec", "quarn2gal", "showers",
+    "quarn2radec", "quarn2gal", "showers", "sky2local",
+    "azel2icrs", "icrs2azel", "quarn2icrs", "icrs2quarn", "quarn2azel", "azel2quarn",
+    "icrs2gal", "gal2icrs", "icrs2supergal", "supergal2icrs", "gal2supergal", "supergal2gal",
     "UTCDate", "StringDate2GPS",
     "TShowerParams", "TQZSky", "gQZSky",
     "skymap", "field_of_view_dec",
