@@ -3,9 +3,10 @@
 
     PYTHONPATH=build/default/python python3 examples/skymap.py [--output FILE]
 
-Reads the CSV with numpy, turns each shower's direction cosines and GPS second into galactic
-coordinates with qzcoordinates.showers, and draws them with qzcoordinates.skymap, coloured by
-zenith angle, over the array's field of view (zenith angles below 60 degrees).
+Reads the CSV with numpy, turns each shower's direction cosines, core and GPS second into
+galactic coordinates on the ICRS with qzcoordinates.showers (its default road: the IAU
+2006/2000A chain at each core, l in [0, 360)), and draws them with qzcoordinates.skymap,
+coloured by zenith angle, over the array's field of view (zenith angles below 60 degrees).
 """
 
 import argparse
@@ -31,10 +32,10 @@ def main():
     data = np.genfromtxt(args.input, delimiter=",", names=True,
                          dtype=None, encoding="ascii")  # per-column types: gps stays an integer
     sky = qz.showers(data["gps"].astype(np.uint32), data["u"], data["v"], data["x"], data["y"],
-                     data["cov_uu"], data["cov_vv"], data["cov_uv"])
+                     data["cov_uu"], data["cov_vv"], data["cov_uv"], frame="icrs")
 
     ax = qz.skymap(sky["l"], sky["b"], c=sky["zenith"], colorbar_label="zenith angle (degrees)",
-                   zenith_cut=60.0, title=f"{len(data)} sample showers, galactic coordinates (l, b)")
+                   zenith_cut=60.0, title=f"{len(data)} sample showers, galactic coordinates (l, b) on the ICRS")
     ax.figure.savefig(args.output, dpi=110, bbox_inches="tight")
     plt.close(ax.figure)
     print(f"{args.output}: {len(data)} showers")
