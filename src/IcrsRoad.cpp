@@ -3,10 +3,14 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "Numeric.h"
+#include "ParallelFor.h"
 #include "TimeScale.h"
 
 namespace kQZC::detail {
@@ -92,6 +96,14 @@ class TNodeGrid {
     Slot& slot = BlockOf(index)->slot[index % kBlock];
     if (slot.state.load(std::memory_order_acquire) == kReady) return slot.value;
     return Fill(slot, k, spacing, compute, scratch);
+  }
+
+  // Whether node k has been published (First <= k < First + Count).
+  static bool Ready(std::int64_t k) {
+    const auto index = static_cast<std::uint64_t>(k - First);
+    const Block* block = blocks_[index / kBlock].load(std::memory_order_acquire);
+    return block != nullptr &&
+           block->slot[index % kBlock].state.load(std::memory_order_acquire) == kReady;
   }
 
   // The values of the P nodes from k on into n[j], the j-th from scratch[j] where needed. Most
@@ -250,6 +262,51 @@ constexpr double kEarthDays = 2;
 constexpr int kEarthPoints = 8;
 using TEarthGrid = TNodeGrid<6, -62500, 125000>;
 
+// --- The nodes of many instants, ahead -----------------------------------------------------------
+
+// The nodes of one grid that the instants need and the table lacks, in increasing order. An
+// instant needs the P nodes around its day (TWeights<P>::kFirst on), taken here one wider on
+// each side, as its day is found without the leap seconds and the split of MakeIcrsInstant: a
+// node taken needlessly costs only its time, one missed is computed when the instant comes.
+// (Sized once and never resized: the growth of a std::vector would be exported with the
+// library's interface.)
+struct TNodeList {
+  std::vector<std::int64_t> k;
+  std::size_t n = 0;  // the first n of k
+};
+
+template <class Grid, int P>
+TNodeList MissingNodes(const double* days, std::size_t count, double spacing, std::int64_t first,
+                       std::int64_t size) {
+  if (count == 0) return {};
+  const auto [lo, hi] = std::minmax_element(days, days + count);
+  const std::int64_t from = std::max(
+      first, static_cast<std::int64_t>(std::floor(*lo / spacing)) + TWeights<P>::kFirst - 1);
+  const std::int64_t to =
+      std::min(first + size - 1,
+               static_cast<std::int64_t>(std::floor(*hi / spacing)) + TWeights<P>::kFirst + P);
+  if (to < from) return {};
+  // The instants' own nodes marked, then widened to the P + 2 around each.
+  const auto span = static_cast<std::size_t>(to - from + 1);
+  std::vector<std::uint8_t> mark(span, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::int64_t>(std::floor(days[i] / spacing));
+    mark[static_cast<std::size_t>(std::clamp(k, from, to) - from)] = 1;
+  }
+  TNodeList missing;
+  missing.k = std::vector<std::int64_t>(span);
+  std::int64_t reach = from - 1;  // nodes up to here are listed or present
+  for (std::int64_t k = from; k <= to; ++k) {
+    if (!mark[static_cast<std::size_t>(k - from)]) continue;
+    for (std::int64_t j = std::max(reach + 1, k + TWeights<P>::kFirst - 1);
+         j <= std::min(to, k + TWeights<P>::kFirst + P); ++j) {
+      if (!Grid::Ready(j)) missing.k[missing.n++] = j;
+      reach = j;
+    }
+  }
+  return missing;
+}
+
 // --- Small vector helpers -----------------------------------------------------------------------
 
 // r p and r^T p; the hot path keeps them inline rather than through eraRxp and eraTrxp.
@@ -279,6 +336,45 @@ void Normalise(double p[3]) {
 }
 
 }  // namespace
+
+// --- The nodes of many instants ----------------------------------------------------------------
+
+void PrepareNodes(std::size_t count, const std::function<double(std::size_t)>& gpsAt) {
+  if (count < kPrepareMinInstants) return;
+  // TT days from J2000.0, to well within a day; the instants the road refuses are passed over.
+  std::vector<double> days(count);
+  std::size_t n = 0;
+  double last = kNaN;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double gps = gpsAt(i);
+    if (!(std::fabs(gps) <= kIcrsGpsLimit) || gps == last) continue;
+    last = gps;
+    days[n++] = (gps + kTTMinusGPS) / kDay + (kGPSEpochJD - ERFA_DJ00);
+  }
+  const TNodeList bpn =
+      MissingNodes<TBpnGrid, kBpnPoints>(days.data(), n, kBpnDays, -125000, 250000);
+  const TNodeList earth =
+      MissingNodes<TEarthGrid, kEarthPoints>(days.data(), n, kEarthDays, -62500, 125000);
+  const std::size_t total = bpn.n + earth.n;
+  if (total < kPrepareMinNodes) return;  // a few: as the instants come
+  try {
+    ParallelFor(
+        total, 0,
+        [&](std::size_t begin, std::size_t end) {
+      double scratch[6];
+      for (std::size_t j = begin; j < end; ++j) {
+        if (j < bpn.n) {
+          (void)TBpnGrid::At(bpn.k[j], kBpnDays, ComputeBpn, scratch);
+        } else {
+          (void)TEarthGrid::At(earth.k[j - bpn.n], kEarthDays, ComputeEarth, scratch);
+        }
+      }
+        },
+        8);
+  } catch (...) {
+    // Threads or memory refused: the nodes come as the instants need them, as without this.
+  }
+}
 
 // --- The observer -----------------------------------------------------------------------------
 

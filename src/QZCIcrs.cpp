@@ -380,3 +380,11 @@ void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg) 
   supergal2gal(sglDeg, sgbDeg, &l, &b);
   gal2icrs(l, b, raDeg, decDeg);
 }
+
+// --- Many instants ----------------------------------------------------------------------------
+
+void kQZC::PrepareIcrs(const double* gps, std::size_t count, std::ptrdiff_t step) {
+  if (gps == nullptr) return;
+  kQZC::detail::PrepareNodes(
+      count, [&](std::size_t i) { return gps[static_cast<std::ptrdiff_t>(i) * step]; });
+}

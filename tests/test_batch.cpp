@@ -3,6 +3,8 @@
 // icrs2gal and icrs2supergal; sky2local against icrs2quarn, and on the of-date road against
 // quarn2radec, which it inverts.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -563,6 +565,98 @@ TEST(Sky2Local, OfDateInvertsQuarn2radec) {
   UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
   EXPECT_NEAR(d.out[0][n - 2], 90 - lat, 1e-9);
   EXPECT_NEAR(d.out[0][n - 1], 90 - 35.25, 1e-4);
+}
+
+TEST(BatchHostile, EveryColumnTakesAnyDouble) {
+  // NaN, infinities, huge and tiny values, -0.0 in each input column of either call on both
+  // roads: no fault (the sanitizer build runs this too), every output a number or NaN, and an
+  // input that is not finite gives NaN where it is read.
+  const double kValues[] = {kNaN, kInf, -kInf, 1e300, -1e300, 1e10, 5e-324, -0.0, 0.5};
+  for (const TSkyFrame frame : {TSkyFrame::kICRS, TSkyFrame::kOfDate}) {
+    for (int column = 0; column < 8; ++column) {
+      for (const double value : kValues) {
+        double in[8] = {1e9, 10, -20, 100, -200, 0.1, 0.2, 0.3};  // gps, ra, dec, x, y, eop
+        in[column] = value;
+        TSkyColumns sky;
+        sky.count = 1;
+        TColumn<double>* columns[8] = {&sky.gps, &sky.ra,   &sky.dec, &sky.x,
+                                       &sky.y,   &sky.dut1, &sky.xp,  &sky.yp};
+        for (int k = 0; k < 8; ++k) *columns[k] = {&in[k], 0};
+        double local[4];
+        sky2local(sky, {&local[0], &local[1], &local[2], &local[3]}, Road(frame));
+        const bool read = column < 5 || frame == TSkyFrame::kICRS;
+        if (!std::isfinite(value) && read) {
+          for (const double o : local) EXPECT_TRUE(std::isnan(o)) << column << " " << value;
+        }
+        for (const double o : local) EXPECT_TRUE(std::isnan(o) || std::fabs(o) <= 180);
+
+        // showers2sky: u, v, x, y, dut1, xp, yp and the covariance.
+        double s[10] = {0.3, -0.2, 100, -200, 0.1, 0.2, 0.3, 1e-4, 1e-4, 0};
+        s[column] = value;
+        const std::uint32_t gps = 1000000000;
+        TShowerColumns shower;
+        shower.count = 1;
+        shower.gps = {&gps, 0};
+        TColumn<double>* inputs[10] = {&shower.u,     &shower.v,    &shower.x,  &shower.y,
+                                       &shower.dut1,  &shower.xp,   &shower.yp, &shower.covUU,
+                                       &shower.covVV, &shower.covUV};
+        for (int k = 0; k < 10; ++k) *inputs[k] = {&s[k], 0};
+        double out[10];
+        showers2sky(shower,
+                    {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7],
+                     &out[8], &out[9]},
+                    Road(frame));
+        if (!std::isfinite(value) && (column < 2 || (frame == TSkyFrame::kICRS && column < 7))) {
+          for (int k : {2, 3, 4, 5}) EXPECT_TRUE(std::isnan(out[k])) << column << " " << value;
+        }
+      }
+    }
+  }
+}
+
+TEST(Showers2SkyIcrs, NodesComputedAheadOnThreadsChangeNoAnswer) {
+  // Showers over 2062-2066, instants no other test meets: a child process puts them on the sky
+  // in one batch call, which computes the nodes of their context ahead on several threads;
+  // this process then converts them one by one, computing each node when an instant first
+  // needs it. The two agree bit for bit.
+  const std::vector<Shower> showers = RandomShowers(4000, 21, 2586000000u, 126000000u);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    Batch batch(showers);
+    showers2sky(batch.In(), batch.Out());
+    const auto bytes = static_cast<ssize_t>(showers.size() * sizeof(double));
+    const bool sent =
+        write(pipeEnds[1], batch.out[2].data(), static_cast<std::size_t>(bytes)) == bytes &&
+        write(pipeEnds[1], batch.out[3].data(), static_cast<std::size_t>(bytes)) == bytes;
+    _exit(sent ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::vector<double> ra(showers.size()), dec(showers.size());
+  for (std::size_t i = 0; i < showers.size(); ++i) {
+    const Shower& s = showers[i];
+    quarn2icrs(s.x, s.y, s.gps, s.u, s.v, &ra[i], &dec[i]);
+  }
+  std::vector<double> got(2 * showers.size());
+  std::size_t read = 0;
+  while (read < got.size() * sizeof(double)) {
+    const ssize_t r = ::read(pipeEnds[0], reinterpret_cast<char*>(got.data()) + read,
+                             got.size() * sizeof(double) - read);
+    if (r <= 0) break;
+    read += static_cast<std::size_t>(r);
+  }
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(read, got.size() * sizeof(double));
+  for (std::size_t i = 0; i < showers.size(); ++i) {
+    EXPECT_TRUE(SameBits(got[i], ra[i])) << i;
+    EXPECT_TRUE(SameBits(got[showers.size() + i], dec[i])) << i;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // it; the batch only saves the calls and the repeated work between them. Nothing is validated
 // and nothing is thrown: NaN in gives NaN out, as in the scalar functions. The output arrays
 // must not overlap each other or the inputs. Thread-safe: concurrent calls on distinct outputs
-// are independent (the sky functions keep their per-thread observer caches). Every call runs
-// on the caller's thread.
+// are independent (the sky functions keep their per-thread observer caches). The elements are
+// converted on the caller's thread; on the ICRS road a call over many instants first computes
+// the nodes of the context they lack on several threads (kQZC::PrepareIcrs, QZCIcrs.h).
 //
 // Two roads, chosen by TBatchOptions::frame (TSkyFrame):
 //   - kICRS, the default: the sky in the standard frame of QZCIcrs.h - ICRS right ascension

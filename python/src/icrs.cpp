@@ -14,6 +14,13 @@ namespace qzpy {
 
 namespace {
 
+// The nodes of the instants' context, computed ahead on the library's threads (QZCIcrs.h), the
+// GIL released.
+void Prepare(const Broadcast& bc, const Column<double>& gps) {
+  py::gil_scoped_release release;
+  kQZC::PrepareIcrs(gps.data, static_cast<std::size_t>(bc.size()), gps.step);
+}
+
 // The Earth orientation of element i for the library's call: nullptr when none was given.
 class Orientation {
  public:
@@ -53,6 +60,7 @@ py::object HorizontalIcrs(const char* function, Horizontal f, const char* a1, co
   auto o1 = bc.New<double>(), o2 = bc.New<double>();
   double* p1 = o1.mutable_data();
   double* p2 = o2.mutable_data();
+  Prepare(bc, g);
   ForEachElement(bc, [&](ssize_t i) {
     TEarthOrientation e;
     f(la[i], lo[i], h[i], c1[i], c2[i], g[i], p1 + i, p2 + i, orientation(i, &e));
@@ -73,6 +81,7 @@ py::object quarn2icrsv(py::handle x, py::handle y, py::handle gps, py::handle u,
   auto ra = bc.New<double>(), dec = bc.New<double>();
   double* pr = ra.mutable_data();
   double* pd = dec.mutable_data();
+  Prepare(bc, g);
   ForEachElement(bc, [&](ssize_t i) {
     TEarthOrientation e;
     quarn2icrs(cx[i], cy[i], g[i], cu[i], cv[i], pr + i, pd + i, orientation(i, &e));
@@ -96,6 +105,7 @@ py::object icrs2quarnv(py::handle x, py::handle y, py::handle gps, py::handle ra
   double* pv = v.mutable_data();
   double* pz = zenith.mutable_data();
   double* pa = azimuth.mutable_data();
+  Prepare(bc, g);
   ForEachElement(bc, [&](ssize_t i) {
     TEarthOrientation e;
     icrs2quarn(cx[i], cy[i], g[i], cr[i], cd[i], pu + i, pv + i, pz + i, pa + i,
