@@ -264,47 +264,91 @@ using TEarthGrid = TNodeGrid<6, -62500, 125000>;
 
 // --- The nodes of many instants, ahead -----------------------------------------------------------
 
-// The nodes of one grid that the instants need and the table lacks, in increasing order. An
-// instant needs the P nodes around its day (TWeights<P>::kFirst on), taken here one wider on
-// each side, as its day is found without the leap seconds and the split of MakeIcrsInstant: a
-// node taken needlessly costs only its time, one missed is computed when the instant comes.
-// (Sized once and never resized: the growth of a std::vector would be exported with the
-// library's interface.)
+// The nodes of one grid that the marked days need and the table lacks: day d marked (d from
+// `from` on) needs the P nodes around it (TWeights<P>::kFirst on), taken one wider on each
+// side, as its day was found without the leap seconds and the split of MakeIcrsInstant: a node
+// taken needlessly costs only its time, one missed is computed when its instant comes. Sized
+// once and never resized (the growth of a std::vector would be exported with the library's
+// interface).
 struct TNodeList {
   std::vector<std::int64_t> k;
   std::size_t n = 0;  // the first n of k
 };
 
 template <class Grid, int P>
-TNodeList MissingNodes(const double* days, std::size_t count, double spacing, std::int64_t first,
-                       std::int64_t size) {
-  if (count == 0) return {};
-  const auto [lo, hi] = std::minmax_element(days, days + count);
-  const std::int64_t from = std::max(
-      first, static_cast<std::int64_t>(std::floor(*lo / spacing)) + TWeights<P>::kFirst - 1);
-  const std::int64_t to =
-      std::min(first + size - 1,
-               static_cast<std::int64_t>(std::floor(*hi / spacing)) + TWeights<P>::kFirst + P);
-  if (to < from) return {};
-  // The instants' own nodes marked, then widened to the P + 2 around each.
-  const auto span = static_cast<std::size_t>(to - from + 1);
-  std::vector<std::uint8_t> mark(span, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto k = static_cast<std::int64_t>(std::floor(days[i] / spacing));
-    mark[static_cast<std::size_t>(std::clamp(k, from, to) - from)] = 1;
-  }
+TNodeList MissingNodes(const std::vector<std::uint8_t>& marked, std::int64_t from,
+                       std::int64_t daysPerNode, std::int64_t first, std::int64_t size) {
+  const auto node = [&](std::int64_t day) {  // floor(day / daysPerNode)
+    return day >= 0 ? day / daysPerNode : -((-day + daysPerNode - 1) / daysPerNode);
+  };
   TNodeList missing;
-  missing.k = std::vector<std::int64_t>(span);
-  std::int64_t reach = from - 1;  // nodes up to here are listed or present
-  for (std::int64_t k = from; k <= to; ++k) {
-    if (!mark[static_cast<std::size_t>(k - from)]) continue;
+  const std::int64_t lo = node(from) + TWeights<P>::kFirst - 1;
+  const std::int64_t hi =
+      node(from + static_cast<std::int64_t>(marked.size()) - 1) + TWeights<P>::kFirst + P;
+  missing.k = std::vector<std::int64_t>(static_cast<std::size_t>(hi - lo + 1));
+  std::int64_t reach = lo - 1;  // nodes up to here are listed or present
+  for (std::size_t d = 0; d < marked.size(); ++d) {
+    if (!marked[d]) continue;
+    const std::int64_t k = node(from + static_cast<std::int64_t>(d));
     for (std::int64_t j = std::max(reach + 1, k + TWeights<P>::kFirst - 1);
-         j <= std::min(to, k + TWeights<P>::kFirst + P); ++j) {
-      if (!Grid::Ready(j)) missing.k[missing.n++] = j;
+         j <= k + TWeights<P>::kFirst + P; ++j) {
+      if (j >= first && j < first + size && !Grid::Ready(j)) missing.k[missing.n++] = j;
       reach = j;
     }
   }
   return missing;
+}
+
+// The TT day (from J2000.0) of a GPS second, within a few minutes of MakeIcrsInstant's; false
+// for the instants the road refuses.
+bool RoughDay(double gps, std::int64_t* day) {
+  if (!(std::fabs(gps) <= kIcrsGpsLimit)) return false;
+  *day = static_cast<std::int64_t>(
+      std::floor((gps + kTTMinusGPS) * (1.0 / kDay) + (kGPSEpochJD - ERFA_DJ00)));
+  return true;
+}
+
+template <typename T>
+void Prepare(const T* gps, std::size_t count, std::ptrdiff_t step) {
+  if (gps == nullptr || count < kPrepareMinInstants) return;
+  const auto at = [&](std::size_t i) {
+    return static_cast<double>(gps[static_cast<std::ptrdiff_t>(i) * step]);
+  };
+  // The span of the instants, then the days met.
+  double first = kNaN, last = kNaN;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double g = at(i);
+    if (!(std::fabs(g) <= kIcrsGpsLimit)) continue;
+    first = std::isnan(first) || g < first ? g : first;
+    last = std::isnan(last) || g > last ? g : last;
+  }
+  std::int64_t lo = 0, hi = 0, day = 0;
+  if (!RoughDay(first, &lo) || !RoughDay(last, &hi)) return;
+  std::vector<std::uint8_t> marked(static_cast<std::size_t>(hi - lo + 1), 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (RoughDay(at(i), &day)) marked[static_cast<std::size_t>(day - lo)] = 1;
+  }
+  const TNodeList bpn = MissingNodes<TBpnGrid, kBpnPoints>(marked, lo, 1, -125000, 250000);
+  const TNodeList earth = MissingNodes<TEarthGrid, kEarthPoints>(marked, lo, 2, -62500, 125000);
+  const std::size_t total = bpn.n + earth.n;
+  if (total < kPrepareMinNodes) return;  // a few: as the instants come
+  try {
+    ParallelFor(
+        total, 0,
+        [&](std::size_t begin, std::size_t end) {
+      double scratch[6];
+      for (std::size_t j = begin; j < end; ++j) {
+        if (j < bpn.n) {
+          (void)TBpnGrid::At(bpn.k[j], kBpnDays, ComputeBpn, scratch);
+        } else {
+          (void)TEarthGrid::At(earth.k[j - bpn.n], kEarthDays, ComputeEarth, scratch);
+        }
+      }
+        },
+        8);
+  } catch (...) {
+    // Threads or memory refused: the nodes come as the instants need them, as without this.
+  }
 }
 
 // --- Small vector helpers -----------------------------------------------------------------------
@@ -339,41 +383,11 @@ void Normalise(double p[3]) {
 
 // --- The nodes of many instants ----------------------------------------------------------------
 
-void PrepareNodes(std::size_t count, const std::function<double(std::size_t)>& gpsAt) {
-  if (count < kPrepareMinInstants) return;
-  // TT days from J2000.0, to well within a day; the instants the road refuses are passed over.
-  std::vector<double> days(count);
-  std::size_t n = 0;
-  double last = kNaN;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double gps = gpsAt(i);
-    if (!(std::fabs(gps) <= kIcrsGpsLimit) || gps == last) continue;
-    last = gps;
-    days[n++] = (gps + kTTMinusGPS) / kDay + (kGPSEpochJD - ERFA_DJ00);
-  }
-  const TNodeList bpn =
-      MissingNodes<TBpnGrid, kBpnPoints>(days.data(), n, kBpnDays, -125000, 250000);
-  const TNodeList earth =
-      MissingNodes<TEarthGrid, kEarthPoints>(days.data(), n, kEarthDays, -62500, 125000);
-  const std::size_t total = bpn.n + earth.n;
-  if (total < kPrepareMinNodes) return;  // a few: as the instants come
-  try {
-    ParallelFor(
-        total, 0,
-        [&](std::size_t begin, std::size_t end) {
-      double scratch[6];
-      for (std::size_t j = begin; j < end; ++j) {
-        if (j < bpn.n) {
-          (void)TBpnGrid::At(bpn.k[j], kBpnDays, ComputeBpn, scratch);
-        } else {
-          (void)TEarthGrid::At(earth.k[j - bpn.n], kEarthDays, ComputeEarth, scratch);
-        }
-      }
-        },
-        8);
-  } catch (...) {
-    // Threads or memory refused: the nodes come as the instants need them, as without this.
-  }
+void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step) {
+  Prepare(gps, count, step);
+}
+void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step) {
+  Prepare(gps, count, step);
 }
 
 // --- The observer -----------------------------------------------------------------------------

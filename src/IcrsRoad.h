@@ -26,7 +26,7 @@
 #define QZC_ICRS_ROAD_H
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 
 #include "QZCIcrs.h"
 
@@ -80,14 +80,16 @@ struct TIcrsInstant {
 // Largest |gps| the road converts: about 1663 to 2297.
 constexpr double kIcrsGpsLimit = 1e10;
 
-// The nodes of the context that the instants gpsAt(0) to gpsAt(count - 1) need and the table
-// lacks, computed ahead on up to ThreadCount(0) threads (QZC_NUM_THREADS, else the hardware's)
-// where there are many: at least kPrepareMinInstants instants and kPrepareMinNodes nodes
-// missing (fewer cost less than starting threads). The conversions that follow then find them.
-// Changes no answer (a node depends only on its time); gps that MakeIcrsInstant refuses are
-// passed over; nothing throws (without threads the nodes come as the instants need them).
+// The nodes of the context that the instants gps[0], gps[step], ... (count of them) need and
+// the table lacks, computed ahead on up to ThreadCount(0) threads (QZC_NUM_THREADS, else the
+// hardware's) where there are many: at least kPrepareMinInstants instants and
+// kPrepareMinNodes nodes missing (fewer cost less than starting threads). The conversions that
+// follow then find them. A pass over the instants costs a few ns each. Changes no answer (a
+// node depends only on its time); instants that MakeIcrsInstant refuses are passed over;
+// nothing throws (without threads the nodes come as the instants need them).
 constexpr std::size_t kPrepareMinInstants = 64, kPrepareMinNodes = 32;
-void PrepareNodes(std::size_t count, const std::function<double(std::size_t)>& gpsAt);
+void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step);
+void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step);
 
 // The instant of GPS second `gps` (sub-second), UT1 = UTC + dut1 (s), UTC from
 // kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s. False, leaving *at unset, for a gps that

@@ -143,10 +143,7 @@ void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
   const bool covariance =
       in.covUU.data != nullptr || in.covVV.data != nullptr || in.covUV.data != nullptr;
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
-  if (sky && icrs) {
-    kQZC::detail::PrepareNodes(
-        in.count, [&](std::size_t i) { return static_cast<double>(Read(in.gps, i, 0u)); });
-  }
+  if (sky && icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
   for (std::size_t i = 0; i < in.count; ++i) {
     const double u = Read(in.u, i, kNaN), v = Read(in.v, i, kNaN);
     const double theta = kQZC::detail::ShowerTheta(u, v), phi = kQZC::detail::ShowerPhi(u, v);
@@ -176,8 +173,7 @@ void sky2local(const TSkyColumns& in, const TLocalColumns& out, const TBatchOpti
   const bool icrs = options.frame == TSkyFrame::kICRS;
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
   TPlanePoint point;
-  if (icrs)
-    kQZC::detail::PrepareNodes(in.count, [&](std::size_t i) { return Read(in.gps, i, 0.0); });
+  if (icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
   for (std::size_t i = 0; i < in.count; ++i) {
     const double gps = Read(in.gps, i, 0.0), ra = Read(in.ra, i, kNaN);
     const double dec = Read(in.dec, i, kNaN), x = Read(in.x, i, 0.0), y = Read(in.y, i, 0.0);

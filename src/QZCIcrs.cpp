@@ -384,7 +384,5 @@ void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg) 
 // --- Many instants ----------------------------------------------------------------------------
 
 void kQZC::PrepareIcrs(const double* gps, std::size_t count, std::ptrdiff_t step) {
-  if (gps == nullptr) return;
-  kQZC::detail::PrepareNodes(
-      count, [&](std::size_t i) { return gps[static_cast<std::ptrdiff_t>(i) * step]; });
+  kQZC::detail::PrepareNodes(gps, count, step);
 }
