@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
@@ -656,6 +657,39 @@ TEST(Showers2SkyIcrs, NodesComputedAheadOnThreadsChangeNoAnswer) {
   for (std::size_t i = 0; i < showers.size(); ++i) {
     EXPECT_TRUE(SameBits(got[i], ra[i])) << i;
     EXPECT_TRUE(SameBits(got[showers.size() + i], dec[i])) << i;
+  }
+}
+
+TEST(Showers2SkyIcrs, PrepareWhileOthersConvert) {
+  // Instants of 2080-2084 that no other test meets: two threads compute their nodes ahead
+  // while two others convert them, filling the same nodes as they need them (the sanitizer
+  // and ThreadSanitizer builds run this too). Every answer is the one a single thread gets
+  // afterwards.
+  const std::vector<Shower> showers = RandomShowers(3000, 31, 3166000000u, 126000000u);
+  std::vector<double> gps;
+  for (const Shower& s : showers) gps.push_back(s.gps);
+  std::vector<std::vector<double>> ra(2, std::vector<double>(showers.size()));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      if (t < 2) {
+        kQZC::PrepareIcrs(gps.data(), gps.size());
+        return;
+      }
+      double dec = 0;
+      for (std::size_t i = 0; i < showers.size(); ++i) {
+        const Shower& s = showers[t == 2 ? i : showers.size() - 1 - i];
+        quarn2icrs(s.x, s.y, s.gps, s.u, s.v,
+                   &ra[static_cast<std::size_t>(t - 2)][t == 2 ? i : showers.size() - 1 - i], &dec);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < showers.size(); ++i) {
+    double want = 0, dec = 0;
+    quarn2icrs(showers[i].x, showers[i].y, showers[i].gps, showers[i].u, showers[i].v, &want, &dec);
+    EXPECT_TRUE(SameBits(ra[0][i], want)) << i;
+    EXPECT_TRUE(SameBits(ra[1][i], want)) << i;
   }
 }
 
