@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Numeric.h"
@@ -275,28 +276,42 @@ struct TNodeList {
   std::size_t n = 0;  // the first n of k
 };
 
+// `days` (n of them) distinct and increasing.
 template <class Grid, int P>
-TNodeList MissingNodes(const std::vector<std::uint8_t>& marked, std::int64_t from,
-                       std::int64_t daysPerNode, std::int64_t first, std::int64_t size) {
+TNodeList MissingNodes(const std::int64_t* days, std::size_t n, std::int64_t daysPerNode,
+                       std::int64_t first, std::int64_t size) {
   const auto node = [&](std::int64_t day) {  // floor(day / daysPerNode)
     return day >= 0 ? day / daysPerNode : -((-day + daysPerNode - 1) / daysPerNode);
   };
+  const auto ready = [&](std::int64_t j) {
+    return j < first || j >= first + size || Grid::Ready(j);
+  };
   TNodeList missing;
-  const std::int64_t lo = node(from) + TWeights<P>::kFirst - 1;
-  const std::int64_t hi =
-      node(from + static_cast<std::int64_t>(marked.size()) - 1) + TWeights<P>::kFirst + P;
-  missing.k = std::vector<std::int64_t>(static_cast<std::size_t>(hi - lo + 1));
+  if (n == 0) return missing;
+  const std::int64_t lo = node(days[0]) + TWeights<P>::kFirst - 1;
+  const std::int64_t hi = node(days[n - 1]) + TWeights<P>::kFirst + P;
+  missing.k = std::vector<std::int64_t>(
+      std::min(static_cast<std::size_t>(hi - lo + 1), n * static_cast<std::size_t>(P + 2)));
   std::int64_t reach = lo - 1;  // nodes up to here are listed or present
-  for (std::size_t d = 0; d < marked.size(); ++d) {
-    if (!marked[d]) continue;
-    const std::int64_t k = node(from + static_cast<std::int64_t>(d));
-    for (std::int64_t j = std::max(reach + 1, k + TWeights<P>::kFirst - 1);
-         j <= k + TWeights<P>::kFirst + P; ++j) {
-      if (j >= first && j < first + size && !Grid::Ready(j)) missing.k[missing.n++] = j;
-      reach = j;
-    }
+  for (std::size_t d = 0; d < n; ++d) {
+    const std::int64_t k = node(days[d]);
+    const std::int64_t j0 = std::max(reach + 1, k + TWeights<P>::kFirst - 1);
+    const std::int64_t j1 = k + TWeights<P>::kFirst + P;
+    if (j0 > j1) continue;
+    reach = j1;
+    // Nodes are made in runs (the P of an instant), so a window whose ends and middle are
+    // there mostly is whole: taken so, as a node missed is only computed later.
+    if (ready(j0) && ready(j1) && ready(j0 + (j1 - j0) / 2)) continue;
+    for (std::int64_t j = j0; j <= j1; ++j)
+      if (!ready(j)) missing.k[missing.n++] = j;
   }
   return missing;
+}
+
+int CompareDays(const void* a, const void* b) {
+  const std::int64_t x = *static_cast<const std::int64_t*>(a);
+  const std::int64_t y = *static_cast<const std::int64_t*>(b);
+  return (x > y) - (x < y);
 }
 
 // The TT day (from J2000.0) of a GPS second, within a few minutes of MakeIcrsInstant's; false
@@ -324,12 +339,29 @@ void Prepare(const T* gps, std::size_t count, std::ptrdiff_t step) {
   }
   std::int64_t lo = 0, hi = 0, day = 0;
   if (!RoughDay(first, &lo) || !RoughDay(last, &hi)) return;
-  std::vector<std::uint8_t> marked(static_cast<std::size_t>(hi - lo + 1), 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (RoughDay(at(i), &day)) marked[static_cast<std::size_t>(day - lo)] = 1;
+  // The distinct days in order: marked on a map of the span when it is not much longer than
+  // the instants are many, else sorted (qsort: no instantiation of a std:: template to export).
+  const auto span = static_cast<std::size_t>(hi - lo + 1);
+  std::vector<std::int64_t> days(std::min(span, count));
+  std::size_t n = 0;
+  if (span <= 16 * count) {
+    std::vector<std::uint8_t> marked(span, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (RoughDay(at(i), &day)) marked[static_cast<std::size_t>(day - lo)] = 1;
+    }
+    for (std::size_t d = 0; d < span; ++d)
+      if (marked[d]) days[n++] = lo + static_cast<std::int64_t>(d);
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      if (RoughDay(at(i), &day)) days[n++] = day;
+    std::qsort(days.data(), n, sizeof days[0], CompareDays);
+    std::size_t distinct = 0;
+    for (std::size_t d = 0; d < n; ++d)
+      if (distinct == 0 || days[d] != days[distinct - 1]) days[distinct++] = days[d];
+    n = distinct;
   }
-  const TNodeList bpn = MissingNodes<TBpnGrid, kBpnPoints>(marked, lo, 1, -125000, 250000);
-  const TNodeList earth = MissingNodes<TEarthGrid, kEarthPoints>(marked, lo, 2, -62500, 125000);
+  const TNodeList bpn = MissingNodes<TBpnGrid, kBpnPoints>(days.data(), n, 1, -125000, 250000);
+  const TNodeList earth = MissingNodes<TEarthGrid, kEarthPoints>(days.data(), n, 2, -62500, 125000);
   const std::size_t total = bpn.n + earth.n;
   if (total < kPrepareMinNodes) return;  // a few: as the instants come
   try {

@@ -87,7 +87,7 @@ constexpr double kIcrsGpsLimit = 1e10;
 // follow then find them. A pass over the instants costs a few ns each. Changes no answer (a
 // node depends only on its time); instants that MakeIcrsInstant refuses are passed over;
 // nothing throws (without threads the nodes come as the instants need them).
-constexpr std::size_t kPrepareMinInstants = 64, kPrepareMinNodes = 32;
+constexpr std::size_t kPrepareMinInstants = 256, kPrepareMinNodes = 32;
 void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step);
 void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step);
 

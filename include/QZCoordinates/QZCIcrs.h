@@ -224,8 +224,9 @@ namespace kQZC {
 /// gps[0], gps[step], ... will need, on up to QZC_NUM_THREADS threads (unset: the hardware's),
 /// so that a loop over them does not compute its nodes one at a time on its own thread: for
 /// instants spread over days, the first pass over them then costs what later ones cost. Worth
-/// it from some hundreds of instants over more than a few days; below 64 instants or 32 nodes
-/// missing it does nothing. The batch calls of QZCBatch.h and the module qzcoordinates call it
+/// it from some hundreds of instants over more than a few days; below 256 instants or 32
+/// nodes missing it does nothing (a pass over instants whose nodes are there costs a few ns
+/// each). The batch calls of QZCBatch.h and the module qzcoordinates call it
 /// themselves. Changes no answer; thread-safe; nothing throws (where threads cannot start, the
 /// nodes come as the instants need them).
 /// @param[in] gps GPS seconds (NaN, infinite and |gps| > 1e10 are passed over)
