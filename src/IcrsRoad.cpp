@@ -484,6 +484,11 @@ void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
 
 // --- The instant ------------------------------------------------------------------------------
 
+int IcrsLeap(double gps) {
+  if (!(std::fabs(gps) <= kIcrsGpsLimit)) return 0;
+  return kQZC::detail::LeapAtGPS(static_cast<std::int64_t>(std::floor(gps)));
+}
+
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at) {
   if (!(std::fabs(gps) <= kIcrsGpsLimit) || !std::isfinite(dut1)) return false;
   const double whole = std::floor(gps);

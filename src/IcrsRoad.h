@@ -96,6 +96,10 @@ void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t st
 // is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
 
+// The leap-second count MakeIcrsInstant takes for GPS second `gps`: LeapAtGPS(floor(gps)), 0
+// for a gps it refuses. A cache of instants keys on it, as the table may change between calls.
+int IcrsLeap(double gps);
+
 // A unit vector of the observer's local frame to a vector of the ICRS (barycentric) direction,
 // and back from a unit vector. LocalToIcrs leaves its result unnormalised (its length is 1
 // within the light deflection taken off, below 1e-5): directions do not need it. Plain

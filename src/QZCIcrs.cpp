@@ -116,7 +116,7 @@ struct TObserverCache {
   bool siteValid = false, frameValid = false, instantValid = false;
   TKey<3> siteKey{};
   TKey<2> polarKey{};
-  TKey<2> instantKey{};
+  TKey<3> instantKey{};
   kQZC::detail::TObserverSite site{};
   TObserverFrame frame{};
   TIcrsInstant at{};
@@ -142,9 +142,11 @@ struct TObserverCache {
   }
 
   // The astrometry of GPS second gps with UT1 - UTC = dut1 for the selected frame, or nullptr
-  // where MakeIcrsInstant refuses the instant.
+  // where MakeIcrsInstant refuses the instant. Keyed by the leap-second count too, which
+  // kVornUtil::LeapVal or a loaded list may change between two calls.
   const TIcrsInstant* Instant(double gps, double dut1) {
-    const TKey<2> key{{Bits(gps), Bits(dut1)}};
+    const TKey<3> key{
+        {Bits(gps), Bits(dut1), static_cast<std::uint64_t>(kQZC::detail::IcrsLeap(gps))}};
     if (instantValid && instantKey == key) return &at;
     instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, &at);
     instantKey = key;
