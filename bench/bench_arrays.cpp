@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QZCBatch.h"
+#include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 
@@ -77,10 +78,12 @@ void BM_azel2radec_array(benchmark::State& state) {
 BENCHMARK(BM_azel2radec_array)->Unit(benchmark::kMillisecond);
 
 // What qzcoordinates.showers runs: showers2sky over the arrays, the covariance a broadcast
-// scalar (step 0).
-void BM_showers_array(benchmark::State& state) {
+// scalar (step 0), on the road `frame` with every output of that road (BM_showers_array:
+// frame="of-date"; BM_showers_icrs_array: the default, ICRS at the site-plane origin, as the
+// script calls it).
+void Showers(benchmark::State& state, TSkyFrame frame) {
   const Inputs& d = Data();
-  std::vector<double> out[8];
+  std::vector<double> out[10];
   for (auto& o : out) o.resize(kN);
   const double covUU = 1e-4, covVV = 1e-4, covUV = 1e-5;
   TShowerColumns in;
@@ -91,15 +94,63 @@ void BM_showers_array(benchmark::State& state) {
   in.covUU = {&covUU, 0};
   in.covVV = {&covVV, 0};
   in.covUV = {&covUV, 0};
-  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
-                              out[4].data(), out[5].data(), out[6].data(), out[7].data()};
+  const bool icrs = frame == TSkyFrame::kICRS;
+  const TShowerSkyColumns sky{out[0].data(),
+                              out[1].data(),
+                              out[2].data(),
+                              out[3].data(),
+                              out[4].data(),
+                              out[5].data(),
+                              out[6].data(),
+                              out[7].data(),
+                              icrs ? out[8].data() : nullptr,
+                              icrs ? out[9].data() : nullptr};
+  TBatchOptions options;
+  options.frame = frame;
   for (auto _ : state) {
-    showers2sky(in, sky);
+    showers2sky(in, sky, options);
     for (auto& o : out) benchmark::DoNotOptimize(o.data());
   }
   PerElement(state);
 }
+void BM_showers_array(benchmark::State& state) { Showers(state, TSkyFrame::kOfDate); }
 BENCHMARK(BM_showers_array)->Unit(benchmark::kMillisecond);
+void BM_showers_icrs_array(benchmark::State& state) { Showers(state, TSkyFrame::kICRS); }
+BENCHMARK(BM_showers_icrs_array)->Unit(benchmark::kMillisecond);
+
+// The ICRS road's horizontal conversion at the showers' instants (distinct, 2019-2022), as
+// qzcoordinates.azel2icrs loops over them.
+void BM_azel2icrs_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> ra(kN), dec(kN);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kN; ++i)
+      azel2icrs(-35.25, -69.25, 1400, d.az[i], d.el[i], d.gps[i], &ra[i], &dec[i]);
+    benchmark::DoNotOptimize(ra.data());
+    benchmark::DoNotOptimize(dec.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_azel2icrs_array)->Unit(benchmark::kMillisecond);
+
+// The way back, sky2local over ICRS directions uniform on the sphere at those instants.
+void BM_sky2local_array(benchmark::State& state) {
+  const Inputs& d = Data();
+  std::vector<double> gps(d.gps.begin(), d.gps.end()), ra(kN), out[4];
+  for (std::size_t i = 0; i < kN; ++i) ra[i] = 15 * d.ra[i];
+  for (auto& o : out) o.resize(kN);
+  TSkyColumns in;
+  in.count = kN;
+  in.gps = {gps.data(), 1};
+  in.ra = {ra.data(), 1};
+  in.dec = {d.dec.data(), 1};
+  for (auto _ : state) {
+    sky2local(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data()});
+    for (auto& o : out) benchmark::DoNotOptimize(o.data());
+  }
+  PerElement(state);
+}
+BENCHMARK(BM_sky2local_array)->Unit(benchmark::kMillisecond);
 
 // The same eight quantities from the record's own methods, one record per element: Ra, Dec, L
 // and B each run the sky chain.

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "QZCBatch.h"
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -285,6 +286,68 @@ void BM_icrs2supergal(benchmark::State& state) {
 }
 BENCHMARK(BM_icrs2supergal);
 
+// The batch call on blocks of 64 showers (the counter `showers`: the ratios below are per
+// shower), with every output: on the of-date road (TShowerParams' values), on the ICRS road at
+// the site-plane origin and at each shower's own core, and the way back (sky2local).
+constexpr std::size_t kBlock = 64;
+
+void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores) {
+  const Showers& d = Data();
+  Warm();
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  const double cov[3] = {1e-4, 1e-4, 1e-5};
+  TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+                        out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()};
+  TBatchOptions options;
+  options.frame = frame;
+  std::size_t first = 0;
+  for (auto _ : state) {
+    TShowerColumns in;
+    in.count = kBlock;
+    in.gps = {&d.gps[first], 1};
+    in.u = {&d.u[first], 1};
+    in.v = {&d.v[first], 1};
+    if (cores) {
+      in.x = {&d.x[first], 1};
+      in.y = {&d.y[first], 1};
+    }
+    in.covUU = {&cov[0], 0};
+    in.covVV = {&cov[1], 0};
+    in.covUV = {&cov[2], 0};
+    showers2sky(in, sky, options);
+    benchmark::DoNotOptimize(out[2].data());
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+void BM_showers2sky_of_date(benchmark::State& state) { BatchSky(state, TSkyFrame::kOfDate, false); }
+BENCHMARK(BM_showers2sky_of_date);
+void BM_showers2sky_icrs(benchmark::State& state) { BatchSky(state, TSkyFrame::kICRS, false); }
+BENCHMARK(BM_showers2sky_icrs);
+void BM_showers2sky_icrs_cores(benchmark::State& state) { BatchSky(state, TSkyFrame::kICRS, true); }
+BENCHMARK(BM_showers2sky_icrs_cores);
+
+void BM_sky2local_icrs(benchmark::State& state) {
+  const Showers& d = Data();
+  Warm();
+  std::vector<double> gps(d.gps.begin(), d.gps.end()), out[4];
+  for (auto& o : out) o.resize(kBlock);
+  std::size_t first = 0;
+  for (auto _ : state) {
+    TSkyColumns in;
+    in.count = kBlock;
+    in.gps = {&gps[first], 1};
+    in.ra = {&d.ra[first], 1};
+    in.dec = {&d.dec[first], 1};
+    sky2local(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data()});
+    benchmark::DoNotOptimize(out[2].data());
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+BENCHMARK(BM_sky2local_icrs);
+
 // Console output as usual, then each ICRS benchmark's time over BM_ShowerRa's of this run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
@@ -297,7 +360,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
           alternating_ = ratio->second.value;
         continue;
       }
-      const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit);
+      const auto showers = r.counters.find("showers");
+      const double perCall = showers != r.counters.end() ? showers->second.value : 1;
+      const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit) / perCall;
       if (r.run_type == Run::RT_Iteration && r.iterations > 0 &&
           !median_.count(r.run_name.function_name)) {
         ns_[r.run_name.function_name] = ns;
@@ -312,7 +377,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto base = ns_.find("BM_ShowerRa");
     if (base == ns_.end() || base->second <= 0) return;
-    std::printf("\nCPU time per call over BM_ShowerRa (%.1f ns) in this run:\n", base->second);
+    std::printf(
+        "\nCPU time per call (per shower for the batch calls) over BM_ShowerRa (%.1f ns) in "
+        "this run:\n",
+        base->second);
     for (const auto& [name, ns] : ns_) {
       if (name != base->first)
         std::printf("  %-28s %10.1f ns  %8.2fx\n", name.c_str(), ns, ns / base->second);

@@ -32,12 +32,15 @@ const std::string& ShowerFile() {
   return path;
 }
 
-// The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write.
-void BM_ShowersFile(benchmark::State& state) {
+// The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write; on
+// the ICRS road (the default: the exact frame at each row's core, ten columns) and with
+// --frame of-date (eight columns, the sky at the site-plane origin).
+void ShowersFile(benchmark::State& state, TSkyFrame frame) {
   const std::string& path = ShowerFile();
   std::FILE* sink = std::fopen("/dev/null", "wb");
   qzc::ShowerStreamOptions options;
   options.diagnostics = nullptr;
+  options.sky.frame = frame;
   for (auto _ : state) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     const qzc::ShowerStreamResult result = qzc::StreamShowers(in, sink, options);
@@ -47,7 +50,10 @@ void BM_ShowersFile(benchmark::State& state) {
   std::fclose(sink);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
+void BM_ShowersFile(benchmark::State& state) { ShowersFile(state, TSkyFrame::kICRS); }
 BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
+void BM_ShowersFileOfDate(benchmark::State& state) { ShowersFile(state, TSkyFrame::kOfDate); }
+BENCHMARK(BM_ShowersFileOfDate)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 // The CSV reader alone over the same file: rows and fields out of 1 MiB reads, as qzc showers
 // takes them.
@@ -80,7 +86,7 @@ struct Block {
   std::vector<std::uint32_t> gps = std::vector<std::uint32_t>(qzc::kShowerBlock);
   std::vector<double> u = std::vector<double>(qzc::kShowerBlock), v = u;
   double covUU = 1e-4, covVV = 1e-4, covUV = 1e-5;
-  std::vector<double> sky[8];
+  std::vector<double> sky[10];
 
   Block() {
     std::uint64_t x = 88172645463325252ull;
@@ -99,7 +105,8 @@ struct Block {
     for (auto& column : sky) column.resize(qzc::kShowerBlock);
   }
 
-  void Sky() {
+  // The road of the tool's default (ICRS) or --frame of-date.
+  void Sky(TSkyFrame frame = TSkyFrame::kICRS) {
     TShowerColumns in;
     in.count = qzc::kShowerBlock;
     in.gps = {gps.data(), 1};
@@ -108,28 +115,38 @@ struct Block {
     in.covUU = {&covUU, 0};
     in.covVV = {&covVV, 0};
     in.covUV = {&covUV, 0};
-    showers2sky(in, {sky[0].data(), sky[1].data(), sky[2].data(), sky[3].data(), sky[4].data(),
-                     sky[5].data(), sky[6].data(), sky[7].data()});
+    TBatchOptions options;
+    options.frame = frame;
+    const bool icrs = frame == TSkyFrame::kICRS;
+    showers2sky(in,
+                {sky[0].data(), sky[1].data(), sky[2].data(), sky[3].data(), sky[4].data(),
+                 sky[5].data(), sky[6].data(), sky[7].data(), icrs ? sky[8].data() : nullptr,
+                 icrs ? sky[9].data() : nullptr},
+                options);
   }
 };
 
 // The library's part of the rows: one showers2sky call per block of rows, as the tool makes it
-// (zenith, azimuth, the sky chain once, the two uncertainties); items are rows.
-void BM_RowSky(benchmark::State& state) {
+// (zenith, azimuth, the sky once, the two uncertainties; the ICRS road at the site-plane
+// origin, as this block has no cores); items are rows.
+void RowSky(benchmark::State& state, TSkyFrame frame) {
   Block block;
   for (auto _ : state) {
-    block.Sky();
+    block.Sky(frame);
     benchmark::DoNotOptimize(block.sky[0].data());
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * qzc::kShowerBlock));
 }
+void BM_RowSky(benchmark::State& state) { RowSky(state, TSkyFrame::kICRS); }
 BENCHMARK(BM_RowSky);
+void BM_RowSkyOfDate(benchmark::State& state) { RowSky(state, TSkyFrame::kOfDate); }
+BENCHMARK(BM_RowSkyOfDate);
 
-// The eight output numbers of one row, shortest round-trip text.
+// The ten output numbers of one row (ICRS), shortest round-trip text.
 void BM_RowFormat(benchmark::State& state) {
   Block block;
   block.Sky();
-  char text[8 * qzc::kDoubleChars];
+  char text[10 * qzc::kDoubleChars];
   std::size_t i = 0;
   for (auto _ : state) {
     const std::size_t row = i++ % qzc::kShowerBlock;

@@ -7,7 +7,7 @@ The uptime is taken as the span of the showers' GPS seconds, [first, last + 1): 
 (examples/showers.csv) has about two showers a day, too few for gaps between them to mark
 runs. Its exposure is computed on a HEALPix map (qzcoordinates.exposure_map, healpy's pixel
 centres) and drawn on a galactic Hammer-Aitoff map (qzcoordinates.skymap) with the showers over
-it. Both are on the of-date road, where qzcoordinates.showers puts the showers. The first
+it. Both are on the ICRS road, the default of qzcoordinates.showers and of the exposure. The first
 harmonic in right ascension is given plain and weighted by the inverse of the exposure at each
 shower, beside that of time-scrambled sets of the same showers.
 """
@@ -39,15 +39,15 @@ def main():
     data = np.genfromtxt(args.input, delimiter=",", names=True,
                          dtype=None, encoding="ascii")  # per-column types: gps stays an integer
     gps = data["gps"].astype(np.uint32)
-    sky = qz.showers(gps, data["u"], data["v"], data["x"], data["y"])
+    sky = qz.showers(gps, data["u"], data["v"], data["x"], data["y"], frame="icrs")
     uptime = [[float(gps.min()), float(gps.max()) + 1.0]]
 
-    exposure = qz.exposure_map(args.nside, ZENITH_MAX_DEG, uptime, frame="of-date")
-    at_showers = qz.exposure_at(sky["ra"], sky["dec"], ZENITH_MAX_DEG, uptime, frame="of-date")
+    exposure = qz.exposure_map(args.nside, ZENITH_MAX_DEG, uptime, frame="icrs")
+    at_showers = qz.exposure_at(sky["ra"], sky["dec"], ZENITH_MAX_DEG, uptime, frame="icrs")
     plain = qz.rayleigh(sky["ra"])
     weighted = qz.rayleigh(sky["ra"], weights=1.0 / at_showers)
     scrambled = qz.scramble(gps.astype(float), data["u"], data["v"], args.sets, seed=1,
-                            frame="of-date")
+                            frame="icrs", x=data["x"], y=data["y"])
     amplitudes = np.array([qz.rayleigh(ra).amplitude for ra in scrambled["ra"]])
 
     days = (uptime[0][1] - uptime[0][0]) / 86400

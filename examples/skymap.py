@@ -5,9 +5,10 @@ another CSV, written to skymap.png in the current directory unless --output name
     PYTHONPATH=build/default/python python3 examples/skymap.py [--input CSV] [--output FILE]
 
 Reads the CSV with numpy (the columns gps, u and v; x, y, cov_uu, cov_vv and cov_uv are used when
-present), turns each shower's direction cosines and GPS second into galactic coordinates with
-qzcoordinates.showers, and draws them with qzcoordinates.skymap, coloured by zenith angle, over
-the array's field of view (zenith angles below 60 degrees). The README's picture is
+present), turns each shower's direction cosines, core and GPS second into galactic coordinates
+on the ICRS with qzcoordinates.showers (its default road: the IAU 2006/2000A chain at each core,
+l in [0, 360)), and draws them with qzcoordinates.skymap, coloured by zenith angle, over the
+array's field of view (zenith angles below 60 degrees). The README's picture is
 `--output docs/skymap.png`.
 """
 
@@ -45,10 +46,10 @@ def main():
         parser.error(f"{args.input}: no column {', '.join(missing)} (it needs gps, u, v; "
                      f"it has {', '.join(columns) or 'none'})")
     given = {name: data[name] for name in OPTIONAL if name in columns}
-    sky = qz.showers(data["gps"].astype(np.uint32), data["u"], data["v"], **given)
+    sky = qz.showers(data["gps"].astype(np.uint32), data["u"], data["v"], **given, frame="icrs")
 
     ax = qz.skymap(sky["l"], sky["b"], c=sky["zenith"], colorbar_label="zenith angle (degrees)",
-                   zenith_cut=60.0, title=f"{len(data)} sample showers, galactic coordinates (l, b)")
+                   zenith_cut=60.0, title=f"{len(data)} sample showers, galactic coordinates (l, b) on the ICRS")
     ax.figure.savefig(args.output, dpi=110, bbox_inches="tight")
     plt.close(ax.figure)
     print(f"{args.output}: {len(data)} showers")

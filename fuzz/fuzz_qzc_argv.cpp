@@ -1,14 +1,15 @@
 // Fuzz target: the argument parsing of every qzc subcommand, in-process (qzc::Main).
 //
-// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure, leap; any other
-// value takes the command from the bytes too), the rest is split at NUL bytes into at most 64
-// arguments. Each '/' becomes '_', so that a path names only the files of a scratch directory,
+// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure, leap, local; any
+// other value takes the command from the bytes too), the rest is split at NUL bytes into at most
+// 64 arguments. Each '/' becomes '_', so that a path names only the files of a scratch directory,
 // where the commands run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc
-// showers' own output (own.csv), a leap-second list with an invented leap second in 2027
-// (future.list). Standard input is another small CSV, rewound each time; standard output is
-// discarded. qzc exposure --nside N writes 12 N^2 rows, which takes longer than the timeout for
-// a large N without being a hang: a value of --nside longer than two characters becomes 99.
-// Properties, besides no crash, no sanitizer report and no hang (-timeout):
+// showers' own output (own.csv), sky directions for qzc local (sky.csv), a leap-second list with
+// an invented leap second in 2027 (future.list). Standard input is another small CSV, rewound
+// each time; standard output is discarded. qzc exposure --nside N writes 12 N^2 rows, which
+// takes longer than the timeout for a large N without being a hang: a value of --nside longer
+// than two characters becomes 99. Properties, besides no crash, no sanitizer report and no hang
+// (-timeout):
 //   - the exit status is 0, 1 or 2;
 //   - status 1 and 2 come with a message on standard error; whatever is written there (a
 //     warning with status 0 too) is whole lines, each "qzc ...".
@@ -32,7 +33,7 @@ namespace {
 using qzcfuzz::Check;
 
 constexpr const char* kCommands[] = {"time",    "utm",      "latlon", "site",
-                                     "showers", "exposure", "leap"};
+                                     "showers", "exposure", "leap",   "local"};
 constexpr std::size_t kMaxArgs = 64;
 
 const char kGood[] =
@@ -41,6 +42,9 @@ const char kGood[] =
     "2,1230536913,,-1520.6,0.475290,0.370687,2.4810e-04,3.6970e-04,5.7304e-05\n";
 const char kBad[] = "gps,u,v,note\n1000000000,0.9,0.9,a\n\"x,1,2\n1000000000,0.1,0.1,\"b\nc\"\n";
 const char kOwn[] = "gps,u,v,zenith_deg\n1000000000,0.5,0,30.000000000000004\n";
+const char kSky[] =
+    "gps,ra_deg,dec_deg,x,y\n1000000000,345.1,-30,0,0\n1230470096.5,83.6,22,-7513.7,\n"
+    "1,400,0,0,0\n";
 
 struct Sandbox {
   std::string dir;
@@ -62,7 +66,8 @@ void Write(const std::string& path, const char* text) {
 
 void RemoveSandbox() {
   const Sandbox& box = TheSandbox();
-  for (const char* name : {"showers.csv", "bad.csv", "own.csv", "stdin.csv", "future.list"})
+  for (const char* name :
+       {"showers.csv", "bad.csv", "own.csv", "sky.csv", "stdin.csv", "future.list"})
     std::remove((box.dir + "/" + name).c_str());
   rmdir(box.dir.c_str());
 }
@@ -77,6 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Write(box.dir + "/showers.csv", kGood);
   Write(box.dir + "/bad.csv", kBad);
   Write(box.dir + "/own.csv", kOwn);
+  Write(box.dir + "/sky.csv", kSky);
   Write(box.dir + "/stdin.csv", kGood);
   Write(box.dir + "/future.list", qzctest::kFutureList.c_str());
   std::atexit(RemoveSandbox);

@@ -3,10 +3,15 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <vector>
 
+#include "Numeric.h"
+#include "ParallelFor.h"
 #include "TimeScale.h"
 
 namespace kQZC::detail {
@@ -92,6 +97,14 @@ class TNodeGrid {
     Slot& slot = BlockOf(index)->slot[index % kBlock];
     if (slot.state.load(std::memory_order_acquire) == kReady) return slot.value;
     return Fill(slot, k, spacing, compute, scratch);
+  }
+
+  // Whether node k has been published (First <= k < First + Count).
+  static bool Ready(std::int64_t k) {
+    const auto index = static_cast<std::uint64_t>(k - First);
+    const Block* block = blocks_[index / kBlock].load(std::memory_order_acquire);
+    return block != nullptr &&
+           block->slot[index % kBlock].state.load(std::memory_order_acquire) == kReady;
   }
 
   // The values of the P nodes from k on into n[j], the j-th from scratch[j] where needed. Most
@@ -250,6 +263,126 @@ constexpr double kEarthDays = 2;
 constexpr int kEarthPoints = 8;
 using TEarthGrid = TNodeGrid<6, -62500, 125000>;
 
+// --- The nodes of many instants, ahead -----------------------------------------------------------
+
+// The nodes of one grid that the marked days need and the table lacks: day d marked (d from
+// `from` on) needs the P nodes around it (TWeights<P>::kFirst on), taken one wider on each
+// side, as its day was found without the leap seconds and the split of MakeIcrsInstant: a node
+// taken needlessly costs only its time, one missed is computed when its instant comes. Sized
+// once and never resized (the growth of a std::vector would be exported with the library's
+// interface).
+struct TNodeList {
+  std::vector<std::int64_t> k;
+  std::size_t n = 0;  // the first n of k
+};
+
+// `days` (n of them) distinct and increasing.
+template <class Grid, int P>
+TNodeList MissingNodes(const std::int64_t* days, std::size_t n, std::int64_t daysPerNode,
+                       std::int64_t first, std::int64_t size) {
+  const auto node = [&](std::int64_t day) {  // floor(day / daysPerNode)
+    return day >= 0 ? day / daysPerNode : -((-day + daysPerNode - 1) / daysPerNode);
+  };
+  const auto ready = [&](std::int64_t j) {
+    return j < first || j >= first + size || Grid::Ready(j);
+  };
+  TNodeList missing;
+  if (n == 0) return missing;
+  const std::int64_t lo = node(days[0]) + TWeights<P>::kFirst - 1;
+  const std::int64_t hi = node(days[n - 1]) + TWeights<P>::kFirst + P;
+  missing.k = std::vector<std::int64_t>(
+      std::min(static_cast<std::size_t>(hi - lo + 1), n * static_cast<std::size_t>(P + 2)));
+  std::int64_t reach = lo - 1;  // nodes up to here are listed or present
+  for (std::size_t d = 0; d < n; ++d) {
+    const std::int64_t k = node(days[d]);
+    const std::int64_t j0 = std::max(reach + 1, k + TWeights<P>::kFirst - 1);
+    const std::int64_t j1 = k + TWeights<P>::kFirst + P;
+    if (j0 > j1) continue;
+    reach = j1;
+    // Nodes are made in runs (the P of an instant), so a window whose ends and middle are
+    // there mostly is whole: taken so, as a node missed is only computed later.
+    if (ready(j0) && ready(j1) && ready(j0 + (j1 - j0) / 2)) continue;
+    for (std::int64_t j = j0; j <= j1; ++j)
+      if (!ready(j)) missing.k[missing.n++] = j;
+  }
+  return missing;
+}
+
+int CompareDays(const void* a, const void* b) {
+  const std::int64_t x = *static_cast<const std::int64_t*>(a);
+  const std::int64_t y = *static_cast<const std::int64_t*>(b);
+  return (x > y) - (x < y);
+}
+
+// The TT day (from J2000.0) of a GPS second, within a few minutes of MakeIcrsInstant's; false
+// for the instants the road refuses.
+bool RoughDay(double gps, std::int64_t* day) {
+  if (!(std::fabs(gps) <= kIcrsGpsLimit)) return false;
+  *day = static_cast<std::int64_t>(
+      std::floor((gps + kTTMinusGPS) * (1.0 / kDay) + (kGPSEpochJD - ERFA_DJ00)));
+  return true;
+}
+
+template <typename T>
+void Prepare(const T* gps, std::size_t count, std::ptrdiff_t step) {
+  if (gps == nullptr || count < kPrepareMinInstants) return;
+  const auto at = [&](std::size_t i) {
+    return static_cast<double>(gps[static_cast<std::ptrdiff_t>(i) * step]);
+  };
+  // The span of the instants, then the days met.
+  double first = kNaN, last = kNaN;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double g = at(i);
+    if (!(std::fabs(g) <= kIcrsGpsLimit)) continue;
+    first = std::isnan(first) || g < first ? g : first;
+    last = std::isnan(last) || g > last ? g : last;
+  }
+  std::int64_t lo = 0, hi = 0, day = 0;
+  if (!RoughDay(first, &lo) || !RoughDay(last, &hi)) return;
+  // The distinct days in order: marked on a map of the span when it is not much longer than
+  // the instants are many, else sorted (qsort: no instantiation of a std:: template to export).
+  const auto span = static_cast<std::size_t>(hi - lo + 1);
+  std::vector<std::int64_t> days(std::min(span, count));
+  std::size_t n = 0;
+  if (span <= 16 * count) {
+    std::vector<std::uint8_t> marked(span, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (RoughDay(at(i), &day)) marked[static_cast<std::size_t>(day - lo)] = 1;
+    }
+    for (std::size_t d = 0; d < span; ++d)
+      if (marked[d]) days[n++] = lo + static_cast<std::int64_t>(d);
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      if (RoughDay(at(i), &day)) days[n++] = day;
+    std::qsort(days.data(), n, sizeof days[0], CompareDays);
+    std::size_t distinct = 0;
+    for (std::size_t d = 0; d < n; ++d)
+      if (distinct == 0 || days[d] != days[distinct - 1]) days[distinct++] = days[d];
+    n = distinct;
+  }
+  const TNodeList bpn = MissingNodes<TBpnGrid, kBpnPoints>(days.data(), n, 1, -125000, 250000);
+  const TNodeList earth = MissingNodes<TEarthGrid, kEarthPoints>(days.data(), n, 2, -62500, 125000);
+  const std::size_t total = bpn.n + earth.n;
+  if (total < kPrepareMinNodes) return;  // a few: as the instants come
+  try {
+    ParallelFor(
+        total, 0,
+        [&](std::size_t begin, std::size_t end) {
+      double scratch[6];
+      for (std::size_t j = begin; j < end; ++j) {
+        if (j < bpn.n) {
+          (void)TBpnGrid::At(bpn.k[j], kBpnDays, ComputeBpn, scratch);
+        } else {
+          (void)TEarthGrid::At(earth.k[j - bpn.n], kEarthDays, ComputeEarth, scratch);
+        }
+      }
+        },
+        8);
+  } catch (...) {
+    // Threads or memory refused: the nodes come as the instants need them, as without this.
+  }
+}
+
 // --- Small vector helpers -----------------------------------------------------------------------
 
 // r p and r^T p; the hot path keeps them inline rather than through eraRxp and eraTrxp.
@@ -279,6 +412,15 @@ void Normalise(double p[3]) {
 }
 
 }  // namespace
+
+// --- The nodes of many instants ----------------------------------------------------------------
+
+void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step) {
+  Prepare(gps, count, step);
+}
+void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step) {
+  Prepare(gps, count, step);
+}
 
 // --- The observer -----------------------------------------------------------------------------
 
@@ -341,6 +483,11 @@ void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
 }
 
 // --- The instant ------------------------------------------------------------------------------
+
+int IcrsLeap(double gps) {
+  if (!(std::fabs(gps) <= kIcrsGpsLimit)) return 0;
+  return kQZC::detail::LeapAtGPS(static_cast<std::int64_t>(std::floor(gps)));
+}
 
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at) {
   if (!(std::fabs(gps) <= kIcrsGpsLimit) || !std::isfinite(dut1)) return false;

@@ -25,7 +25,18 @@
 #ifndef QZC_ICRS_ROAD_H
 #define QZC_ICRS_ROAD_H
 
+#include <cstddef>
+#include <cstdint>
+
+#include "QZCIcrs.h"
+
 namespace kQZC::detail {
+
+// The Earth orientation of the instant `gps` (GPS seconds) where the caller gives none: the
+// functions of QZCIcrs.h with eop == nullptr, and showers2sky and sky2local (QZCBatch.h)
+// without Earth orientation columns. The one place that decides it; today DUT1 = 0 and no
+// polar motion. Thread-safe.
+TEarthOrientation DefaultEarthOrientation(double gps);
 
 // Constants of one observer on WGS-84, and of the local frame in which its directions are
 // given: a right-handed frame (a, b, up) whose first axis a points at a horizontal bearing
@@ -69,10 +80,25 @@ struct TIcrsInstant {
 // Largest |gps| the road converts: about 1663 to 2297.
 constexpr double kIcrsGpsLimit = 1e10;
 
+// The nodes of the context that the instants gps[0], gps[step], ... (count of them) need and
+// the table lacks, computed ahead on up to ThreadCount(0) threads (QZC_NUM_THREADS, else the
+// hardware's) where there are many: at least kPrepareMinInstants instants and
+// kPrepareMinNodes nodes missing (fewer cost less than starting threads). The conversions that
+// follow then find them. A pass over the instants costs a few ns each. Changes no answer (a
+// node depends only on its time); instants that MakeIcrsInstant refuses are passed over;
+// nothing throws (without threads the nodes come as the instants need them).
+constexpr std::size_t kPrepareMinInstants = 256, kPrepareMinNodes = 32;
+void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step);
+void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step);
+
 // The instant of GPS second `gps` (sub-second), UT1 = UTC + dut1 (s), UTC from
 // kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s. False, leaving *at unset, for a gps that
 // is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
+
+// The leap-second count MakeIcrsInstant takes for GPS second `gps`: LeapAtGPS(floor(gps)), 0
+// for a gps it refuses. A cache of instants keys on it, as the table may change between calls.
+int IcrsLeap(double gps);
 
 // A unit vector of the observer's local frame to a vector of the ICRS (barycentric) direction,
 // and back from a unit vector. LocalToIcrs leaves its result unnormalised (its length is 1

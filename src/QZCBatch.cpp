@@ -1,9 +1,17 @@
 #include "QZCBatch.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "IcrsRoad.h"
+#include "LatLong_UTMConversion.h"
 #include "Numeric.h"
+#include "QZCIcrs.h"
+#include "QZClibrary.h"
 #include "ShowerSky.h"
 #include "SiteConstants.h"
 
+using kQZC::Deg2Rad;
 using kQZC::Rad2Deg;
 using kQZC::detail::kNaN;
 
@@ -19,33 +27,133 @@ void Put(double* out, std::size_t i, double value) {
   if (out != nullptr) out[i] = value;
 }
 
+// The Earth orientation of element i: nullptr when no column gives one (the library's
+// default), else the given values, an absent column reading 0.
+class TOrientationColumns {
+ public:
+  TOrientationColumns(const TColumn<double>& dut1, const TColumn<double>& xp,
+                      const TColumn<double>& yp)
+      : dut1_(dut1), xp_(xp), yp_(yp),
+        given_(dut1.data != nullptr || xp.data != nullptr || yp.data != nullptr) {}
+
+  const TEarthOrientation* At(std::size_t i) {
+    if (!given_) return nullptr;
+    value_.fDUT1 = Read(dut1_, i, 0.0);
+    value_.fXp = Read(xp_, i, 0.0);
+    value_.fYp = Read(yp_, i, 0.0);
+    return &value_;
+  }
+
+ private:
+  TColumn<double> dut1_, xp_, yp_;
+  bool given_;
+  TEarthOrientation value_;
+};
+
+// The ICRS road of one shower: ra, dec at its core, then galactic and supergalactic.
+void IcrsSky(double x, double y, std::uint32_t gps, double u, double v,
+             const TEarthOrientation* eop, const TShowerSkyColumns& out, std::size_t i) {
+  double ra = 0, dec = 0;
+  quarn2icrs(x, y, static_cast<double>(gps), u, v, &ra, &dec, eop);
+  Put(out.ra, i, ra);
+  Put(out.dec, i, dec);
+  if (out.l == nullptr && out.b == nullptr && out.sgl == nullptr && out.sgb == nullptr) return;
+  double l = 0, b = 0;
+  icrs2gal(ra, dec, &l, &b);
+  Put(out.l, i, l);
+  Put(out.b, i, b);
+  if (out.sgl == nullptr && out.sgb == nullptr) return;
+  // icrs2supergal is icrs2gal, then gal2supergal: the galactic step is not done twice.
+  double sgl = 0, sgb = 0;
+  gal2supergal(l, b, &sgl, &sgb);
+  Put(out.sgl, i, sgl);
+  Put(out.sgb, i, sgb);
+}
+
+// The of-date road of one shower: the record's Ra(), Dec(), L(), B().
+void OfDateSky(std::uint32_t gps, double theta, double phi, const TShowerSkyColumns& out,
+               std::size_t i) {
+  double ra = 0, dec = 0;
+  kQZC::detail::ShowerRaDec(gps, theta, phi, &ra, &dec);
+  Put(out.ra, i, ra);
+  Put(out.dec, i, dec);
+  if (out.l != nullptr || out.b != nullptr) {
+    double l = 0, b = 0;
+    kQZC::detail::ShowerGalactic(ra, dec, &l, &b);
+    Put(out.l, i, l);
+    Put(out.b, i, b);
+  }
+  Put(out.sgl, i, kNaN);  // the road has no supergalactic frame
+  Put(out.sgb, i, kNaN);
+}
+
+// The observer at a site-plane point on the of-date road: xy2ne, then UTMtoLL on WGS-84 in the
+// site's zone, as quarn2radec finds it; the last point's kept, as points mostly repeat.
+class TPlanePoint {
+ public:
+  void At(double x, double y, double* lat, double* lon) {
+    if (!valid_ || std::memcmp(&x, &x_, sizeof x) != 0 || std::memcmp(&y, &y_, sizeof y) != 0) {
+      double northing = 0, easting = 0;
+      xy2ne(x, y, &northing, &easting);
+      UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, lat_, lon_);
+      x_ = x;
+      y_ = y;
+      valid_ = true;
+    }
+    *lat = lat_;
+    *lon = lon_;
+  }
+
+ private:
+  bool valid_ = false;
+  double x_ = 0, y_ = 0, lat_ = 0, lon_ = 0;
+};
+
+// The of-date road's way back for one direction, into zenith, azimuth, u, v (degrees and
+// cosines); NaN for a GPS second that is not a whole number from 0 to 4294967295.
+void OfDateLocal(TPlanePoint& point, double gps, double ra, double dec, double x, double y,
+                 double local[4]) {
+  if (!(gps >= 0 && gps <= 4294967295.0) || gps != std::floor(gps)) {
+    for (int k = 0; k < 4; ++k) local[k] = kNaN;
+    return;
+  }
+  double lat = 0, lon = 0, jdBase = 0, jdDays = 0, az = 0, el = 0;
+  point.At(x, y, &lat, &lon);
+  gps2jd(static_cast<std::uint32_t>(gps), &jdBase, &jdDays);
+  radec2azel(lat, lon, ra / 15, dec, jdDays, &az, &el, jdBase);
+  // quarn2radec's az = FoldInto180(270 - phi), el = 90 - theta, undone.
+  const double zenith = 90 - el, azimuth = kQZC::detail::FoldInto180(270 - az);
+  const double s = std::sin(zenith * Deg2Rad);
+  local[0] = zenith;
+  local[1] = azimuth;
+  local[2] = s * std::cos(azimuth * Deg2Rad);
+  local[3] = s * std::sin(azimuth * Deg2Rad);
+}
+
 }  // namespace
 
 void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
-                 const TBatchOptions& /*options*/) {
+                 const TBatchOptions& options) {
   using kQZC::detail::ShowerDPhi;
   using kQZC::detail::ShowerDTheta;
-  const bool galactic = out.l != nullptr || out.b != nullptr;
-  const bool sky = galactic || out.ra != nullptr || out.dec != nullptr;
+  const bool icrs = options.frame == TSkyFrame::kICRS;
+  const bool sky = out.ra != nullptr || out.dec != nullptr || out.l != nullptr ||
+                   out.b != nullptr || out.sgl != nullptr || out.sgb != nullptr;
   const bool errors = out.dzenith != nullptr || out.dazimuth != nullptr;
   const bool covariance =
       in.covUU.data != nullptr || in.covVV.data != nullptr || in.covUV.data != nullptr;
+  TOrientationColumns orientation(in.dut1, in.xp, in.yp);
+  if (sky && icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
   for (std::size_t i = 0; i < in.count; ++i) {
     const double u = Read(in.u, i, kNaN), v = Read(in.v, i, kNaN);
     const double theta = kQZC::detail::ShowerTheta(u, v), phi = kQZC::detail::ShowerPhi(u, v);
+    const std::uint32_t gps = Read(in.gps, i, std::uint32_t{0});
     Put(out.zenith, i, theta * Rad2Deg);
     Put(out.azimuth, i, phi * Rad2Deg);
-    if (sky) {
-      double ra = 0, dec = 0;
-      kQZC::detail::ShowerRaDec(Read(in.gps, i, std::uint32_t{0}), theta, phi, &ra, &dec);
-      Put(out.ra, i, ra);
-      Put(out.dec, i, dec);
-      if (galactic) {
-        double l = 0, b = 0;
-        kQZC::detail::ShowerGalactic(ra, dec, &l, &b);
-        Put(out.l, i, l);
-        Put(out.b, i, b);
-      }
+    if (sky && icrs) {
+      IcrsSky(Read(in.x, i, 0.0), Read(in.y, i, 0.0), gps, u, v, orientation.At(i), out, i);
+    } else if (sky) {
+      OfDateSky(gps, theta, phi, out, i);
     }
     if (errors) {
       double dTheta = kNaN, dPhi = kNaN;
@@ -58,5 +166,26 @@ void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
       Put(out.dzenith, i, dTheta);
       Put(out.dazimuth, i, dPhi);
     }
+  }
+}
+
+void sky2local(const TSkyColumns& in, const TLocalColumns& out, const TBatchOptions& options) {
+  const bool icrs = options.frame == TSkyFrame::kICRS;
+  TOrientationColumns orientation(in.dut1, in.xp, in.yp);
+  TPlanePoint point;
+  if (icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
+  for (std::size_t i = 0; i < in.count; ++i) {
+    const double gps = Read(in.gps, i, 0.0), ra = Read(in.ra, i, kNaN);
+    const double dec = Read(in.dec, i, kNaN), x = Read(in.x, i, 0.0), y = Read(in.y, i, 0.0);
+    double local[4];  // zenith, azimuth, u, v
+    if (icrs) {
+      icrs2quarn(x, y, gps, ra, dec, &local[2], &local[3], &local[0], &local[1], orientation.At(i));
+    } else {
+      OfDateLocal(point, gps, ra, dec, x, y, local);
+    }
+    Put(out.zenith, i, local[0]);
+    Put(out.azimuth, i, local[1]);
+    Put(out.u, i, local[2]);
+    Put(out.v, i, local[3]);
   }
 }

@@ -53,9 +53,10 @@ struct TOrientation {
   double dut1, xp, yp;  // s, rad, rad
 };
 
-TOrientation Resolve(const TEarthOrientation* eop) {
-  if (eop == nullptr) return {0, 0, 0};
-  return {eop->fDUT1, eop->fXp * ERFA_DAS2R, eop->fYp * ERFA_DAS2R};
+// The caller's Earth orientation, or the library's default for the instant.
+TOrientation Resolve(const TEarthOrientation* eop, double gps) {
+  const TEarthOrientation e = eop != nullptr ? *eop : kQZC::detail::DefaultEarthOrientation(gps);
+  return {e.fDUT1, e.fXp * ERFA_DAS2R, e.fYp * ERFA_DAS2R};
 }
 
 // --- The exact site-plane frame ---------------------------------------------------------------
@@ -98,11 +99,13 @@ TSitePoint SitePoint(double x, double y) {
   return p;
 }
 
-// The last observer of each kind, per thread, at two levels: the site (for a site-plane
-// point the UTM inverse and the convergence, then the rotations and the geocentric position)
-// and its frame under the polar motion, which may change from call to call at little cost.
-// Showers come mostly at one point and a survey at one site, so both are mostly reused. Keyed
-// by the bits of every input they depend on.
+// The last observer of each kind, per thread, at three levels: the site (for a site-plane
+// point the UTM inverse and the convergence, then the rotations and the geocentric position),
+// its frame under the polar motion, which may change from call to call at little cost, and
+// the last instant's astrometry for that frame. Showers come mostly at one point and a survey
+// at one site, so the first two are mostly reused; the third serves runs of directions at one
+// instant (a map of the sky, a broadcast GPS second). Keyed by the bits of every input they
+// depend on, so none of it ever changes an answer.
 template <int N>
 struct TKey {
   std::uint64_t bits[N];
@@ -110,16 +113,18 @@ struct TKey {
 };
 
 struct TObserverCache {
-  bool siteValid = false, frameValid = false;
+  bool siteValid = false, frameValid = false, instantValid = false;
   TKey<3> siteKey{};
   TKey<2> polarKey{};
+  TKey<3> instantKey{};
   kQZC::detail::TObserverSite site{};
   TObserverFrame frame{};
+  TIcrsInstant at{};
 
-  // The frame of the site keyed `site` (built by make() when it is not the last one) under
-  // polar motion (xp, yp).
+  // Selects the site keyed `key` (built by make() when it is not the last one) under polar
+  // motion (xp, yp).
   template <class Make>
-  const TObserverFrame& Frame(const TKey<3>& key, double xp, double yp, Make make) {
+  TObserverCache& Select(const TKey<3>& key, double xp, double yp, Make make) {
     if (!siteValid || !(siteKey == key)) {
       make(&site);
       siteKey = key;
@@ -131,26 +136,38 @@ struct TObserverCache {
       kQZC::detail::MakeObserverFrame(site, xp, yp, &frame);
       polarKey = polar;
       frameValid = true;
+      instantValid = false;
     }
-    return frame;
+    return *this;
+  }
+
+  // The astrometry of GPS second gps with UT1 - UTC = dut1 for the selected frame, or nullptr
+  // where MakeIcrsInstant refuses the instant. Keyed by the leap-second count too, which
+  // kVornUtil::LeapVal or a loaded list may change between two calls.
+  const TIcrsInstant* Instant(double gps, double dut1) {
+    const TKey<3> key{
+        {Bits(gps), Bits(dut1), static_cast<std::uint64_t>(kQZC::detail::IcrsLeap(gps))}};
+    if (instantValid && instantKey == key) return &at;
+    instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, &at);
+    instantKey = key;
+    return instantValid ? &at : nullptr;
   }
 };
 
-const TObserverFrame& SiteFrame(double x, double y, const TOrientation& eo) {
+TObserverCache& SiteObserver(double x, double y, const TOrientation& eo) {
   thread_local TObserverCache cache;
-  return cache.Frame(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp,
-                     [&](kQZC::detail::TObserverSite* site) {
+  return cache.Select(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp,
+                      [&](kQZC::detail::TObserverSite* site) {
     const TSitePoint p = SitePoint(x, y);
     kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN,
                                    p.aE, site);
   });
 }
 
-const TObserverFrame& HorizontalFrame(double lat, double lon, double heightM,
-                                      const TOrientation& eo) {
+TObserverCache& HorizontalObserver(double lat, double lon, double heightM, const TOrientation& eo) {
   thread_local TObserverCache cache;
-  return cache.Frame(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
-                     [&](kQZC::detail::TObserverSite* site) {
+  return cache.Select(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
+                      [&](kQZC::detail::TObserverSite* site) {
     // Local frame (south, east, up): the azimuth from the south towards the west.
     kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
   });
@@ -218,34 +235,38 @@ void Trxp(const double r[3][3], const double p[3], double out[3]) {
 
 // --- Horizontal and ICRS -----------------------------------------------------------------------
 
+TEarthOrientation kQZC::detail::DefaultEarthOrientation(double /*gps*/) {
+  return TEarthOrientation();
+}
+
 void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
                double* raDeg, double* decDeg, const TEarthOrientation* eop) {
-  const TOrientation eo = Resolve(eop);
+  const TOrientation eo = Resolve(eop, gps);
   if (!Finite(lat, lon) || !Finite(heightM, az) || !std::isfinite(el) || !Finite(eo.xp, eo.yp)) {
     return Fail(raDeg, decDeg);
   }
-  const TObserverFrame& frame = HorizontalFrame(lat, lon, heightM, eo);
-  TIcrsInstant at;
-  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(raDeg, decDeg);
+  TObserverCache& observer = HorizontalObserver(lat, lon, heightM, eo);
+  const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
+  if (at == nullptr) return Fail(raDeg, decDeg);
   double local[3], icrs[3];
   HorizontalVector(az, el, local);
-  kQZC::detail::LocalToIcrs(frame, at, local, icrs);
+  kQZC::detail::LocalToIcrs(observer.frame, *at, local, icrs);
   Spherical(icrs, raDeg, decDeg);
 }
 
 void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg, double gps,
                double* az, double* el, const TEarthOrientation* eop) {
-  const TOrientation eo = Resolve(eop);
+  const TOrientation eo = Resolve(eop, gps);
   if (!Finite(lat, lon) || !Finite(heightM, raDeg) || !std::isfinite(decDeg) ||
       !Finite(eo.xp, eo.yp)) {
     return Fail(az, el);
   }
-  const TObserverFrame& frame = HorizontalFrame(lat, lon, heightM, eo);
-  TIcrsInstant at;
-  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(az, el);
+  TObserverCache& observer = HorizontalObserver(lat, lon, heightM, eo);
+  const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
+  if (at == nullptr) return Fail(az, el);
   double icrs[3], local[3];
   UnitVector(raDeg, decDeg, icrs);
-  kQZC::detail::IcrsToLocal(frame, at, icrs, local);
+  kQZC::detail::IcrsToLocal(observer.frame, *at, icrs, local);
   HorizontalAngles(local, az, el);
 }
 
@@ -253,35 +274,35 @@ void icrs2azel(double lat, double lon, double heightM, double raDeg, double decD
 
 void quarn2icrs(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg,
                 const TEarthOrientation* eop) {
-  const TOrientation eo = Resolve(eop);
+  const TOrientation eo = Resolve(eop, gps);
   double local[3];
   if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !PlaneVector(u, v, local)) {
     return Fail(raDeg, decDeg);
   }
-  const TObserverFrame& frame = SiteFrame(x, y, eo);
-  TIcrsInstant at;
-  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) return Fail(raDeg, decDeg);
+  TObserverCache& observer = SiteObserver(x, y, eo);
+  const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
+  if (at == nullptr) return Fail(raDeg, decDeg);
   double icrs[3];
-  kQZC::detail::LocalToIcrs(frame, at, local, icrs);
+  kQZC::detail::LocalToIcrs(observer.frame, *at, local, icrs);
   Spherical(icrs, raDeg, decDeg);
 }
 
 void icrs2quarn(double x, double y, double gps, double raDeg, double decDeg, double* u, double* v,
                 double* zenithDeg, double* azimuthDeg, const TEarthOrientation* eop) {
-  const TOrientation eo = Resolve(eop);
-  if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !Finite(raDeg, decDeg)) {
-    Fail(u, v);
-    return Fail(zenithDeg, azimuthDeg);
+  const TOrientation eo = Resolve(eop, gps);
+  TObserverCache* observer = nullptr;
+  const TIcrsInstant* at = nullptr;
+  if (Finite(x, y) && Finite(eo.xp, eo.yp) && Finite(raDeg, decDeg)) {
+    observer = &SiteObserver(x, y, eo);
+    at = observer->Instant(gps, eo.dut1);
   }
-  const TObserverFrame& frame = SiteFrame(x, y, eo);
-  TIcrsInstant at;
-  if (!kQZC::detail::MakeIcrsInstant(frame, gps, eo.dut1, &at)) {
+  if (at == nullptr) {
     Fail(u, v);
     return Fail(zenithDeg, azimuthDeg);
   }
   double icrs[3], local[3];
   UnitVector(raDeg, decDeg, icrs);
-  kQZC::detail::IcrsToLocal(frame, at, icrs, local);
+  kQZC::detail::IcrsToLocal(observer->frame, *at, icrs, local);
   *u = local[0];
   *v = local[1];
   *zenithDeg = std::atan2(std::sqrt(local[0] * local[0] + local[1] * local[1]), local[2]) / kDeg;
@@ -360,4 +381,10 @@ void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg) 
   double l = 0, b = 0;
   supergal2gal(sglDeg, sgbDeg, &l, &b);
   gal2icrs(l, b, raDeg, decDeg);
+}
+
+// --- Many instants ----------------------------------------------------------------------------
+
+void kQZC::PrepareIcrs(const double* gps, std::size_t count, std::ptrdiff_t step) {
+  kQZC::detail::PrepareNodes(gps, count, step);
 }

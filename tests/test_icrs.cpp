@@ -165,8 +165,10 @@ class LeapTableGuard {
 
 TEST(IcrsTime, TheLibrarysLeapSecondTableRulesUTC) {
   // Without the leap second of 2016-12-31 in the table, UTC in 2024 is one second later, which
-  // moves the road exactly as one more second of DUT1 does.
-  double ra = 0, dec = 0;
+  // moves the road exactly as one more second of DUT1 does; a call at the same instant just
+  // before the change (whose instant each thread keeps) does not hide it.
+  double ra = 0, dec = 0, raBefore = 0, decBefore = 0;
+  azel2icrs(kLat, kLon, kHeight, 123, 45, kGPS2024, &raBefore, &decBefore);
   {
     LeapTableGuard guard;
     kVornUtil::LeapVal[kVornUtil::LeapValCount - 1] = 2000000000;  // in 2043
@@ -180,6 +182,8 @@ TEST(IcrsTime, TheLibrarysLeapSecondTableRulesUTC) {
   EXPECT_EQ(ra, raRef);
   EXPECT_EQ(dec, decRef);
   EXPECT_GT(Separation(ra, dec, raNow, decNow), 10.0 / 3600);
+  EXPECT_EQ(raNow, raBefore);
+  EXPECT_EQ(decNow, decBefore);
 }
 
 TEST(IcrsEarthOrientation, NullptrIsNoneGiven) {

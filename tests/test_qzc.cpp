@@ -19,7 +19,9 @@
 
 #include "LatLong_UTMConversion.h"
 #include "LeapLists.h"
+#include "QZCBatch.h"
 #include "QZCExposure.h"
+#include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -193,6 +195,7 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"site", "--help"},
                                                        {"showers", "--help"},
                                                        {"exposure", "--help"},
+                                                       {"local", "--help"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -288,6 +291,26 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"exposure", "--zenith-max", "60", "--uptime"}, "--uptime needs a FILE"},
       {{"exposure", "--zenith-max", "60", "extra"}, "unexpected argument 'extra'"},
       {{"exposure", "--zenith-max", "60", "--bogus"}, "unknown option '--bogus'"},
+      {{"showers", "--frame", "fk5", "-"}, "frame 'fk5' is not icrs or of-date"},
+      {{"showers", "--frame"}, "--frame needs icrs or of-date"},
+      {{"showers", "--dut1", "0.95", "-"}, "dut1 '0.95' is not a number from -0.9 to 0.9"},
+      {{"showers", "--dut1=nan", "-"}, "dut1 'nan' is not a number"},
+      {{"showers", "--xp", "150", "-"}, "xp '150' is not a number from -1 to 1 (arcseconds)"},
+      {{"showers", "--yp"}, "--yp needs a number"},
+      {{"showers", "--frame", "of-date", "--dut1", "0.1", "-"},
+       "--dut1, --xp and --yp serve --frame icrs only"},
+      {{"local"}, "expected GPS RA_DEG DEC_DEG, or one FILE"},
+      {{"local", "1000000000", "10"}, "expected GPS RA_DEG DEC_DEG"},
+      {{"local", "-1", "10", "10"}, "GPS '-1' is not a number from 0 to 4294967295"},
+      {{"local", "1e9", "10", "10", "--frame", "of-date", "--dut1", "0.1"}, "serve --frame icrs"},
+      {{"local", "1000000000.5", "10", "10", "--frame=of-date"},
+       "GPS '1000000000.5' is not a whole number from 0 to 4294967295"},
+      {{"local", "1e9", "400", "10"}, "RA_DEG '400' is not a number from -360 to 360"},
+      {{"local", "1e9", "10", "-90.5"}, "DEC_DEG '-90.5' is not a number from -90 to 90"},
+      {{"local", "1e9", "10", "10", "--x", "east"}, "x 'east' is not a number (metres)"},
+      {{"local", "1e9", "10", "10", "--y"}, "--y needs a number (metres)"},
+      {{"local", "--x", "5", "-"}, "--x and --y serve the command line's direction only"},
+      {{"local", "--suffix", "_2", "1e9", "10", "10"}, "--suffix serves the CSV form only"},
   };
   for (const Case& c : cases) {
     const Result r = Qzc(c.args);
@@ -567,17 +590,26 @@ TEST(QzcGeo, SiteBothWays) {
 }
 
 // --- qzc showers --------------------------------------------------------------------------------
-const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",
-                                         "dec_deg",     "gal_l_deg",   "gal_b_deg",
+// The added columns of the ICRS road, the default, and those of --frame of-date (the first
+// release's).
+const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",  "dec_deg",
+                                         "gal_l_deg",   "gal_b_deg",   "sgl_deg", "sgb_deg",
                                          "dzenith_deg", "dazimuth_deg"};
+const std::vector<std::string> kAddedOfDate = {"zenith_deg",  "azimuth_deg", "ra_deg",
+                                               "dec_deg",     "gal_l_deg",   "gal_b_deg",
+                                               "dzenith_deg", "dazimuth_deg"};
 
-// Checks every row of `out` against the record's methods, the shower read from the row's
-// own input fields (found by the header's names). Returns the number of rows checked.
-std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
+// Checks every row of `out` against the library, the shower read from the row's own input
+// fields (found by the header's names): on the of-date road against the record's methods, on
+// the ICRS road against quarn2icrs at the core, icrs2gal and icrs2supergal with the Earth
+// orientation `eop`, and the record's local quantities. Returns the number of rows checked.
+std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, bool icrs,
+                                           const TEarthOrientation* eop = nullptr) {
   const Table t = ReadTable(out);
-  const std::size_t inputs = t.header.size() - kAdded.size();
+  const std::vector<std::string>& names = icrs ? kAdded : kAddedOfDate;
+  const std::size_t inputs = t.header.size() - names.size();
   EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(inputs), t.header.end()),
-            kAdded);
+            names);
   auto column = [&](const char* name) -> long {
     for (std::size_t k = 0; k < inputs; ++k)
       if (t.header[k] == name) return static_cast<long>(k);
@@ -593,7 +625,11 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     }
     TShowerParams s;
     s.fGPSSecond = static_cast<std::uint32_t>(std::stoul(row[static_cast<std::size_t>(gps)]));
-    auto field = [&](long k) { return k < 0 ? 0.0 : Number(row[static_cast<std::size_t>(k)]); };
+    auto field = [&](long k) {
+      return k < 0 || row[static_cast<std::size_t>(k)].find_first_not_of(' ') == std::string::npos
+                 ? 0.0
+                 : Number(row[static_cast<std::size_t>(k)]);
+    };
     s.fU = field(u);
     s.fV = field(v);
     s.fX = field(x);
@@ -604,10 +640,24 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
     const std::string* added = &row[inputs];
     ExpectSame(added[0], s.Theta("deg"), "zenith");
     ExpectSame(added[1], s.Phi("deg"), "azimuth");
-    ExpectSame(added[2], s.Ra(), "ra");
-    ExpectSame(added[3], s.Dec(), "dec");
-    ExpectSame(added[4], s.L(), "l");
-    ExpectSame(added[5], s.B(), "b");
+    if (icrs) {
+      double ra = 0, dec = 0, l = 0, b = 0, sgl = 0, sgb = 0;
+      quarn2icrs(s.fX, s.fY, s.fGPSSecond, s.fU, s.fV, &ra, &dec, eop);
+      icrs2gal(ra, dec, &l, &b);
+      icrs2supergal(ra, dec, &sgl, &sgb);
+      ExpectSame(added[2], ra, "ra");
+      ExpectSame(added[3], dec, "dec");
+      ExpectSame(added[4], l, "l");
+      ExpectSame(added[5], b, "b");
+      ExpectSame(added[6], sgl, "sgl");
+      ExpectSame(added[7], sgb, "sgb");
+      added += 2;
+    } else {
+      ExpectSame(added[2], s.Ra(), "ra");
+      ExpectSame(added[3], s.Dec(), "dec");
+      ExpectSame(added[4], s.L(), "l");
+      ExpectSame(added[5], s.B(), "b");
+    }
     if (hasCov) {
       // Empty where undefined (the zenith angle of a horizontal shower, the azimuth of a
       // vertical one) or not finite; else the record's value.
@@ -629,24 +679,43 @@ std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
   return t.rows.size();
 }
 
-TEST(QzcShowers, ExampleRowsAreTheRecordsValues) {
+std::size_t ExpectRowsAreTheRecordsValues(const std::string& out, bool hasCov) {
+  return ExpectRowsAreTheLibrarysValues(out, hasCov, false);
+}
+std::size_t ExpectRowsAreTheIcrsValues(const std::string& out, bool hasCov,
+                                       const TEarthOrientation* eop = nullptr) {
+  return ExpectRowsAreTheLibrarysValues(out, hasCov, true, eop);
+}
+
+TEST(QzcShowers, ExampleRowsAreTheLibrarysValues) {
   const std::string path = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
   const std::string input = ReadFile(path);
   const Result r = Qzc({"showers", path});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3000u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 3000u);
   // Each output line is its input line followed by the added columns.
   const auto in = Split(input, '\n'), out = Split(r.out, '\n');
   ASSERT_EQ(in.size(), out.size());
   for (std::size_t k = 0; k < in.size(); ++k) ASSERT_EQ(out[k].rfind(in[k] + ",", 0), 0u) << k;
-  // Standard input gives the same.
+  // Standard input gives the same, and --frame icrs is the default.
   EXPECT_EQ(Qzc({"showers", "-"}, input).out, r.out);
+  EXPECT_EQ(Qzc({"showers", "--frame", "icrs", path}).out, r.out);
+
+  // --frame of-date: the record's values, and byte for byte what qzc showers wrote before the
+  // ICRS road (the fixture is the head of its output on this file).
+  const Result ofDate = Qzc({"showers", "--frame=of-date", path});
+  ASSERT_EQ(ofDate.status, 0) << ofDate.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, true), 3000u);
+  const std::string head =
+      ReadFile(std::string(QZC_SOURCE_DIR) + "/tests/fixtures/showers-of-date-head.csv");
+  ASSERT_EQ(Lines(head), 41);
+  EXPECT_EQ(ofDate.out.substr(0, head.size()), head);
 }
 
-TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
+TEST(QzcShowers, EdgeDirectionsAreTheLibrarysValues) {
   // Vertical, horizontal (u^2 + v^2 = 1 exactly), both ends of the GPS range, a 3-4-5
-  // direction, a singular covariance (|correlation| = 1) and none at all.
+  // direction, a singular covariance (|correlation| = 1) and none at all, on both roads.
   const std::string input =
       "gps,u,v,cov_uu,cov_vv,cov_uv\n"
       "0,0,0,1e-4,1e-4,0\n"
@@ -657,19 +726,24 @@ TEST(QzcShowers, EdgeDirectionsAreTheRecordsValues) {
       "1000000000,0,0,0,0,0\n";
   const Result r = Qzc({"showers", "-"}, input);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 6u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 6u);
+  const Result ofDate = Qzc({"showers", "--frame", "of-date", "-"}, input);
+  ASSERT_EQ(ofDate.status, 0) << ofDate.err;
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, true), 6u);
   // Undefined uncertainties are empty, never inf, NaN or the rounding of 1 / cos(pi / 2): the
   // vertical shower's dazimuth (the record gives inf, and NaN without covariance), the
   // horizontal one's dzenith (the record gives 9357110891560550).
-  const Table t = ReadTable(r.out);
-  const std::size_t dz = t.header.size() - 2, da = t.header.size() - 1;
-  EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
-  EXPECT_EQ(t.rows[0][da], "");
-  EXPECT_EQ(t.rows[1][dz], "");
-  EXPECT_EQ(t.rows[1][da], "0.5729577951308232");
-  EXPECT_EQ(t.rows[5][da], "");
-  EXPECT_EQ(r.out.find("inf"), std::string::npos);
-  EXPECT_EQ(r.out.find("nan"), std::string::npos);
+  for (const std::string& out : {r.out, ofDate.out}) {
+    const Table t = ReadTable(out);
+    const std::size_t dz = t.header.size() - 2, da = t.header.size() - 1;
+    EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
+    EXPECT_EQ(t.rows[0][da], "");
+    EXPECT_EQ(t.rows[1][dz], "");
+    EXPECT_EQ(t.rows[1][da], "0.5729577951308232");
+    EXPECT_EQ(t.rows[5][da], "");
+    EXPECT_EQ(out.find("inf"), std::string::npos);
+    EXPECT_EQ(out.find("nan"), std::string::npos);
+  }
 }
 
 TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
@@ -698,11 +772,31 @@ TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
                 "qzc showers: <stdin>:9: the covariance is not positive semi-definite: cov_uv^2 "
                 "= 1e-18 is above cov_uu * cov_vv = 0",
                 "qzc showers: 5 of 8 rows were bad and not written"}));
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, true), 3u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 3u);
   // An absent cov_* column among present ones reads 0: cov_uv alone is no covariance.
   const Result alone = Qzc({"showers", "-"}, "gps,u,v,cov_uv\n1000000000,0.5,0,1e-6\n");
   EXPECT_EQ(alone.status, 1);
   EXPECT_NE(alone.err.find("not positive semi-definite"), std::string::npos) << alone.err;
+}
+
+TEST(QzcShowers, EarthOrientationOptions) {
+  // --dut1, --xp and --yp reach the ICRS road, one value for every row; one given alone leaves
+  // the others 0. UT1 - UTC of 0.5 s turns the sky by 7.5 arcsec of right ascension.
+  const std::string input = "gps,x,y,u,v\n1000000000,1000,-2000,0.5,0.25\n1230470096,0,0,-0.3,0\n";
+  TEarthOrientation eop;
+  eop.fDUT1 = 0.5;
+  eop.fXp = -0.25;
+  eop.fYp = 0.4;
+  const Result r = Qzc({"showers", "--dut1", "0.5", "--xp=-0.25", "--yp", "0.4", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false, &eop), 2u);
+  TEarthOrientation dut1Only;
+  dut1Only.fDUT1 = -0.2;
+  const Result one = Qzc({"showers", "--dut1=-0.2", "-"}, input);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(one.out, false, &dut1Only), 2u);
+  const Table plain = ReadTable(Qzc({"showers", "-"}, input).out), turned = ReadTable(r.out);
+  EXPECT_NEAR(Number(turned.rows[1][7]) - Number(plain.rows[1][7]), 7.5 / 3600, 3e-4);
 }
 
 TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
@@ -721,7 +815,7 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
-            "dzenith_deg,dazimuth_deg");
+            "sgl_deg,sgb_deg,dzenith_deg,dazimuth_deg");
   EXPECT_EQ(lines[1].rfind("0.1,\"a,b\",1000000000,7,0.2,", 0), 0u);
   EXPECT_EQ(lines[2].rfind(" -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5,", 0), 0u);
   // Without any cov_* column the uncertainties are left empty.
@@ -732,15 +826,18 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   s.fGPSSecond = 1000000000;
   const std::string tail = lines[1].substr(std::string("0.1,\"a,b\",1000000000,7,0.2,").size());
   const auto added = Split(tail, ',');
-  ASSERT_EQ(added.size(), 8u);
+  ASSERT_EQ(added.size(), 10u);
+  double ra = 0, dec = 0, l = 0, b = 0;
+  quarn2icrs(0, 0, 1000000000, 0.2, 0.1, &ra, &dec);
+  icrs2gal(ra, dec, &l, &b);
   ExpectSame(added[0], s.Theta("deg"), "zenith");
-  ExpectSame(added[2], s.Ra(), "ra");
-  ExpectSame(added[4], s.L(), "l");
+  ExpectSame(added[2], ra, "ra");
+  ExpectSame(added[4], l, "l");
 
   // One cov_* column among absent ones: the absent ones read 0.
   const Result partial = Qzc({"showers", "-"}, "u,v,gps,cov_vv\n0.3,0.1,1000000000,4e-4\n");
   ASSERT_EQ(partial.status, 0) << partial.err;
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(partial.out, true), 1u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(partial.out, true), 1u);
 }
 
 TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
@@ -800,7 +897,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
   EXPECT_EQ(out[1].rfind("1000000000,0.1,0.2,5,", 0), 0u);
   EXPECT_EQ(out[2].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
   EXPECT_EQ(out[3].rfind("1000000000,0.2,0.2,1,", 0), 0u);
-  EXPECT_EQ(ExpectRowsAreTheRecordsValues(r.out, false), 3u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false), 3u);
 }
 
 TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
@@ -838,18 +935,26 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
 }
 
 TEST(QzcShowers, EmptyCoreFieldsReadZero) {
-  // x and y change no output of the of-date road: empty reads as absent (0), not as a bad row.
-  const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
-  const Result empty =
-      Qzc({"showers", "-"}, "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n");
-  ASSERT_EQ(none.status, 0) << none.err;
+  // An empty x or y reads 0, as an absent one does, not as a bad row. The ICRS road takes the
+  // sky at the core; the of-date road at the site-plane origin, so the core changes nothing.
+  const std::string input = "gps,x,y,u,v\n1000000000,,,0.5,0.25\n1000000000,-7513.7, ,0.5,0.25\n";
+  const Result empty = Qzc({"showers", "-"}, input);
   ASSERT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(empty.err, "");
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(empty.out, false), 2u);
+  const Result none = Qzc({"showers", "-"}, "gps,u,v\n1000000000,0.5,0.25\n");
   const std::string added = none.out.substr(none.out.rfind("0.5,0.25,") + 9);
   const auto lines = Split(empty.out, '\n');
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], "1000000000,,,0.5,0.25," + added.substr(0, added.size() - 1));
-  EXPECT_EQ(lines[2], "1000000000,-7513.7, ,0.5,0.25," + added.substr(0, added.size() - 1));
+  EXPECT_NE(lines[2], "1000000000,-7513.7, ,0.5,0.25," + added.substr(0, added.size() - 1));
+  EXPECT_EQ(Qzc({"showers", "--frame", "of-date", "-"}, input).out,
+            "gps,x,y,u,v,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,dzenith_deg,"
+            "dazimuth_deg\n"
+            "1000000000,,,0.5,0.25,33.98784358147892,26.56505117707799,341.3809209346204,"
+            "-15.925260866045987,47.42064452424984,-58.75942898225922,,\n"
+            "1000000000,-7513.7, ,0.5,0.25,33.98784358147892,26.56505117707799,341.3809209346204,"
+            "-15.925260866045987,47.42064452424984,-58.75942898225922,,\n");
   // An x that is there but not a number is still a bad row.
   EXPECT_EQ(Qzc({"showers", "-"}, "gps,x,u,v\n1000000000,east,0.5,0\n").status, 1);
 }
@@ -857,7 +962,8 @@ TEST(QzcShowers, EmptyCoreFieldsReadZero) {
 TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
   // An input column of an added name (case and blanks aside) is refused; --suffix renames the
   // added columns, so that qzc showers may read its own output.
-  for (const std::string header : {"gps,u,v,zenith_deg", "gps,u,v, Gal_B_Deg "}) {
+  for (const std::string header :
+       {"gps,u,v,zenith_deg", "gps,u,v, Gal_B_Deg ", "gps,u,v,sgl_deg"}) {
     const Result r = Qzc({"showers", "-"}, header + "\n1000000000,0.5,0,1\n");
     EXPECT_EQ(r.status, 2) << header;
     EXPECT_EQ(r.out, "") << header;
@@ -865,6 +971,10 @@ TEST(QzcShowers, AnAddedColumnIsNeverWrittenTwice) {
     EXPECT_NE(r.err.find("the input already has a column '"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--suffix"), std::string::npos) << r.err;
   }
+  // The of-date road adds no sgl_deg: an input column of that name passes there.
+  EXPECT_EQ(
+      Qzc({"showers", "--frame", "of-date", "-"}, "gps,u,v,sgl_deg\n1000000000,0.5,0,1\n").status,
+      0);
   const std::string once =
       Qzc({"showers", std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"}).out;
   const std::string path = TempPath("own.csv");
@@ -969,6 +1079,171 @@ TEST(QzcShowers, AHundredThousandRowsComeBack) {
   for (std::size_t k = 0; k < in.size(); ++k) mismatches += out[k].rfind(in[k] + ",", 0) != 0;
   EXPECT_EQ(mismatches, 0u);
   std::remove(path.c_str());
+}
+
+// --- qzc local ----------------------------------------------------------------------------------
+TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
+  // ICRS (the default, with a fraction of a second, a point and Earth orientation) and of the
+  // date: the row is sky2local's, and the ICRS one icrs2quarn's.
+  struct Case {
+    std::vector<std::string> args;
+    TSkyFrame frame;
+    double gps, ra, dec, x, y;
+    bool eop;
+  };
+  const Case cases[] = {
+      {{"1000000000", "345.1455787007564", "-30.054827723097127"},
+       TSkyFrame::kICRS,
+       1e9,
+       345.1455787007564,
+       -30.054827723097127,
+       0,
+       0,
+       false},
+      {{"1230470096.25", "83.63", "22.01", "--x", "-7513.7", "--y=2744.4", "--dut1", "-0.3"},
+       TSkyFrame::kICRS,
+       1230470096.25,
+       83.63,
+       22.01,
+       -7513.7,
+       2744.4,
+       true},
+      {{"1230470096", "-10", "-89.5", "--frame", "of-date", "--x", "100"},
+       TSkyFrame::kOfDate,
+       1230470096,
+       -10,
+       -89.5,
+       100,
+       0,
+       false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"local"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Qzc(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const Table t = ReadTable(r.out);
+    EXPECT_EQ(t.header, (std::vector<std::string>{"zenith_deg", "azimuth_deg", "u", "v"}));
+    ASSERT_EQ(t.rows.size(), 1u);
+    TEarthOrientation eop;
+    eop.fDUT1 = -0.3;
+    TSkyColumns in;
+    in.count = 1;
+    in.gps = {&c.gps, 0};
+    in.ra = {&c.ra, 0};
+    in.dec = {&c.dec, 0};
+    in.x = {&c.x, 0};
+    in.y = {&c.y, 0};
+    if (c.eop) in.dut1 = {&eop.fDUT1, 0};
+    double want[4];
+    TBatchOptions options;
+    options.frame = c.frame;
+    sky2local(in, {&want[0], &want[1], &want[2], &want[3]}, options);
+    for (int k = 0; k < 4; ++k)
+      ExpectSame(t.rows[0][static_cast<std::size_t>(k)], want[k],
+                 t.header[static_cast<std::size_t>(k)]);
+    if (c.frame == TSkyFrame::kICRS) {
+      double u = 0, v = 0, zenith = 0, azimuth = 0;
+      icrs2quarn(c.x, c.y, c.gps, c.ra, c.dec, &u, &v, &zenith, &azimuth, c.eop ? &eop : nullptr);
+      EXPECT_EQ(want[0], zenith);
+      EXPECT_EQ(want[2], u);
+    }
+  }
+  // The first case is the ICRS sky of qzc showers' (u, v) = (0.5, 0) at that second.
+  const Table t =
+      ReadTable(Qzc({"local", "1000000000", "345.1455787007564", "-30.054827723097127"}).out);
+  EXPECT_NEAR(Number(t.rows[0][2]), 0.5, 1e-12);
+  EXPECT_NEAR(Number(t.rows[0][3]), 0, 1e-12);
+}
+
+TEST(QzcLocal, TheWayBackOfQzcShowers) {
+  // qzc showers' output, read back on each road: the direction cosines come back; other
+  // columns pass through; the added names need --suffix, as u and v are there already.
+  const std::string path = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
+  for (const char* frame : {"icrs", "of-date"}) {
+    const std::string sky = Qzc({"showers", std::string("--frame=") + frame, path}).out;
+    const Result refused = Qzc({"local", "-"}, sky);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("the input already has a column 'u' of those qzc local adds"),
+              std::string::npos)
+        << refused.err;
+    std::string csv = sky;
+    if (std::string(frame) == "of-date") {
+      // That road takes the sky at the plane's origin: a zero core, for the way back too.
+      const Table t = ReadTable(sky);
+      csv = Split(sky, '\n')[0] + "\n";
+      for (auto row : t.rows) {
+        row[2] = row[3] = "0";
+        std::string line;
+        for (const auto& f : row) line += (line.empty() ? "" : ",") + f;
+        csv += line + "\n";
+      }
+    }
+    const Result r = Qzc({"local", "--frame", frame, "--suffix", "_back", "-"}, csv);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    ASSERT_EQ(t.rows.size(), 3000u);
+    const std::size_t n = t.header.size();
+    EXPECT_EQ(
+        std::vector<std::string>(t.header.end() - 4, t.header.end()),
+        (std::vector<std::string>{"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"}));
+    for (const auto& row : t.rows) {
+      ASSERT_EQ(row.size(), n);
+      EXPECT_NEAR(Number(row[n - 2]), Number(row[4]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[n - 1]), Number(row[5]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[n - 4]), Number(row[9]), 1e-8) << frame;
+    }
+  }
+}
+
+TEST(QzcLocal, BadRowsAndUnusableInput) {
+  const std::string input =
+      "ra_deg,note,dec_deg,gps,x\n"
+      "10,a,-20,1000000000,\n"           // 2 good (x empty: 0)
+      "10,b,-20,1000000000.5,5\n"        // 3 good on the ICRS road
+      ",c,-20,1000000000,5\n"            // 4 ra_deg empty
+      "10,d,95,1000000000,5\n"           // 5 dec out of range
+      "10,e,-20,-3,5\n"                  // 6 gps negative
+      "10,f,-20,1000000000,inf\n"        // 7 x infinite
+      "10,g,-20,1000000000\n"            // 8 a field short
+      "10,\"h,i\",-20,1000000000,-5\n";  // 9 good, quoted
+  const Result r = Qzc({"local", "-"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc local: <stdin>:4: ra_deg is empty",
+                "qzc local: <stdin>:5: dec_deg '95' is not a number from -90 to 90",
+                "qzc local: <stdin>:6: gps '-3' is not a number from 0 to 4294967295",
+                "qzc local: <stdin>:7: x 'inf' is not a finite number",
+                "qzc local: <stdin>:8: 4 fields where the header has 5",
+                "qzc local: 5 of 8 rows were bad and not written"}));
+  const auto lines = Split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v");
+  EXPECT_EQ(lines[3].rfind("10,\"h,i\",-20,1000000000,-5,", 0), 0u);
+  // The of-date road takes whole seconds only.
+  const Result ofDate = Qzc({"local", "--frame", "of-date", "-"}, input);
+  EXPECT_NE(ofDate.err.find("<stdin>:3: gps '1000000000.5' is not a whole number"),
+            std::string::npos)
+      << ofDate.err;
+
+  for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+           {"", "qzc local: <stdin>: no header row\n"},
+           {"gps,ra_deg\n",
+            "qzc local: <stdin>: the header lacks the column(s) dec_deg (it needs "
+            "gps, ra_deg, dec_deg)\n"},
+           {"gps,ra_deg,dec_deg,GPS\n",
+            "qzc local: <stdin>: the header names column 'gps' twice\n"}}) {
+    const Result bad = Qzc({"local", "-"}, text);
+    EXPECT_EQ(bad.status, 2) << text;
+    EXPECT_EQ(bad.out, "") << text;
+    EXPECT_EQ(bad.err, message);
+  }
+  const Result missing = Qzc({"local", "/nonexistent/sky.csv"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err,
+            "qzc local: cannot open /nonexistent/sky.csv: No such file or directory\n");
 }
 
 // --- qzc exposure -------------------------------------------------------------------------------
@@ -1206,10 +1481,12 @@ TEST(QzcLeap, AnInventedLeapSecondMovesEveryConversionAfterItAndNotBefore) {
   EXPECT_EQ(ReadTable(leapSecond.out).rows[1][0], std::to_string(kFutureLeapSecond + 1));
   EXPECT_EQ(Qzc({"time", "--utc", "2027-06-30 23:59:60"}).status, 2);
 
-  // The sky of a shower: the same before the step, and after it that of one second earlier.
+  // The sky of a shower: the same before the step, and after it that of one second earlier (on
+  // the of-date road, which reads UTC alone; the ICRS road's TT does not step: test_icrs).
   const std::string showers = "gps,u,v\n1498435000,0.5,0\n1498521619,0.5,0\n1498521618,0.5,0\n";
-  const Table skyOld = ReadTable(Qzc({"showers", "-"}, showers).out);
-  const Result skyRun = Qzc({"showers", "--leap-seconds", list, "-"}, showers);
+  const Table skyOld = ReadTable(Qzc({"showers", "--frame", "of-date", "-"}, showers).out);
+  const Result skyRun =
+      Qzc({"showers", "--frame", "of-date", "--leap-seconds", list, "-"}, showers);
   EXPECT_EQ(skyRun.err, "");
   const Table skyNew = ReadTable(skyRun.out);
   ASSERT_EQ(skyNew.rows.size(), 3u);

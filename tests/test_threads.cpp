@@ -420,8 +420,10 @@ std::vector<Job> Jobs() {
                       r.Add(s.dTheta("rad"));
                     }
                   }});
-  jobs.push_back({"showers2sky over shared columns, each thread its own outputs",
-                  [](Results& r, int) {
+  jobs.push_back(
+      {"showers2sky and sky2local on both roads over shared columns, each thread its "
+       "own outputs",
+       [](Results& r, int) {
     const SkyColumns& c = kSkyColumns;
     TShowerColumns in;
     in.count = c.gps.size();
@@ -431,13 +433,30 @@ std::vector<Job> Jobs() {
     in.covUU = {c.covUU.data(), 1};
     in.covVV = {c.covVV.data(), 1};
     in.covUV = {c.covUV.data(), 1};
-    std::vector<double> out[8];
-    for (auto& o : out) o.resize(in.count);
-    showers2sky(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
-                     out[5].data(), out[6].data(), out[7].data()});
-    for (const auto& o : out)
-      for (double x : o) r.Add(x);
-                  }});
+    for (const TSkyFrame frame : {TSkyFrame::kOfDate, TSkyFrame::kICRS}) {
+      TBatchOptions options;
+      options.frame = frame;
+      std::vector<double> out[10];
+      for (auto& o : out) o.resize(in.count);
+      showers2sky(in,
+                  {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+                   out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()},
+                  options);
+      for (const auto& o : out)
+        for (double x : o) r.Add(x);
+      // The way back from the directions just found, at the same seconds.
+      std::vector<double> gps(c.gps.begin(), c.gps.end()), back[4];
+      for (auto& o : back) o.resize(in.count);
+      TSkyColumns sky;
+      sky.count = in.count;
+      sky.gps = {gps.data(), 1};
+      sky.ra = {out[2].data(), 1};
+      sky.dec = {out[3].data(), 1};
+      sky2local(sky, {back[0].data(), back[1].data(), back[2].data(), back[3].data()}, options);
+      for (const auto& o : back)
+        for (double x : o) r.Add(x);
+    }
+       }});
   jobs.push_back({"TShowerParams::W(tolerance) on each thread's own copies", [](Results& r, int) {
                     for (const TShowerParams& shared : kRecords) {
                       TShowerParams own = shared;

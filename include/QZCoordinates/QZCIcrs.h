@@ -62,12 +62,16 @@
 // two days) in one table for the whole process, filled lock-free as instants need it: a node
 // costs about 45 µs once, some 70 µs per day of data, and stays for the life of the process
 // (some 2 MB if all of 1980 to 2050 is met). An instant days away from every other one
-// converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once. Each
-// thread also keeps its last observer (core or site). None of this ever changes an answer.
+// converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once
+// (kQZC::PrepareIcrs computes those of many instants ahead, on several threads). Each thread
+// also keeps its last observer (core or site) and its last instant, so that runs of directions
+// at one instant share the instant's work. None of this ever changes an answer.
 // With the nodes of its instant there, a conversion costs a few hundred nanoseconds,
 // 1.5 to 2 times TShowerParams::Ra (bench/bench_icrs.cpp).
 #ifndef QZC_QZCICRS_H
 #define QZC_QZCICRS_H
+
+#include <cstddef>
 
 #include "QZCExport.h"
 
@@ -211,5 +215,25 @@ QZC_EXPORT void icrs2supergal(double raDeg, double decDeg, double* sglDeg, doubl
 /// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
 /// @param[out] decDeg ICRS declination, degrees, [-90, 90]
 QZC_EXPORT void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg);
+
+// --- Many instants ----------------------------------------------------------------------------
+
+namespace kQZC {
+
+/// Computes ahead the slowly varying context (the nodes) that conversions at the instants
+/// gps[0], gps[step], ... will need, on up to QZC_NUM_THREADS threads (unset: the hardware's),
+/// so that a loop over them does not compute its nodes one at a time on its own thread: for
+/// instants spread over days, the first pass over them then costs what later ones cost. Worth
+/// it from some hundreds of instants over more than a few days; below 256 instants or 32
+/// nodes missing it does nothing (a pass over instants whose nodes are there costs a few ns
+/// each). The batch calls of QZCBatch.h and the module qzcoordinates call it
+/// themselves. Changes no answer; thread-safe; nothing throws (where threads cannot start, the
+/// nodes come as the instants need them).
+/// @param[in] gps GPS seconds (NaN, infinite and |gps| > 1e10 are passed over)
+/// @param[in] count number of instants
+/// @param[in] step distance between two instants in the array, elements (0: one instant)
+QZC_EXPORT void PrepareIcrs(const double* gps, std::size_t count, std::ptrdiff_t step = 1);
+
+}  // namespace kQZC
 
 #endif

@@ -4,12 +4,16 @@
     PYTHONPATH=build/default/python python3 python/bench/bench_python.py \
         --cpp build/default/bench/bench_arrays
 
-times radec2gal, azel2radec (a distinct instant per element) and showers on 10^6 elements
+times radec2gal, azel2radec (a distinct instant per element), showers on both roads, and the
+ICRS road's azel2icrs and sky2local (distinct instants over four years) on 10^6 elements
 (best of --repeat runs), the same conversions through astropy on the same inputs, and, with
 --cpp, the C++ loop over arrays of the same distributions (bench/bench_arrays.cpp). astropy's
-horizontal conversions cost about 0.2 ms per element, so they run on --astropy-n elements
-(10^4 by default; the cost per element is flat from there on). --smoke runs everything on a
-few elements, to show that the script still works; its figures mean nothing.
+horizontal conversions cost about 0.15 ms per element, so they run on the first --astropy-n
+elements (10^4 by default; the cost per element is flat from there on). The ICRS road keeps the
+slowly varying context of the instants it meets in nodes for the life of the process: its
+first call in the process pays for them (about 0.1 s for four years of instants), the best of
+the runs does not; both are printed. --smoke runs everything on a few elements, to show that
+the script still works; its figures mean nothing.
 """
 
 import argparse
@@ -44,21 +48,32 @@ def inputs(n, seed=1):
     }
 
 
-def best_ns(f, n, repeat):
-    """Best wall time of `repeat` calls of f, in ns per element."""
-    best = float("inf")
+def timed_ns(f, n, repeat):
+    """Wall times of `repeat` calls of f in ns per element: (the best, the first)."""
+    times = []
     for _ in range(repeat):
         t = time.perf_counter()
         f()
-        best = min(best, time.perf_counter() - t)
-    return best / n * 1e9
+        times.append(time.perf_counter() - t)
+    return min(times) / n * 1e9, times[0] / n * 1e9
+
+
+def best_ns(f, n, repeat):
+    """Best wall time of `repeat` calls of f, in ns per element."""
+    return timed_ns(f, n, repeat)[0]
 
 
 def qz_cases(d):
+    gps = d["gps"].astype(float)
     return {
         "radec2gal": lambda: qz.radec2gal(d["ra"], d["dec"]),
         "azel2radec": lambda: qz.azel2radec(SITE_LAT, SITE_LON, d["az"], d["el"], d["jd"]),
-        "showers": lambda: qz.showers(d["gps"], d["u"], d["v"], 0, 0, 1e-4, 1e-4, 1e-5),
+        "showers": lambda: qz.showers(d["gps"], d["u"], d["v"], 0, 0, 1e-4, 1e-4, 1e-5,
+                                      frame="of-date"),
+        # The ICRS road, first the call that meets the instants first (it pays for the nodes).
+        "azel2icrs": lambda: qz.azel2icrs(SITE_LAT, SITE_LON, 1400.0, d["az"], d["el"], gps),
+        "showers_icrs": lambda: qz.showers(d["gps"], d["u"], d["v"], 0, 0, 1e-4, 1e-4, 1e-5),
+        "sky2local": lambda: qz.sky2local(gps, d["ra"] * 15, d["dec"]),
     }
 
 
@@ -92,7 +107,7 @@ def astropy_cases(d, m):
         c = SkyCoord(az=(az + 180) % 360 * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
         return c.ra.hour, c.dec.deg
 
-    def showers():
+    def showers(supergalactic=False):
         s = np.hypot(uu, vv)
         zenith, phi = np.arcsin(s), np.arctan2(vv, uu)
         frame = AltAz(obstime=Time(gps.astype(float), format="gps"), location=site)
@@ -102,10 +117,28 @@ def astropy_cases(d, m):
         cp, sp = np.cos(phi), np.sin(phi)
         dphi = np.sqrt(cp * cp * 1e-4 + sp * sp * 1e-4 - 2 * sp * cp * 1e-5) / np.sin(zenith)
         dtheta = np.sqrt(cp * cp * 1e-4 + sp * sp * 1e-4 + 2 * sp * cp * 1e-5) / np.cos(zenith)
-        return (np.degrees(zenith), np.degrees(phi), eq.ra.deg, eq.dec.deg, gal.l.deg, gal.b.deg,
-                np.degrees(dphi), np.degrees(dtheta))
+        out = (np.degrees(zenith), np.degrees(phi), eq.ra.deg, eq.dec.deg, gal.l.deg, gal.b.deg,
+               np.degrees(dphi), np.degrees(dtheta))
+        if supergalactic:
+            sg = eq.supergalactic
+            out += (sg.sgl.deg, sg.sgb.deg)
+        return out
 
-    return {"radec2gal": radec2gal, "azel2radec": azel2radec, "showers": showers}
+    def azel2icrs():
+        # The ICRS road's own job: AltAz -> ICRS at the showers' distinct instants.
+        frame = AltAz(obstime=Time(gps.astype(float), format="gps"), location=site)
+        c = SkyCoord(az=(az + 180) % 360 * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
+        return c.ra.deg, c.dec.deg
+
+    def sky2local():
+        frame = AltAz(obstime=Time(gps.astype(float), format="gps"), location=site)
+        h = SkyCoord(ra=ra * 15 * u.deg, dec=dec * u.deg, frame="icrs").transform_to(frame)
+        zenith, azimuth = np.pi / 2 - h.alt.rad, np.pi / 2 - h.az.rad
+        return (np.degrees(zenith), np.degrees(azimuth), np.sin(zenith) * np.cos(azimuth),
+                np.sin(zenith) * np.sin(azimuth))
+
+    return {"radec2gal": radec2gal, "azel2radec": azel2radec, "showers": showers,
+            "azel2icrs": azel2icrs, "showers_icrs": lambda: showers(True), "sky2local": sky2local}
 
 
 def cpp_figures(binary, repeat):
@@ -134,11 +167,12 @@ def main():
         args.n, args.astropy_n, args.repeat = 2000, 50, 1
 
     d = inputs(args.n)
-    ours = {name: best_ns(f, args.n, args.repeat) for name, f in qz_cases(d).items()}
+    timings = {name: timed_ns(f, args.n, args.repeat) for name, f in qz_cases(d).items()}
+    ours = {name: t[0] for name, t in timings.items()}
     theirs = {}
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
-        for name in ("radec2gal", "azel2radec", "showers"):
+        for name in ours:
             m = args.n if name == "radec2gal" else min(args.n, args.astropy_n)
             cases = astropy_cases(d, m)
             if cases is None:
@@ -147,15 +181,18 @@ def main():
     cpp = cpp_figures(args.cpp, args.repeat) if args.cpp else {}
 
     print(f"ns per element; qzcoordinates on {args.n} elements, best of {args.repeat}")
-    print(f"{'function':<12}{'qzcoordinates':>15}{'C++ loop':>10}{'ratio':>7}{'astropy':>11}{'speed-up':>10}")
+    print(f"{'function':<14}{'qzcoordinates':>15}{'C++ loop':>10}{'ratio':>7}{'astropy':>11}{'speed-up':>10}")
     for name, t in ours.items():
         c = cpp.get(name)
         a = theirs.get(name)
-        print(f"{name:<12}{t:>15.1f}"
+        print(f"{name:<14}{t:>15.1f}"
               + (f"{c:>10.1f}{t / c:>7.2f}" if c else f"{'-':>10}{'-':>7}")
               + (f"{a:>11.1f}{a / t:>9.1f}x" if a else f"{'-':>11}{'-':>10}"))
     if not theirs:
         print("astropy is not installed: no comparison")
+    first, best = timings["azel2icrs"][1], timings["azel2icrs"][0]
+    print(f"azel2icrs, the first call of the process (its instants' nodes computed): {first:.1f} ns"
+          f" per element" + (f", {theirs['azel2icrs'] / first:.1f}x astropy" if theirs else ""))
     return 0
 
 

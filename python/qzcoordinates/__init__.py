@@ -62,10 +62,13 @@ Units, origins and senses (the same table is in the README)
                               RADIANS (phi from x towards y)   the date
     quarn2gal                 as quarn2radec                   l [0, 360), b
     showers                   gps, u, v (direction cosines     zenith [0, 90], azimuth
-                              along x, y), x, y (m), cov_*     [-180, 180] from x (east)
-                                                               towards y (north), ra DEGREES
-                                                               [0, 360], dec (of the date),
-                                                               l [-180, 180], b, dtheta, dphi
+                              along x, y), x, y (m), cov_*;    [-180, 180] from x (east)
+                              frame="icrs" (default): dut1     towards y (north); "icrs": ra
+                              (s), xp, yp (arcseconds)         DEGREES [0, 360), dec, l, sgl
+                                                               [0, 360), b, sgb; "of-date":
+                                                               ra DEGREES [0, 360], dec of
+                                                               the date, l [-180, 180], b;
+                                                               dtheta, dphi
     TShowerParams             fU, fV, fX, fY (m), fGPSSecond   Theta, Phi (unit text), Phi
                                                                from x towards y; Ra DEGREES,
                                                                Dec; L [-180, 180], B
@@ -83,9 +86,21 @@ Units, origins and senses (the same table is in the README)
     scramble                  gps, u, v, x, y (m)              ra, dec, l, b DEGREES
     rayleigh                  ra_deg (DEGREES), weights        amplitude, phase_deg [0, 360),
                                                                probability
-    ICRS (C++ QZCIcrs.h:      az from the SOUTH towards the    ra DEGREES [0, 360), dec (ICRS);
-    azel2icrs, quarn2icrs,    WEST, el; x, y (m), u, v         l, sgl [0, 360)
-    icrs2gal, ...)
+    azel2icrs / icrs2azel     lat, lon, height_m (m), az from  ICRS ra DEGREES [0, 360), dec /
+                              the SOUTH towards the WEST, el;  az, el
+                              gps (seconds, a float)
+    quarn2icrs / icrs2quarn   x, y (m), gps, u, v / ra, dec    ra DEGREES [0, 360), dec (ICRS)
+                              DEGREES                          / u, v, zenith, azimuth from x
+                                                               towards y
+    quarn2azel / azel2quarn   x, y (m), u, v / az, el          az from the SOUTH towards the
+                                                               WEST, el / u, v
+    icrs2gal, gal2icrs,       ra, dec (ICRS, DEGREES) / l, b   l, sgl [0, 360), b, sgb
+    icrs2supergal,            / sgl, sgb
+    supergal2icrs,
+    gal2supergal,
+    supergal2gal
+    sky2local                 gps, ra_deg, dec_deg (DEGREES,   zenith [0, 180], azimuth from
+                              ICRS or of the date), x, y (m)   x towards y, u, v
 
     Three azimuths: the site plane's phi (showers' azimuth, Phi, quarn2radec's phi) counts
     from x (nearly east) towards y (nearly north), counter-clockwise seen from above; the
@@ -105,6 +120,18 @@ Units, origins and senses (the same table is in the README)
     jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
     NaN out; nothing is validated beyond the types, except the zone texts of UTMtoLL.
 
+Two skies
+    The ICRS road (QZCIcrs.h; the default of showers and sky2local) gives what a physicist
+    publishes: ICRS right ascension and declination of the IAU 2006/2000A chain (ERFA), the
+    galactic and supergalactic frames on the ICRS, every angle in DEGREES and every longitude in
+    [0, 360): azel2icrs, icrs2azel, quarn2icrs, icrs2quarn, quarn2azel, azel2quarn, icrs2gal,
+    gal2icrs, icrs2supergal, supergal2icrs, gal2supergal, supergal2gal, and showers(...,
+    frame="icrs"), sky2local(...). Their GPS second is a float (fractions count; showers keeps
+    the record's uint32), and they take the Earth orientation dut1 (s), xp, yp (arcsec), None
+    by default. The fixed functions (azel2radec, quarn2radec, radec2gal, TShowerParams, and
+    frame="of-date") keep the mean equator and equinox of the date, galactic l in [-180, 180]
+    for showers, bit for bit as before.
+
 Threads
     The loops run in C++ with the GIL released, so Python threads may convert in parallel.
     TQZSky objects (gQZSky above all) must not be shared between threads.
@@ -123,7 +150,7 @@ Leap seconds
     makes the import raise ValueError). load_leap_seconds(path) puts another in use, without
     rebuilding anything; leap_seconds_info() tells which is in use, its expiry and its steps.
     When a function meets a GPS second past the expiry of the table in use (Leap, UNIXsecond,
-    gps2jd, quarn2radec, quarn2gal, showers, UTCDate, GPS2ISO, and the seconds that ISO2GPS
+    gps2jd, quarn2radec, quarn2gal, showers, sky2local, the ICRS functions, UTCDate, GPS2ISO, and the seconds that ISO2GPS
     and StringDate2GPS give), it issues one LeapExpiryWarning (a UserWarning) for the process,
     and gives its results all the same: a leap second announced since may be missing there.
 
@@ -134,8 +161,8 @@ Date texts
     readings, kept as they are: a leap second reads as the midnight after it.
 
 The classes TShowerParams and TQZSky give the library's records for scalar use (a
-TShowerParams pickles with every field); skymap() draws galactic coordinates on a Hammer-Aitoff
-map (matplotlib). WGS84 and QuarnUTMZone are the library's constants of the site
+TShowerParams pickles with every field); skymap() draws galactic coordinates (of the ICRS road by default) on a
+Hammer-Aitoff map (matplotlib). WGS84 and QuarnUTMZone are the library's constants of the site
 (SiteConstants.h): the row of WGS-84 in the ellipsoid table and the site's UTM zone text.
 __version__ is the version of the library the module runs with (kQZC::Version()).
 
@@ -174,6 +201,19 @@ from ._core import (
     quarn2radec,
     quarn2gal,
     showers,
+    sky2local,
+    azel2icrs,
+    icrs2azel,
+    quarn2icrs,
+    icrs2quarn,
+    quarn2azel,
+    azel2quarn,
+    icrs2gal,
+    gal2icrs,
+    icrs2supergal,
+    supergal2icrs,
+    gal2supergal,
+    supergal2gal,
     UTCDate,
     StringDate2GPS,
     GPS2ISO,
@@ -199,7 +239,9 @@ __all__ = [
     "Leap", "UNIXsecond", "gps2jd", "date2jd", "jd2date",
     "ct2lst", "radec2azel", "azel2radec",
     "radec2gal", "gal2radec", "radec2ecl", "ecl2radec", "gal2ecl", "ecl2gal",
-    "quarn2radec", "quarn2gal", "showers",
+    "quarn2radec", "quarn2gal", "showers", "sky2local",
+    "azel2icrs", "icrs2azel", "quarn2icrs", "icrs2quarn", "quarn2azel", "azel2quarn",
+    "icrs2gal", "gal2icrs", "icrs2supergal", "supergal2icrs", "gal2supergal", "supergal2gal",
     "UTCDate", "StringDate2GPS", "GPS2ISO", "ISO2GPS",
     "load_leap_seconds", "leap_seconds_info", "LeapExpiryWarning",
     "TShowerParams", "TQZSky", "gQZSky",

@@ -1,4 +1,9 @@
-"""A sky map in galactic coordinates: Hammer-Aitoff, l increasing to the left, l = 0 at the centre."""
+"""A sky map in galactic coordinates: Hammer-Aitoff, l increasing to the left, l = 0 at the centre.
+
+The map's own lines (the field of view, the celestial equator) are drawn in the galactic frame
+of the ICRS road (gal2icrs, icrs2gal), which showers() gives by default; the fixed road's
+galactic frame (radec2gal) lies within a fraction of an arcsecond of it, far below what the map
+shows, so showers(..., frame="of-date")["l"], ["b"] may be drawn on it as well."""
 
 import numpy as np
 
@@ -120,7 +125,8 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
 
     l, b            galactic longitude and latitude in degrees (any shape; NaN points are
-                    left out), e.g. showers(...)["l"] and ["b"]; None draws no points.
+                    left out), e.g. showers(...)["l"] and ["b"]; l in [0, 360) or
+                    [-180, 180], either folds onto the map; None draws no points.
     ax              an Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
     c, cmap, s      colour values (with a colour bar labelled colorbar_label), colour map and
                     marker size for the points; scatter_kwargs go to Axes.scatter.
@@ -139,8 +145,8 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     nest            the HEALPix maps are in NESTED ordering.
     title           the title; None leaves it empty.
 
-    The map also draws the galactic plane (b = 0) and the celestial equator (dec = 0, through
-    radec2gal), and marks the galactic centre. l grows to the left, with l = 0 at the centre.
+    The map also draws the galactic plane (b = 0) and the celestial equator (ICRS dec = 0,
+    through icrs2gal), and marks the galactic centre. l grows to the left, with l = 0 at the centre.
     HEALPix maps are sampled every 0.5 deg of the map (healpy.ang2pix) and need healpy.
     matplotlib is imported on the first call; with no display, use the Agg backend.
     """
@@ -169,7 +175,7 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
         x = np.linspace(-np.pi, np.pi, 721)
         y = np.linspace(-np.pi / 2, np.pi / 2, 361)
         gx, gy = np.meshgrid(x, y)
-        _, dec = _core.gal2radec(-np.degrees(gx), np.degrees(gy))
+        _, dec = _core.gal2icrs(-np.degrees(gx), np.degrees(gy))
         inside = ((dec >= dec_min) & (dec <= dec_max)).astype(float)
         ax.contourf(gx, gy, inside, levels=[0.5, 1.5], colors=["tab:orange"], alpha=0.18)
         ax.contour(gx, gy, inside, levels=[0.5], colors=["tab:orange"], linewidths=0.8)
@@ -181,8 +187,8 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     ax.grid(True, color="0.75", linewidth=0.5)
     plane, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:purple",
                      linewidth=1.0, label="galactic plane")
-    ra = np.linspace(0.0, 24.0, 2881)
-    el, eb = _core.radec2gal(ra, 0.0)
+    ra = np.linspace(0.0, 360.0, 2881)
+    el, eb = _core.icrs2gal(ra, 0.0)
     ex, ey = _split_at_wrap(_plot_x(el), np.radians(eb))
     equator, = ax.plot(ex, ey, color="tab:blue", linewidth=1.0, linestyle="--",
                        label="celestial equator")

@@ -19,7 +19,8 @@ void DefineTime(py::module_& m);      // Leap, UNIXsecond, gps2jd, date2jd, jd2d
 void DefineSidereal(py::module_& m);  // ct2lst, radec2azel, azel2radec
 void DefineFrames(py::module_& m);  // radec2gal, gal2radec, radec2ecl, ecl2radec, gal2ecl, ecl2gal
 void DefineSiteFrame(py::module_& m);    // quarn2radec, quarn2gal
-void DefineShowers(py::module_& m);      // showers
+void DefineShowers(py::module_& m);      // showers, sky2local
+void DefineIcrs(py::module_& m);         // the ICRS road: azel2icrs, quarn2icrs, icrs2gal, ...
 void DefineTexts(py::module_& m);        // UTCDate, StringDate2GPS, GPS2ISO, ISO2GPS
 void DefineLeapSeconds(py::module_& m);  // the table in use, LeapExpiryWarning (leap.cpp)
 void DefineClasses(py::module_& m);      // TShowerParams, TQZSky, gQZSky

@@ -100,6 +100,7 @@ inline constexpr Unit kMetres{"m", "metres"};
 inline constexpr Unit kDays{"day", "days"};
 inline constexpr Unit kHours{"h", "hours"};
 inline constexpr Unit kSeconds{"s", "seconds"};
+inline constexpr Unit kArcseconds{"arcsec", "arcseconds"};
 
 template <typename T>
 constexpr const char* TypeName();

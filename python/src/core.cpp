@@ -20,6 +20,7 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineFrames(m);
     qzpy::DefineSiteFrame(m);
     qzpy::DefineShowers(m);
+    qzpy::DefineIcrs(m);
     qzpy::DefineTexts(m);
     qzpy::DefineLeapSeconds(m);
     qzpy::DefineExposure(m);

@@ -12,6 +12,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "LeapSeconds.h"
+#include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
 
@@ -20,6 +21,17 @@ namespace py = pybind11;
 namespace {
 
 using Frame = void (*)(double, double, double*, double*, int);
+using IcrsFrame = void (*)(double, double, double*, double*);
+
+// The Earth orientation of the ICRS road's calls: none (nullptr) or (dut1, xp, yp).
+const TEarthOrientation* Orientation(const py::object& eop, TEarthOrientation* value) {
+  if (eop.is_none()) return nullptr;
+  const auto t = eop.cast<py::tuple>();
+  value->fDUT1 = t[0].cast<double>();
+  value->fXp = t[1].cast<double>();
+  value->fYp = t[2].cast<double>();
+  return value;
+}
 
 }  // namespace
 
@@ -128,6 +140,68 @@ PYBIND11_MODULE(_scalar, s) {
     quarn2radec(x, y, gps, theta, phi, &ra, &dec);
     return py::make_tuple(ra, dec);
   });
+  // The ICRS road; the trailing eop is None or a tuple (dut1, xp, yp).
+  s.def(
+      "azel2icrs",
+      [](double lat, double lon, double h, double az, double el, double gps, py::object eop) {
+    TEarthOrientation e;
+    double ra = 0, dec = 0;
+    azel2icrs(lat, lon, h, az, el, gps, &ra, &dec, Orientation(eop, &e));
+    return py::make_tuple(ra, dec);
+      },
+      py::arg("lat"), py::arg("lon"), py::arg("h"), py::arg("az"), py::arg("el"), py::arg("gps"),
+      py::arg("eop") = py::none());
+  s.def(
+      "icrs2azel",
+      [](double lat, double lon, double h, double ra, double dec, double gps, py::object eop) {
+    TEarthOrientation e;
+    double az = 0, el = 0;
+    icrs2azel(lat, lon, h, ra, dec, gps, &az, &el, Orientation(eop, &e));
+    return py::make_tuple(az, el);
+      },
+      py::arg("lat"), py::arg("lon"), py::arg("h"), py::arg("ra"), py::arg("dec"), py::arg("gps"),
+      py::arg("eop") = py::none());
+  s.def(
+      "quarn2icrs",
+      [](double x, double y, double gps, double u, double v, py::object eop) {
+    TEarthOrientation e;
+    double ra = 0, dec = 0;
+    quarn2icrs(x, y, gps, u, v, &ra, &dec, Orientation(eop, &e));
+    return py::make_tuple(ra, dec);
+      },
+      py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("u"), py::arg("v"),
+      py::arg("eop") = py::none());
+  s.def(
+      "icrs2quarn",
+      [](double x, double y, double gps, double ra, double dec, py::object eop) {
+    TEarthOrientation e;
+    double u = 0, v = 0, zenith = 0, azimuth = 0;
+    icrs2quarn(x, y, gps, ra, dec, &u, &v, &zenith, &azimuth, Orientation(eop, &e));
+    return py::make_tuple(u, v, zenith, azimuth);
+      },
+      py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("ra"), py::arg("dec"),
+      py::arg("eop") = py::none());
+  s.def("quarn2azel", [](double x, double y, double u, double v) {
+    double lat = 0, lon = 0, az = 0, el = 0;
+    quarn2azel(x, y, u, v, &lat, &lon, &az, &el);
+    return py::make_tuple(lat, lon, az, el);
+  });
+  s.def("azel2quarn", [](double x, double y, double az, double el) {
+    double u = 0, v = 0;
+    azel2quarn(x, y, az, el, &u, &v);
+    return py::make_tuple(u, v);
+  });
+  const std::pair<const char*, IcrsFrame> icrsFrames[] = {
+      {"icrs2gal", icrs2gal},           {"gal2icrs", gal2icrs},
+      {"icrs2supergal", icrs2supergal}, {"supergal2icrs", supergal2icrs},
+      {"gal2supergal", gal2supergal},   {"supergal2gal", supergal2gal}};
+  for (const auto& [name, f] : icrsFrames) {
+    s.def(name, [f = f](double a, double b) {
+      double o1 = 0, o2 = 0;
+      f(a, b, &o1, &o2);
+      return py::make_tuple(o1, o2);
+    });
+  }
   s.def("quarn2gal",
         [](double x, double y, std::uint32_t gps, double theta, double phi, int equinox) {
     double l = 0, b = 0;

@@ -3,26 +3,61 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "QZCBatch.h"
 #include "bindings.h"
 #include "broadcast.h"
+#include "earth_orientation.h"
 #include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
 
+// The road of frame="icrs" or "of-date" (ValueError otherwise).
+TSkyFrame Frame(const char* function, py::handle frame) {
+  if (py::isinstance<py::str>(frame)) {
+    const std::string name = frame.cast<std::string>();
+    if (name == "icrs") return TSkyFrame::kICRS;
+    if (name == "of-date") return TSkyFrame::kOfDate;
+  }
+  throw py::value_error(std::string(function) + ": frame must be \"icrs\" or \"of-date\", not " +
+                        py::repr(frame).cast<std::string>());
+}
+
+TColumn<double> Columnar(const Broadcast& bc, std::size_t slot) {
+  const auto c = bc.Get<double>(slot);
+  return TColumn<double>{c.data, c.step};
+}
+
+// The Earth orientation columns of a batch call: left nullptr (not given) unless one was.
+void PutOrientation(const Broadcast& bc, const EarthOrientationArgs& eo, TSkyFrame frame,
+                    const char* function, TColumn<double>* dut1, TColumn<double>* xp,
+                    TColumn<double>* yp) {
+  if (!eo.given) return;
+  if (frame != TSkyFrame::kICRS)
+    throw py::value_error(std::string(function) +
+                          ": dut1, xp and yp serve frame=\"icrs\" only (the of-date road has no "
+                          "Earth orientation)");
+  *dut1 = Columnar(bc, eo.slot[0]);
+  *xp = Columnar(bc, eo.slot[1]);
+  *yp = Columnar(bc, eo.slot[2]);
+}
+
 // The published quantities of every shower through the library's batch call (QZCBatch.h), the
-// GIL released; the keys and their order come from the library's table of the outputs. A
-// covariance argument left at None is no column: without any, the uncertainties are NaN (as
-// qzc showers leaves them empty); among given ones, an absent one reads 0.
+// GIL released; the keys of the road and their order come from the library's table of the
+// outputs. A covariance argument left at None is no column: without any, the uncertainties are
+// NaN (as qzc showers leaves them empty); among given ones, an absent one reads 0.
 py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::handle y,
-                  py::handle covUU, py::handle covVV, py::handle covUV) {
+                  py::handle covUU, py::handle covVV, py::handle covUV, py::handle frame,
+                  py::handle dut1, py::handle xp, py::handle yp) {
   constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+  const TSkyFrame road = Frame("showers", frame);
   Broadcast bc("showers");
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
   const auto ku = bc.Real(u, "u", kDimensionless), kv = bc.Real(v, "v", kDimensionless);
@@ -32,66 +67,125 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   };
   const auto kuu = optional(covUU, "cov_uu"), kvv = optional(covVV, "cov_vv"),
              kuv = optional(covUV, "cov_uv");
+  const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
-  const auto column = [&](std::size_t slot) {
-    if (slot == kAbsent) return TColumn<double>{nullptr, 0};
-    const auto c = bc.Get<double>(slot);
-    return TColumn<double>{c.data, c.step};
+  const auto covariance = [&](std::size_t slot) {
+    return slot == kAbsent ? TColumn<double>{nullptr, 0} : Columnar(bc, slot);
   };
   const auto g = bc.Get<std::uint32_t>(kg);
   NoteInstants(bc, g);
   TShowerColumns in;
   in.count = static_cast<std::size_t>(bc.size());
   in.gps = {g.data, g.step};
-  in.u = column(ku);
-  in.v = column(kv);
-  in.x = column(kx);
-  in.y = column(ky);
-  in.covUU = column(kuu);
-  in.covVV = column(kvv);
-  in.covUV = column(kuv);
+  in.u = Columnar(bc, ku);
+  in.v = Columnar(bc, kv);
+  in.x = Columnar(bc, kx);
+  in.y = Columnar(bc, ky);
+  in.covUU = covariance(kuu);
+  in.covVV = covariance(kvv);
+  in.covUV = covariance(kuv);
+  PutOrientation(bc, eo, road, "showers", &in.dut1, &in.xp, &in.yp);
   TShowerSkyColumns sky;
-  std::vector<std::pair<const char*, py::array_t<double>>> out(
-      kQZC::ShowerSkyQuantityCount);  // dict order
+  std::vector<std::pair<int, std::pair<const char*, py::array_t<double>>>> out;
   for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
-    auto& [key, array] = out[static_cast<std::size_t>(q.keyPlace)];
-    key = q.key;
-    array = bc.New<double>();
-    sky.*q.output = array.mutable_data();
+    if (!kQZC::OnRoad(q, road)) continue;
+    out.push_back({q.keyPlace, {q.key, bc.New<double>()}});
+    sky.*q.output = out.back().second.second.mutable_data();
   }
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });  // dict order
+  TBatchOptions options;
+  options.frame = road;
   {
     py::gil_scoped_release release;
-    showers2sky(in, sky);
+    showers2sky(in, sky, options);
   }
   py::dict result;
-  for (const auto& [key, array] : out) result[key] = bc.Result(array);
+  for (const auto& [place, entry] : out) result[entry.first] = bc.Result(entry.second);
   return result;
+}
+
+// Sky directions to the site plane through sky2local, the GIL released.
+py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle frame, py::handle x,
+                     py::handle y, py::handle dut1, py::handle xp, py::handle yp) {
+  const TSkyFrame road = Frame("sky2local", frame);
+  Broadcast bc("sky2local");
+  const auto kg = bc.Real(gps, "gps", kSeconds), kr = bc.Real(ra, "ra_deg", kDegrees),
+             kd = bc.Real(dec, "dec_deg", kDegrees);
+  const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
+  const EarthOrientationArgs eo(bc, dut1, xp, yp);
+  bc.Finish();
+  NoteInstants(bc, bc.Get<double>(kg));
+  TSkyColumns in;
+  in.count = static_cast<std::size_t>(bc.size());
+  in.gps = Columnar(bc, kg);
+  in.ra = Columnar(bc, kr);
+  in.dec = Columnar(bc, kd);
+  in.x = Columnar(bc, kx);
+  in.y = Columnar(bc, ky);
+  PutOrientation(bc, eo, road, "sky2local", &in.dut1, &in.xp, &in.yp);
+  auto zenith = bc.New<double>(), azimuth = bc.New<double>(), u = bc.New<double>(),
+       v = bc.New<double>();
+  const TLocalColumns out{zenith.mutable_data(), azimuth.mutable_data(), u.mutable_data(),
+                          v.mutable_data()};
+  TBatchOptions options;
+  options.frame = road;
+  {
+    py::gil_scoped_release release;
+    sky2local(in, out, options);
+  }
+  return py::make_tuple(bc.Result(zenith), bc.Result(azimuth), bc.Result(u), bc.Result(v));
 }
 
 }  // namespace
 
 void DefineShowers(py::module_& m) {
-  m.def("showers", &showersv, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("x") = 0.0,
-        py::arg("y") = 0.0, py::arg("cov_uu") = py::none(), py::arg("cov_vv") = py::none(),
-        py::arg("cov_uv") = py::none(),
-        R"(showers(gps, u, v, x=0, y=0, cov_uu=None, cov_vv=None, cov_uv=None) -> dict of arrays
+  m.def(
+      "showers", &showersv, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("x") = 0.0,
+      py::arg("y") = 0.0, py::arg("cov_uu") = py::none(), py::arg("cov_vv") = py::none(),
+      py::arg("cov_uv") = py::none(), py::arg("frame") = "icrs", py::arg("dut1") = py::none(),
+      py::arg("xp") = py::none(), py::arg("yp") = py::none(),
+      R"(showers(gps, u, v, x=0, y=0, cov_uu=None, cov_vv=None, cov_uv=None, frame="icrs", dut1=None, xp=None, yp=None) -> dict of arrays
 
-Sky direction and uncertainties of reconstructed showers, element by element exactly what a
-TShowerParams with fGPSSecond=gps (uint32, GPS seconds), fU=u, fV=v (direction cosines along
-the site plane's x and y), fX=x, fY=y (metres), fCov[1][1]=cov_uu, fCov[2][2]=cov_vv and
-fCov[1][2]=cov_uv (the covariance of (u, v)) gives. Keys, all in DEGREES:
-  zenith   Theta("deg"), asin(sqrt(u^2 + v^2)), 0 to 90
-  azimuth  Phi("deg"), site-plane azimuth atan2(v, u), -180 to 180, from x (east) towards
-           y (north), counter-clockwise seen from above (not the horizontal functions' azimuth
-           from the south, nor astropy's from the north)
-  ra, dec  Ra(), Dec(): right ascension in DEGREES 0 to 360 (radec2gal takes HOURS: pass
-           ra / 15, or ra * astropy.units.deg) and declination, of the date
-  l, b     L(), B(): galactic longitude in [-180, 180] (radec2gal gives [0, 360]) and latitude
-  dphi     dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with cov_vv > 0)
-  dtheta   dTheta("deg"), uncertainty of the zenith angle
-Without covariance (cov_uu, cov_vv and cov_uv all None) dphi and dtheta are NaN; when some are
-given, one left at None reads 0. The sky direction refers to the site plane's origin, so x and
-y change none of these values. u^2 + v^2 > 1 gives NaN.)");
+Sky direction and uncertainties of reconstructed showers: GPS second gps (uint32, GPS seconds), direction
+cosines u, v along the site plane's x and y, core x, y (metres), covariance cov_uu, cov_vv,
+cov_uv of (u, v), as the fields fGPSSecond, fU, fV, fX, fY, fCov[1][1], fCov[2][2], fCov[1][2]
+of a TShowerParams. Keys, all in DEGREES:
+  zenith    Theta("deg"), asin(sqrt(u^2 + v^2))
+  azimuth   Phi("deg"), site-plane azimuth atan2(v, u), -180 to 180, from x (east) towards
+            y (north), counter-clockwise seen from above (not the horizontal functions' azimuth
+            from the south, nor astropy's from the north)
+  ra, dec   frame="icrs" (the default): ICRS right ascension [0, 360) and declination of the
+            IAU 2006/2000A chain at the core (quarn2icrs); frame="of-date": Ra(), Dec(), of
+            the mean equator and equinox of the date at the site-plane origin, ra 0 to 360
+  l, b      "icrs": galactic longitude [0, 360) and latitude on the ICRS (icrs2gal);
+            "of-date": L(), B(), l in [-180, 180], from ra, dec as if of J2000
+  sgl, sgb  "icrs" only: supergalactic longitude [0, 360) and latitude (icrs2supergal)
+  dphi      dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with cov_vv > 0)
+  dtheta    dTheta("deg"), uncertainty of the zenith angle
+Element by element: with frame="of-date" exactly what the record's methods give (x and y then
+change no value); with "icrs" exactly quarn2icrs, icrs2gal and icrs2supergal (and the
+record's zenith, azimuth, dphi, dtheta). Without covariance (cov_uu, cov_vv and cov_uv all
+None) dphi and dtheta are NaN; when some are given, one left at None reads 0. ra is in DEGREES
+(radec2gal takes HOURS: pass ra / 15, or ra * astropy.units.deg). u^2 + v^2 > 1 gives NaN.
+)" QZPY_EOP_DOC " The of-date road takes none (ValueError).");
+  m.def(
+      "sky2local", &sky2localv, py::arg("gps"), py::arg("ra_deg"), py::arg("dec_deg"),
+      py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
+      py::arg("dut1") = py::none(), py::arg("xp") = py::none(), py::arg("yp") = py::none(),
+      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None) -> (zenith, azimuth, u, v)
+
+The way back of showers(), for source tracking and exposure: where the sky direction ra_deg,
+dec_deg (DEGREES) stands at GPS second gps (a float), seen from site-plane point (x, y)
+(metres). zenith: zenith angle in degrees, [0, 180], above 90 below the horizon; azimuth:
+site-plane azimuth in degrees from x (east) towards y (north), [-180, 180]; u, v: direction
+cosines along the plane's x and y (below the horizon those of the mirror image above it, so
+the zenith angle tells the two apart).
+frame="icrs" (the default): ICRS ra, dec; exactly icrs2quarn, the inverse of quarn2icrs.
+frame="of-date": ra, dec of the date as showers(frame="of-date") gives them; the inverse of
+quarn2radec (radec2azel at gps2jd(gps), the plane's axes taken as east and north); gps must
+be a whole number from 0 to 4294967295, else NaN.
+)" QZPY_EOP_DOC " The of-date road takes none (ValueError).");
 }
 
 }  // namespace qzpy

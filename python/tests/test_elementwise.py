@@ -86,6 +86,37 @@ CASES = {
                   [reals(-2e4, 2e4), reals(-2e4, 2e4), GPSU32, reals(0, 1.7), reals(-7, 7), GALACTIC]),
 }
 
+# The ICRS road: a GPS second is a float there (fractions count, and |gps| > 1e10 gives NaN), and
+# the Earth orientation arguments, given, reach the scalar call as (dut1, xp, yp).
+GPS_REAL = reals(-2e9, 5e9)
+
+
+def with_eop(vectorised, scalar, count):
+    """The call with dut1, xp, yp as its last three arguments, on both sides."""
+    return (lambda *a: vectorised(*a[:count], dut1=a[count], xp=a[count + 1], yp=a[count + 2]),
+            lambda *a: scalar(*a[:count], (a[count], a[count + 1], a[count + 2])))
+
+
+EOP = [reals(-0.9, 0.9), reals(-1, 1), reals(-1, 1)]
+OBSERVER = [reals(-90, 90), reals(-180, 180), reals(-500, 5000)]
+ICRS_CASES = {
+    "azel2icrs": (qz.azel2icrs, S.azel2icrs, OBSERVER + [reals(-400, 400), reals(-90, 90), GPS_REAL]),
+    "icrs2azel": (qz.icrs2azel, S.icrs2azel, OBSERVER + [reals(-400, 400), reals(-90, 90), GPS_REAL]),
+    "quarn2icrs": (qz.quarn2icrs, S.quarn2icrs,
+                   [reals(-2e4, 2e4), reals(-2e4, 2e4), GPS_REAL, reals(-0.8, 0.8), reals(-0.8, 0.8)]),
+    "icrs2quarn": (qz.icrs2quarn, S.icrs2quarn,
+                   [reals(-2e4, 2e4), reals(-2e4, 2e4), GPS_REAL, reals(-400, 400), reals(-90, 90)]),
+}
+for _name, (_v, _s, _makers) in list(ICRS_CASES.items()):
+    CASES[_name] = (_v, _s, _makers)
+    CASES[_name + "_eop"] = with_eop(_v, _s, len(_makers)) + (_makers + EOP,)
+CASES.update({
+    "quarn2azel": (qz.quarn2azel, S.quarn2azel, [reals(-2e4, 2e4), reals(-2e4, 2e4), reals(-1, 1), reals(-1, 1)]),
+    "azel2quarn": (qz.azel2quarn, S.azel2quarn, [reals(-2e4, 2e4), reals(-2e4, 2e4), reals(-400, 400), reals(-90, 90)]),
+})
+for _name in ("icrs2gal", "gal2icrs", "icrs2supergal", "supergal2icrs", "gal2supergal", "supergal2gal"):
+    CASES[_name] = (getattr(qz, _name), getattr(S, _name), [reals(-400, 400), reals(-90, 90)])
+
 
 @pytest.mark.parametrize("name", CASES)
 def test_each_element_is_the_scalar_call(name, rng):
@@ -105,6 +136,18 @@ def test_each_element_is_the_scalar_call(name, rng):
             assert out.tolist() == column, f"{name} output {k}"
         else:
             assert_same_bits(out, column, f"{name} output {k}")
+
+
+def test_icrs_arguments_by_name_and_broadcast():
+    # The unit in the names of the new functions' keywords; a broadcast GPS second (a map at
+    # one instant) gives what distinct calls give.
+    ra = np.linspace(0, 350, 36)
+    u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1e9, ra_deg=ra, dec_deg=-30.0)
+    for i in (0, 17, 35):
+        assert (u[i], v[i], zenith[i], azimuth[i]) == S.icrs2quarn(0.0, 0.0, 1e9, ra[i], -30.0)
+    ra2, dec2 = qz.azel2icrs(-35.25, -69.25, height_m=1400.0, az=[[0.0], [90.0]], el=[45, 60, 90], gps=1e9)
+    assert ra2.shape == (2, 3)
+    assert isinstance(qz.icrs2gal(ra_deg=10.0, dec_deg=20.0)[0], np.float64)
 
 
 def test_output_types_follow_the_library():

@@ -271,7 +271,7 @@ def test_scramble_of_date_is_what_showers_gives(rng):
     _, u, v, _, _ = isotropic_events(rng, 500)
     gps = np.full(500, 1230470096.0)
     got = qz.scramble(gps, u, v, 2, 7, frame="of-date")
-    sky = qz.showers(gps.astype(np.uint32), u, v)
+    sky = qz.showers(gps.astype(np.uint32), u, v, frame="of-date")
     for key in ("ra", "dec", "l", "b"):
         assert_same_bits(got[key][1], sky[key], key)
     # The ICRS road sees the same showers within the frames' difference in 2019 (the precession

@@ -1,4 +1,6 @@
-"""showers() against the shower record's own methods, bit for bit, and against the qzc tool."""
+"""showers() and sky2local() against the library, bit for bit: the of-date road against the shower
+record's own methods, the ICRS road against the scalar functions (through the test-only module
+_scalar), both against the qzc tool; and a few points of the ICRS road against astropy."""
 
 import csv
 import io
@@ -10,10 +12,12 @@ import numpy as np
 import pytest
 
 import qzcoordinates as qz
+import _scalar as S
 
 from conftest import assert_same_bits
 
 KEYS = ["zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"]
+KEYS_ICRS = ["zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta"]
 
 
 def methods(gps, u, v, x, y, cuu, cvv, cuv):
@@ -39,7 +43,7 @@ def test_each_shower_is_the_record(rng):
     cuv = rng.uniform(-1, 1, n) * np.sqrt(cuu * cvv)
     cvv[1] = 0.0
     cuv[2] = -1.0  # not positive semi-definite: NaN under the root
-    got = qz.showers(gps, u, v, x, y, cuu, cvv, cuv)
+    got = qz.showers(gps, u, v, x, y, cuu, cvv, cuv, frame="of-date")
     assert list(got) == KEYS
     expected = np.array([methods(*args) for args in zip(gps, u, v, x, y, cuu, cvv, cuv)])
     for k, key in enumerate(KEYS):
@@ -50,16 +54,131 @@ def test_each_shower_is_the_record(rng):
 
 def test_defaults_and_scalars():
     one = qz.showers(1000000000, 0.5, 0.0)
+    assert list(one) == KEYS_ICRS  # the ICRS road by default
     assert all(isinstance(value, np.float64) for value in one.values())
     assert one["zenith"] == pytest.approx(30.0) and one["azimuth"] == 0.0
     # No covariance given: no uncertainties (NaN, as qzc showers leaves the fields empty), not 0.
     assert np.isnan(one["dphi"]) and np.isnan(one["dtheta"])
-    # The sky direction refers to the plane's origin: the core changes none of the values.
+    again = qz.showers(1000000000, 0.5, 0.0, frame="icrs")
+    for key in one:
+        assert_same_bits(again[key], one[key], key)
+    # The of-date road refers to the plane's origin: the core changes none of its values; the
+    # ICRS road takes the sky at the core.
+    of_date = qz.showers(1000000000, 0.5, 0.0, frame="of-date")
+    moved_of_date = qz.showers(1000000000, 0.5, 0.0, x=5000.0, y=-3000.0, frame="of-date")
+    for key in of_date:
+        assert_same_bits(moved_of_date[key], of_date[key], key)
     moved = qz.showers(1000000000, 0.5, 0.0, x=5000.0, y=-3000.0)
-    for key in KEYS:
-        assert_same_bits(moved[key], one[key], key)
+    assert moved["ra"] != one["ra"] and moved["zenith"] == one["zenith"]
     grid = qz.showers(np.array([[1000000000], [1100000000]]), [0.1, 0.2, 0.3], 0.0)
-    assert grid["ra"].shape == (2, 3)
+    assert grid["ra"].shape == grid["sgb"].shape == (2, 3)
+
+
+def test_frames_and_earth_orientation_are_checked():
+    for frame in ("ICRS", "of_date", "fk5", 1, None):
+        with pytest.raises(ValueError, match="frame must be"):
+            qz.showers(1000000000, 0.5, 0.0, frame=frame)
+        with pytest.raises(ValueError, match="frame must be"):
+            qz.sky2local(1e9, 10.0, -20.0, frame=frame)
+    for function, args in ((qz.showers, (1000000000, 0.5, 0.0)), (qz.sky2local, (1e9, 10.0, -20.0))):
+        with pytest.raises(ValueError, match="serve frame=\"icrs\" only"):
+            function(*args, frame="of-date", dut1=0.1)
+    with pytest.raises(TypeError):
+        qz.showers(1000000000, 0.5, 0.0, dut1="0.1")
+
+
+def icrs_expected(gps, u, v, x, y, eop=None):
+    """ra, dec, l, b, sgl, sgb of one shower from the scalar functions."""
+    ra, dec = S.quarn2icrs(float(x), float(y), float(gps), float(u), float(v), eop)
+    return (ra, dec) + S.icrs2gal(ra, dec) + S.icrs2supergal(ra, dec)
+
+
+def test_each_shower_is_the_scalar_icrs_road(rng):
+    n = 400
+    sin_zenith = np.sqrt(rng.uniform(0, 1, n))
+    phi = rng.uniform(-np.pi, np.pi, n)
+    u, v = sin_zenith * np.cos(phi), sin_zenith * np.sin(phi)
+    u[:4], v[:4] = [0.0, 0.8, np.nan, -0.0], [0.0, 0.61, 0.1, -0.0]
+    gps = rng.integers(0, 2**32, n, dtype=np.uint64).astype(np.uint32)
+    gps[:3] = [0, 2**32 - 1, 1167264017]
+    x, y = rng.uniform(-1e4, 1e4, n), rng.uniform(-1e4, 1e4, n)
+    dut1 = rng.uniform(-0.9, 0.9, n)
+    for eop in (None, "per element", "dut1 only"):
+        kwargs = {} if eop is None else {"dut1": dut1} if eop == "dut1 only" else \
+            {"dut1": dut1, "xp": 0.2, "yp": rng.uniform(0, 0.5, n)}
+        got = qz.showers(gps, u, v, x, y, 1e-4, 2e-4, 0.0, **kwargs)
+        assert list(got) == KEYS_ICRS
+        expected = []
+        for i in range(n):
+            e = None if eop is None else (dut1[i], kwargs.get("xp", 0.0),
+                                          kwargs["yp"][i] if "yp" in kwargs else 0.0)
+            expected.append(icrs_expected(gps[i], u[i], v[i], x[i], y[i], e))
+        expected = np.array(expected)
+        for k, key in enumerate(["ra", "dec", "l", "b", "sgl", "sgb"]):
+            assert_same_bits(got[key], expected[:, k], f"{key} ({eop})")
+        local = qz.showers(gps, u, v, x, y, 1e-4, 2e-4, 0.0, frame="of-date")
+        for key in ("zenith", "azimuth", "dphi", "dtheta"):
+            assert_same_bits(got[key], local[key], key)
+        assert all(np.isnan(got[key][1]) for key in KEYS_ICRS if key != "azimuth")  # u^2 + v^2 > 1
+        finite = np.isfinite(got["l"])
+        assert np.all((got["l"][finite] >= 0) & (got["l"][finite] < 360))
+
+
+def test_sky2local_is_icrs2quarn_and_the_way_back(rng):
+    n = 300
+    gps = 1230422418 + rng.uniform(0, 126230400, n)
+    ra, dec = rng.uniform(0, 360, n), np.degrees(np.arcsin(rng.uniform(-1, 1, n)))
+    x, y = rng.uniform(-1e4, 1e4, n), rng.uniform(-1e4, 1e4, n)
+    zenith, azimuth, u, v = qz.sky2local(gps, ra, dec, x=x, y=y, dut1=0.3)
+    expected = np.array([S.icrs2quarn(x[i], y[i], gps[i], ra[i], dec[i], (0.3, 0.0, 0.0))
+                         for i in range(n)])
+    for out, k in ((u, 0), (v, 1), (zenith, 2), (azimuth, 3)):
+        assert_same_bits(out, expected[:, k], f"output {k}")
+    assert np.any(zenith > 90) and np.all((zenith >= 0) & (zenith <= 180))
+    # Positional ra, dec as the issue writes them; the sky of showers comes back on both roads
+    # (the of-date road at the plane's origin, where it takes the sky).
+    g = np.floor(gps).astype(np.uint32)
+    r, a = 0.9 * np.sqrt(rng.uniform(0, 1, n)), rng.uniform(-np.pi, np.pi, n)
+    su, sv = r * np.cos(a), r * np.sin(a)
+    for frame, cx, cy in (("icrs", x, y), ("of-date", 0.0, 0.0)):
+        sky = qz.showers(g, su, sv, cx, cy, frame=frame)
+        _, _, bu, bv = qz.sky2local(g, sky["ra"], sky["dec"], frame, cx, cy)
+        assert np.allclose(bu, su, atol=1e-10, rtol=0) and np.allclose(bv, sv, atol=1e-10, rtol=0)
+    assert np.all(np.isnan(qz.sky2local(1e9 + 0.5, 10.0, -20.0, frame="of-date")))
+
+
+def test_the_icrs_road_against_astropy():
+    # A few showers at the site-plane origin through astropy's AltAz -> ICRS, Galactic and
+    # Supergalactic (pressure 0, no Earth orientation, as the library without it): within 1 mas,
+    # 30 mas for the galactic frames (ERFA's, on the ICRS, against astropy's on FK5 with its
+    # frame bias: up to 25 mas apart, docs/accuracy-icrs.md).
+    pytest.importorskip("astropy")
+    import astropy.units as au
+    from astropy.coordinates import AltAz, EarthLocation, Galactic, ICRS, SkyCoord, Supergalactic
+    from astropy.time import Time
+    from astropy.utils import iers
+    gps = np.array([1000000000, 1230470096, 1400000000], dtype=np.uint32)
+    u, v = np.array([0.5, -0.766039, 0.0]), np.array([0.0, 0.141134, -0.3])
+    sky = qz.showers(gps, u, v)
+    lat, lon, az, el = qz.quarn2azel(0.0, 0.0, u, v)  # the true horizon at the origin
+    site = EarthLocation.from_geodetic(lon * au.deg, lat * au.deg, 1400 * au.m)
+    with iers.conf.set_temp("auto_download", False), iers.conf.set_temp("iers_degraded_accuracy", "ignore"):
+        t = Time(gps.astype(float), format="gps")
+        t.delta_ut1_utc = 0.0
+        frame = AltAz(obstime=t, location=site, pressure=0 * au.hPa)
+        import astropy.coordinates.erfa_astrom as ea
+        saved = ea.get_polar_motion
+        ea.get_polar_motion = lambda time: (np.zeros(time.shape), np.zeros(time.shape))
+        try:
+            c = SkyCoord(az=(az + 180) % 360 * au.deg, alt=el * au.deg, frame=frame).transform_to(ICRS())
+        finally:
+            ea.get_polar_motion = saved
+    mas = 1 / 3.6e6
+    assert np.all(c.separation(SkyCoord(sky["ra"] * au.deg, sky["dec"] * au.deg)).deg < 1 * mas)
+    gal, sgal = c.transform_to(Galactic()), c.transform_to(Supergalactic())
+    assert np.all(gal.separation(SkyCoord(sky["l"] * au.deg, sky["b"] * au.deg, frame="galactic")).deg < 30 * mas)
+    assert np.all(sgal.separation(SkyCoord(sgl=sky["sgl"] * au.deg, sgb=sky["sgb"] * au.deg,
+                                           frame="supergalactic")).deg < 30 * mas)
 
 
 def test_a_covariance_given_in_part_reads_0_elsewhere():
@@ -82,18 +201,21 @@ def read_csv(text):
 
 
 @pytest.mark.skipif("QZC_TOOL" not in os.environ, reason="the qzc tool is not built (QZC_BUILD_TOOLS=OFF)")
-def test_the_sample_showers_agree_with_qzc():
+@pytest.mark.parametrize("frame", ["icrs", "of-date"])
+def test_the_sample_showers_agree_with_qzc(frame):
     # qzc writes the shortest text that reads back to the same double, so the columns compare
     # exactly; its streaming core is a second implementation of the same road.
     sample = pathlib.Path(os.environ["QZC_SOURCE_DIR"]) / "examples" / "showers.csv"
-    tool = subprocess.run([os.environ["QZC_TOOL"], "showers", str(sample)], check=True,
-                          capture_output=True, text=True).stdout
+    tool = subprocess.run([os.environ["QZC_TOOL"], "showers", "--frame", frame, str(sample)],
+                          check=True, capture_output=True, text=True).stdout
     t = read_csv(tool)
     got = qz.showers(t["gps"].astype(np.uint32), t["u"].astype(float), t["v"].astype(float),
                      t["x"].astype(float), t["y"].astype(float), t["cov_uu"].astype(float),
-                     t["cov_vv"].astype(float), t["cov_uv"].astype(float))
+                     t["cov_vv"].astype(float), t["cov_uv"].astype(float), frame=frame)
     columns = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "dec": "dec_deg",
                "l": "gal_l_deg", "b": "gal_b_deg", "dphi": "dazimuth_deg", "dtheta": "dzenith_deg"}
-    assert len(t["gps"]) == 3000
+    if frame == "icrs":
+        columns.update(sgl="sgl_deg", sgb="sgb_deg")
+    assert len(t["gps"]) == 3000 and set(got) == set(columns)
     for key, column in columns.items():
         assert_same_bits(got[key], t[column].astype(float), key)

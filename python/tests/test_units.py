@@ -39,7 +39,7 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     # Right ascension in degrees where HOURS are taken: showers' ra through radec2gal gives
     # showers' own l (folded into [0, 360)); read as hours (the first sample shower's 179.07
     # degrees as 179.07 hours) it gave l = 267.5, not 283.3.
-    sky = qz.showers(np.uint32(1230470096), -0.766039, 0.141134)
+    sky = qz.showers(np.uint32(1230470096), -0.766039, 0.141134, frame="of-date")
     l, b = qz.radec2gal(sky["ra"] * u.deg, sky["dec"] * u.deg)
     assert l == pytest.approx(sky["l"] % 360, abs=1e-9) and b == pytest.approx(sky["b"], abs=1e-9)
     assert l == pytest.approx(283.33, abs=0.01)
@@ -56,7 +56,7 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     assert qz.date2jd(2000, 1, 1, 90 * u.min) == qz.date2jd(2000, 1, 1, 1.5)
     assert qz.gps2jd(u.Quantity([1000000000], u.s, dtype=np.int64))[1][0] == JD_DAYS
     assert_same_bits(qz.showers(1000000000, 0.5 * u.one, 0.25, x=3 * u.km)["ra"],
-                     qz.showers(1000000000, 0.5, 0.25)["ra"])
+                     qz.showers(1000000000, 0.5, 0.25, x=3000.0)["ra"])
 
 
 @pytest.mark.parametrize("call, message", [
@@ -189,7 +189,7 @@ def test_the_three_azimuths_are_what_the_table_says(u):
     when = Time("2011-09-14 01:46:25", scale="utc")
     frame = AltAz(obstime=when, location=site, pressure=0)
     phi = np.radians([0.0, 30.0, 90.0, 150.0, -120.0])
-    sky = qz.showers(1000000000, 0.5 * np.cos(phi), 0.5 * np.sin(phi))  # zenith 30 degrees
+    sky = qz.showers(1000000000, 0.5 * np.cos(phi), 0.5 * np.sin(phi), frame="of-date")  # zenith 30 degrees
     altaz = SkyCoord(ra=sky["ra"] * u.deg, dec=sky["dec"] * u.deg, frame="fk5",
                      equinox=when).transform_to(frame)
     def turn(a):

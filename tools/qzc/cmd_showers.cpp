@@ -11,12 +11,16 @@
 #include "cli.h"
 #include "commands.h"
 #include "shower_stream.h"
+#include "sky_options.h"
 
 namespace qzc {
 int ShowersCommand(int argc, char** argv) {
   std::vector<std::string_view> inputs;
   std::string_view suffix;
+  SkyOptions sky;
   const auto option = [&](int* i) {
+    if (const int taken = SkyOption("showers", argc, argv, i, &sky); taken != kArgNotMine)
+      return taken;
     std::string_view value;
     bool missing = false;
     if (!OptionValue(argc, argv, i, "suffix", 's', &value, &missing)) return kArgNotMine;
@@ -30,11 +34,13 @@ int ShowersCommand(int argc, char** argv) {
           ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs, option);
       status != kArgsRead)
     return status;
+  if (const int status = CheckSkyOptions("showers", sky); status != kArgsRead) return status;
   if (inputs.size() != 1) return Usage("showers", "expected one FILE, or - for standard input");
   const std::string_view path = inputs[0];
 
   ShowerStreamOptions options;
   options.suffix = std::string(suffix);
+  options.sky = sky;
   std::FILE* in = stdin;
   if (path == "-") {
     options.name = "<stdin>";

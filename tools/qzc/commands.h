@@ -13,6 +13,7 @@ int SiteCommand(int argc, char** argv);      // cmd_geo.cpp
 int ShowersCommand(int argc, char** argv);   // cmd_showers.cpp
 int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
 int LeapCommand(int argc, char** argv);      // cmd_leap.cpp
+int LocalCommand(int argc, char** argv);     // cmd_local.cpp
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

@@ -4,6 +4,7 @@
 //   qzc utm LAT LON                 qzc latlon NORTHING EASTING ZONE
 //   qzc site X Y                    qzc site --utm NORTHING EASTING
 //   qzc showers FILE|-
+//   qzc local GPS RA_DEG DEC_DEG    qzc local FILE|-
 //   qzc exposure --zenith-max DEG [--uptime FILE] [--nside N] [--frame icrs|of-date] ...
 //   qzc leap [--info]
 // Every command also takes --leap-seconds FILE, after its name or before it.
@@ -27,8 +28,10 @@ constexpr const char* kHelp =
     "  utm       latitude and longitude to UTM northing, easting and zone\n"
     "  latlon    UTM northing, easting and zone to latitude and longitude\n"
     "  site      site-plane x, y to UTM and latitude, longitude (--utm: back)\n"
-    "  showers   zenith, azimuth, equatorial and galactic directions and uncertainties of\n"
-    "            a CSV of reconstructed showers\n"
+    "  showers   zenith, azimuth, equatorial, galactic and supergalactic directions and\n"
+    "            uncertainties of a CSV of reconstructed showers (ICRS, or --frame of-date)\n"
+    "  local     the way back: sky directions at GPS seconds to zenith, site-plane azimuth\n"
+    "            and direction cosines\n"
     "  exposure  the array's exposure on the sky (Sommers, or of an uptime file), as a\n"
     "            declination table or on a HEALPix map\n"
     "  leap      the leap-second table in use, where it came from and its expiry\n"
@@ -53,7 +56,7 @@ constexpr Command kCommands[] = {
     {"time", qzc::TimeCommand},       {"utm", qzc::UtmCommand},
     {"latlon", qzc::LatLonCommand},   {"site", qzc::SiteCommand},
     {"showers", qzc::ShowersCommand}, {"exposure", qzc::ExposureCommand},
-    {"leap", qzc::LeapCommand},
+    {"leap", qzc::LeapCommand},       {"local", qzc::LocalCommand},
 };
 
 }  // namespace

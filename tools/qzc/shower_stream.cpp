@@ -18,27 +18,31 @@ namespace qzc {
 namespace {
 
 constexpr const char* kHelpHead =
-    "usage: qzc showers [-s TEXT | --suffix TEXT] [--] FILE\n"
-    "       qzc showers [-s TEXT | --suffix TEXT] -            (read standard input)\n"
+    "usage: qzc showers [--frame icrs|of-date] [--dut1 SECONDS] [--xp ARCSEC] [--yp ARCSEC]\n"
+    "                   [-s TEXT | --suffix TEXT] [--] FILE\n"
+    "       qzc showers [OPTIONS] -            (read standard input)\n"
     "\n"
-    "Reads a CSV of reconstructed showers and writes it to standard output with eight\n"
-    "columns added. The first row is a header naming at least the columns\n"
+    "Reads a CSV of reconstructed showers and writes it to standard output with ten\n"
+    "columns added (eight with --frame of-date). The first row is a header naming at least\n"
+    "the columns\n"
     "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
     "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
     "and optionally\n"
-    "  x, y    the core in the site plane, metres (read 0 when absent or empty: the sky is\n"
-    "          taken at the site-plane origin, so they change no output today)\n"
+    "  x, y    the core in the site plane, metres (read 0 when absent or empty): the ICRS\n"
+    "          road takes the sky at the core, the of-date road at the site-plane origin\n"
     "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
     "in any order among any other columns, which are passed through as they are.\n"
-    "\n"
-    "Added columns, in degrees:\n";
-static_assert(kQZC::ShowerSkyQuantityCount == 8, "the help counts eight added columns");
+    "\n";
+static_assert(kQZC::ShowerSkyQuantityCount == 10, "the help counts ten added columns");
+
+constexpr const char* kHelpSuffix =
+    "  -s, --suffix TEXT      appended to the name of every added column (zenith_deg_2 for\n"
+    "                         _2). An input that already has a column of the added names\n"
+    "                         (say qzc showers' own output) is refused without it, as two\n"
+    "                         columns of one name would be.\n"
+    "\n";
 
 constexpr const char* kHelpTail =
-    "--suffix TEXT is appended to the name of every added column (zenith_deg_2 for _2). An\n"
-    "input that already has a column of the added names (say qzc showers' own output) is\n"
-    "refused without it, as two columns of one name would be.\n"
-    "\n"
     "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
     "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a covariance that is\n"
     "not positive semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv\n"
@@ -200,6 +204,7 @@ class Streamer {
     std::string duplicate, added;
     std::vector<std::string> addedNames;
     for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
+      if (!kQZC::OnRoad(q, options_.sky.frame)) continue;
       addedNames.push_back(q.column + options_.suffix);
       added += (added.empty() ? "" : ",") + addedNames.back();
     }
@@ -260,8 +265,8 @@ class Streamer {
     for (int r = kU; r < kRoles; ++r) {
       if (!present_[r]) continue;
       const Span text = Trim(spans[r]);
-      // x and y do not change the sky of the of-date road (it is taken at the site-plane
-      // origin): an empty one reads 0, as an absent one does, here and on any later road.
+      // An empty x or y reads 0, as an absent one does, on both roads: the core, which the
+      // of-date road does not read (its sky is taken at the site-plane origin).
       if (text.begin == text.end && (r == kX || r == kY)) continue;
       if (text.begin == text.end) return Bad(std::string(kRoleNames[r]) + " is empty");
       if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
@@ -316,11 +321,19 @@ class Streamer {
     in.covUU = column(kCovUU, hasCov_);
     in.covVV = column(kCovVV, hasCov_);
     in.covUV = column(kCovUV, hasCov_);
+    // The Earth orientation of the options, one value for every row.
+    const SkyOptions& road = options_.sky;
+    if (road.earthGiven) {
+      in.dut1 = {&road.earth.fDUT1, 0};
+      in.xp = {&road.earth.fXp, 0};
+      in.yp = {&road.earth.fYp, 0};
+    }
     TShowerSkyColumns sky;
     for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
       const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
-      sky.*q.output =
-          q.uncertainty && !hasCov_ ? nullptr : sky_[static_cast<std::size_t>(k)].data();
+      sky.*q.output = (q.uncertainty && !hasCov_) || !kQZC::OnRoad(q, road.frame)
+                          ? nullptr
+                          : sky_[static_cast<std::size_t>(k)].data();
     }
     // One look at the expiry of the leap-second table per block: its latest instant.
     const std::uint32_t latest = *std::max_element(gps_.begin(), gps_.begin() + pending_);
@@ -328,7 +341,9 @@ class Streamer {
       ClearProgress();
       NoteInstant(latest, options_.diagnostics);
     }
-    showers2sky(in, sky);
+    TBatchOptions batch;
+    batch.frame = road.frame;
+    showers2sky(in, sky, batch);
 
     std::size_t begin = 0;
     for (std::size_t i = 0; i < pending_; ++i) {
@@ -338,8 +353,9 @@ class Streamer {
       char* out = Reserve(text.size() + kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
       out = std::copy(text.begin(), text.end(), out);
       for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
-        *out++ = ',';
         const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
+        if (!kQZC::OnRoad(q, road.frame)) continue;
+        *out++ = ',';
         const double value = sky_[static_cast<std::size_t>(k)][i];
         if (!q.uncertainty ||
             (hasCov_ && UncertaintyDefined(q, values_[kU][i], values_[kV][i], value)))
@@ -455,29 +471,42 @@ class Streamer {
 
 std::string ShowersHelp() {
   std::string help = kHelpHead;
-  std::string records = "Values come from libQZCoordinates' TShowerParams (";
-  for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
-    const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
+  // The added columns of each road, from the library's table: every line on the ICRS road,
+  // then the lines that differ on the of-date road.
+  const auto line = [](const TShowerSkyQuantity& q, const char* text) {
     std::string column = q.column;
     column.resize(std::max<std::size_t>(column.size() + 1, 15), ' ');
-    help += "  " + column + q.help + "\n";
-    const std::string record = q.record;
-    records += (k == 0 ? "" : ", ") + record.substr(0, record.find('('));
+    return "  " + column + text + "\n";
+  };
+  // The sources of the values: the record's methods, and the ICRS road's own functions.
+  std::string icrs, ofDate, records, functions, local, absent;
+  const auto add = [](std::string* list, const char* name) {
+    const std::string plain(std::string_view(name).substr(0, std::string_view(name).find('(')));
+    if (list->find(plain) == std::string::npos) *list += (list->empty() ? "" : ", ") + plain;
+  };
+  for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
+    icrs += line(q, q.help);
+    if (q.helpOfDate != nullptr) ofDate += line(q, q.helpOfDate);
+    if (!q.ofDate) absent += std::string(absent.empty() ? "" : " and ") + q.column;
+    if (q.ofDate) add(&records, q.record);
+    add(q.ofDate && std::string_view(q.icrs) == q.record ? &local : &functions, q.icrs);
   }
-  records +=
-      "), printed with the fewest digits that read back to the same double, in fixed notation "
-      "where that needs at most 17 digits.";
-  return help + Wrapped(records) + "\n" + kHelpTail;
+  help += "Added columns, in degrees, with --frame icrs (the default):\n" + icrs +
+          "With --frame of-date, the columns of TShowerParams (without " + absent + "):\n" + ofDate;
+  help += Wrapped("Values come on the ICRS road from libQZCoordinates' " + functions +
+                  " (QZCIcrs.h) and TShowerParams' " + local +
+                  ", on the of-date road from TShowerParams alone (" + records +
+                  "), printed with the fewest digits that read back to the same double, in fixed "
+                  "notation where that "
+                  "needs at most 17 digits.");
+  return help + "\nOptions:\n" + kSkyOptionsHelp + kHelpSuffix + kHelpTail;
 }
 
-const std::string& ShowerOutputColumns() {
-  static const std::string columns = [] {
-    std::string text;
-    for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities)
-      text += (text.empty() ? "" : ",") + std::string(q.column);
-    return text;
-  }();
-  return columns;
+std::string ShowerOutputColumns(TSkyFrame frame) {
+  std::string text;
+  for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities)
+    if (kQZC::OnRoad(q, frame)) text += (text.empty() ? "" : ",") + std::string(q.column);
+  return text;
 }
 
 ShowerStreamResult StreamShowers(std::FILE* in, std::FILE* out,

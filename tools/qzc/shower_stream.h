@@ -14,14 +14,16 @@
 #include <cstdio>
 #include <string>
 
+#include "sky_options.h"
+
 namespace qzc {
 
 // The text of `qzc showers --help`: usage, the CSV contract, the exit statuses.
 std::string ShowersHelp();
 
-// The columns appended to every row: the `column` names of kQZC::ShowerSkyQuantities, in
-// order, joined by commas.
-const std::string& ShowerOutputColumns();
+// The columns appended to every row on the road `frame`: the `column` names of
+// kQZC::ShowerSkyQuantities on that road, in order, joined by commas.
+std::string ShowerOutputColumns(TSkyFrame frame);
 
 // Rows parsed before one call of showers2sky puts them on the sky (fewer when their texts pass
 // 1 MiB).
@@ -33,6 +35,7 @@ struct ShowerStreamOptions {
   bool progress = false;            // draw a progress line on `diagnostics` (a terminal)
   std::uint64_t inputBytes = 0;     // size of the input for the percentage; 0 if unknown
   std::string suffix;               // appended to the name of every added column
+  SkyOptions sky;                   // the road and the Earth orientation of the ICRS road
 };
 
 struct ShowerStreamResult {
