@@ -272,7 +272,8 @@ QZC_EXPORT void date2gps(int year, int month, int day, int hour, int minute, int
 /// @name Sidereal time and the horizontal-equatorial conversion
 /// IAU 1982 mean sidereal time (Meeus, Astronomical Algorithms, eq. 12.4) with UTC as UT1;
 /// against ERFA's eraGmst82 within 40 µs of time, azel2radec against eraAe2hd and eraGmst82
-/// within 0.6 mas ([docs/accuracy.md](@ref accuracy-sidereal-time-and-the-horizontal-equatorial-conversion)).
+/// within 0.6 mas:
+/// [docs/accuracy.md](@ref accuracy-sidereal-time-and-the-horizontal-equatorial-conversion).
 /// @{
 
 /// Floating remainder for a positive modulus. A non-negative value lands in [0, modulus), a
