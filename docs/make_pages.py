@@ -46,7 +46,9 @@ def label_headings(lines, prefix):
             count = seen.get(base, 0)
             seen[base] = count + 1
             name = base if count == 0 else f"{base}-{count}"
-            line = f"{match.group(1)} {match.group(2)} {{#{prefix}{name}}}"
+            # No code span in a heading: Doxygen's tree of pages would show its <tt> tags.
+            title = match.group(2).replace("`", "")
+            line = f"{match.group(1)} {title} {{#{prefix}{name}}}"
         out.append(line)
     return out
 

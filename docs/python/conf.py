@@ -21,9 +21,13 @@ autodoc_default_options = {"undoc-members": False}
 autodoc_member_order = "bysource"
 autodoc_docstring_signature = True  # the compiled functions' docstrings open with their call
 add_module_names = False
+toc_object_entries = False  # the sidebar lists the areas, not every entry
 
 html_theme = "alabaster"
-html_theme_options = {"page_width": "1100px", "sidebar_width": "230px", "fixed_sidebar": True}
+html_theme_options = {"page_width": "1150px", "sidebar_width": "250px", "fixed_sidebar": True}
+html_sidebars = {"**": ["localtoc.html", "searchbox.html"]}  # the areas beside the text
+html_static_path = ["_static"]
+html_css_files = ["reference.css"]
 html_title = f"qzcoordinates {release}"
 html_show_sourcelink = False
 html_copy_source = False

@@ -3,6 +3,7 @@
 /// (@ref geodesy).
 
 /** @addtogroup geodesy
+@details
 UTM: the classic transverse Mercator series (Snyder, Map Projections - A Working Manual,
 USGS Professional Paper 1395, 1987, ch. 8) with the meridian arc carried to e^8: scale
 0.9996 on the central meridian, false easting 500000 m, false northing 10000000 m south of

@@ -3,6 +3,7 @@
 /// IERS/NIST leap-seconds.list, and ISO 8601 texts of GPS seconds (@ref leap).
 
 /** @addtogroup leap
+@details
 The table in use is what every conversion between the GPS and UTC scales reads: Leap,
 UNIXsecond, UTCsecond, UTCDate, StringDate2GPS, gps2jd, quarn2radec, quarn2gal, the sky of
 TShowerParams, TQZSky::SetPoint(shower) and the texts below. It is the 18 entries of

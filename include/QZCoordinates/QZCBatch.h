@@ -2,7 +2,8 @@
 /// QZCBatch: the library's conversions over many elements in one call (@ref showers).
 
 /** @addtogroup showers
-@name Batch calls
+@details
+### Batch calls (QZCBatch.h)
 Inputs are columns (TColumn: a pointer and a step, so that one value can serve every
 element), outputs plain arrays. Each element is bit for bit what the scalar road gives for
 it; the batch only saves the calls and the repeated work between them. Nothing is validated

@@ -3,6 +3,7 @@
 /// files and interpolated in time as astropy's astropy.utils.iers does it (@ref eop).
 
 /** @addtogroup eop
+@details
 One table is in use per process. A load reads a whole file, validates it and, only when
 every line is good, swaps it in at once for every thread; a file that fails leaves the table
 in use as it was and says which line is at fault and why. Two layouts are read, recognised

@@ -3,6 +3,7 @@
 /// (@ref exposure).
 
 /** @addtogroup exposure
+@details
   - dec2exposure: the relative exposure in declination of uniform sidereal coverage
     (Sommers 2001), closed form;
   - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of

@@ -4,6 +4,7 @@
 /// (@ref icrs).
 
 /** @addtogroup icrs
+@details
 A second road beside the fixed functions of QZClibrary.h (azel2radec, quarn2radec,
 radec2gal, ...), which give the mean equator and equinox of the date without precession,
 nutation or aberration and stay as they are. This one gives what astropy's AltAz -> ICRS

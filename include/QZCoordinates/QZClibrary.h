@@ -258,6 +258,7 @@ QZC_EXPORT void date2gps(int year, int month, int day, int hour, int minute, int
 /// @}
 
 /// @addtogroup frames
+/// @details
 /// The conventions of QZClibrary.h hold for every function here: angles in degrees, right
 /// ascension in **hours** (0 to 24); the horizontal azimuth counted from the south point,
 /// positive towards the west (south 0, west 90, north 180, east 270); observer latitude north

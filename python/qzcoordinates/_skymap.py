@@ -203,7 +203,7 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     >>> import matplotlib
     >>> matplotlib.use("Agg")
     >>> sky = qz.showers([1000000000, 1000003600], [0.5, -0.2], [0.1, 0.3])
-    >>> ax = qz.skymap(sky["l"], sky["b"], exposure="sommers", title="two showers")
+    >>> ax = qz.skymap(sky["l"], sky["b"], exposure="sommers", title="2 showers")
     >>> ax.figure.savefig("skymap.png")
     """
     import matplotlib.pyplot as plt

@@ -281,7 +281,8 @@ array([0.345624, 0.343703])
 A year of a 3000 km^2 array, km^2 yr per steradian:
 
 >>> year = [[1000000000, 1000000000 + 31557600]]
->>> print(f"{qz.exposure_at(0.0, -35.0, 60.0, year, area_km2=3000.0, frame='of-date'):.1f}")
+>>> e = qz.exposure_at(0.0, -35.0, 60.0, year, area_km2=3000.0, frame="of-date")
+>>> print(f"{e:.1f}")
 1035.1
 )");
 
@@ -330,8 +331,8 @@ ValueError
 
 Examples
 --------
->>> sets = qz.scramble([1000000000.0, 1000003600.0, 1000007200.0], [0.1, 0.2, 0.3],
-...                    [0.0, 0.1, -0.1], n=2, seed=42)
+>>> gps = [1000000000.0, 1000003600.0, 1000007200.0]
+>>> sets = qz.scramble(gps, [0.1, 0.2, 0.3], [0.0, 0.1, -0.1], n=2, seed=42)
 >>> sorted(sets), sets["ra"].shape
 (['b', 'dec', 'l', 'ra'], (2, 3))
 >>> sets["ra"]

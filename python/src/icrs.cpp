@@ -237,8 +237,8 @@ el : numpy.ndarray of float64
 
 Examples
 --------
->>> az, el = qz.icrs2azel(-35.25, -69.25, 1400.0, 309.8606437524139, -35.29312722270112,
-...                       1000000000.0)
+>>> ra, dec = qz.azel2icrs(-35.25, -69.25, 1400.0, 0.0, 90.0, 1000000000.0)
+>>> az, el = qz.icrs2azel(-35.25, -69.25, 1400.0, ra, dec, 1000000000.0)
 >>> print(f"{el:.6f}")
 90.000000
 )");
@@ -270,7 +270,8 @@ Examples
 >>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0)
 >>> print(f"{ra:.4f} {dec:.4f}")
 309.8606 -35.2931
->>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0, dut1=0.1, xp=0.1, yp=0.3)
+>>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0,
+...                         dut1=0.1, xp=0.1, yp=0.3)
 >>> print(f"{ra:.4f} {dec:.4f}")
 309.8611 -35.2930
 )");
@@ -304,7 +305,7 @@ azimuth : numpy.ndarray of float64
 
 Examples
 --------
->>> u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1000000000.0, 310.0, -35.0)
+>>> u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1e9, 310.0, -35.0)
 >>> print(f"{zenith:.4f} {azimuth:.4f}")
 0.3145 68.7818
 )");

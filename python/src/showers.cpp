@@ -172,18 +172,19 @@ Returns
 -------
 dict of numpy.ndarray
     Every value in DEGREES:
-    ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; u^2 + v^2 > 1 gives NaN.
-    ``azimuth``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y (north),
-    counter-clockwise seen from above (not the horizontal functions' azimuth from the south,
-    nor astropy's from the north).
-    ``ra``, ``dec``: "icrs": ICRS right ascension [0, 360) and declination (quarn2icrs);
-    "of-date": Ra(), Dec(), ra in [0, 360]. ra is in DEGREES (radec2gal takes HOURS).
-    ``l``, ``b``: "icrs": galactic [0, 360) on the ICRS (icrs2gal); "of-date": L(), B(), l in
-    [-180, 180].
-    ``sgl``, ``sgb``: "icrs" only: supergalactic [0, 360) (icrs2supergal).
-    ``dphi``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with
-    cov_vv > 0).
-    ``dtheta``: dTheta("deg"), uncertainty of the zenith angle.
+
+    - ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; u^2 + v^2 > 1 gives NaN.
+    - ``azimuth``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y (north),
+      counter-clockwise seen from above (not the horizontal functions' azimuth from the
+      south, nor astropy's from the north).
+    - ``ra``, ``dec``: "icrs": ICRS right ascension [0, 360) and declination (quarn2icrs);
+      "of-date": Ra(), Dec(), ra in [0, 360]. ra is in DEGREES (radec2gal takes HOURS).
+    - ``l``, ``b``: "icrs": galactic [0, 360) on the ICRS (icrs2gal); "of-date": L(), B(),
+      l in [-180, 180].
+    - ``sgl``, ``sgb``: "icrs" only: supergalactic [0, 360) (icrs2supergal).
+    - ``dphi``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with
+      cov_vv > 0).
+    - ``dtheta``: dTheta("deg"), uncertainty of the zenith angle.
 
 Raises
 ------
@@ -195,9 +196,12 @@ Examples
 >>> sky = qz.showers(1000000000, 0.5, 0.0, cov_uu=1e-4, cov_vv=1e-4)
 >>> sorted(sky)
 ['azimuth', 'b', 'dec', 'dphi', 'dtheta', 'l', 'ra', 'sgb', 'sgl', 'zenith']
->>> print(f"{sky['zenith']:.4f} {sky['ra']:.4f} {sky['dec']:.4f} {sky['dtheta']:.4f}")
-30.0000 345.1456 -30.0548 0.6616
->>> sky = qz.showers([1000000000, 1000000060], [0.5, 0.0], [0.0, 0.5], frame="of-date")
+>>> print(f"{sky['zenith']:.4f} {sky['dtheta']:.4f}")
+30.0000 0.6616
+>>> print(f"{sky['ra']:.4f} {sky['dec']:.4f}")
+345.1456 -30.0548
+>>> gps = [1000000000, 1000000060]
+>>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
 >>> sky["azimuth"]
 array([ 0., 90.])
 )");
