@@ -191,11 +191,13 @@ Examples
   py::class_<TQZSky> sky(m, "TQZSky", R"(The sky point calculator (C++ TQZSky).
 
 Follows one horizontal direction at one UT instant through nutation and apparent sidereal time
-to equatorial and galactic coordinates, keeping every step in its fields (Meeus, Astronomical
-Algorithms: IAU 1980 nutation, apparent sidereal time). A road of its own beside the free
-functions: its results differ slightly from radec2gal's. TQZSky() gives the default site and
-every other field zero. An instance is not to be shared between threads; gQZSky is the
-library's global one.
+to equatorial and galactic coordinates, keeping every step in its fields. A road of its own
+beside the free functions: its own low-precision nutation series and sidereal time (Meeus,
+Astronomical Algorithms, 1st ed. ch. 11 and 21) and its own galactic pole, so its results
+differ slightly from radec2gal's (against ERFA: sidereal time within 0.18 s, the sky direction
+within 34 arcmin of the ICRS from 1980 to 2040). TQZSky() gives the default site and every
+other field zero. An instance is not to be shared between threads; gQZSky is the library's
+global one.
 
 Attributes
 ----------
