@@ -91,19 +91,22 @@ fGPSSecond, for the plane's origin (the fixed road; showers() gives the ICRS).
 
 Attributes
 ----------
-fU, fV : float
-    Direction cosines along the site plane's x (east) and y (north).
-fX, fY : float
-    Core in the site plane, metres.
+fU : float
+    Direction cosine along the site plane's x (east).
+fV : float
+    Direction cosine along the site plane's y (north).
+fX : float
+    Core's x in the site plane, metres.
+fY : float
+    Core's y in the site plane, metres.
 fGPSSecond : int
     GPS second (uint32).
 fCov : numpy.ndarray, shape (8, 8)
     Covariance of slots 0-7 (slot 1 is u, slot 2 is v): a writable float64 view into the
     record; assigning anything that broadcasts to 8 x 8 copies the values in.
-fPar0, fPar5, fPar6, fPar7, fAux1, ..., fAux11 : float
-    Carried and never read by the library.
 fFlag : bool
-    Carried and never read by the library.
+    Carried and never read by the library, as are the floats fPar0, fPar5 to fPar7 and
+    fAux1 to fAux11.
 
 Examples
 --------
@@ -203,16 +206,30 @@ Attributes
 ----------
 fDate : TQZSky.Date
     The UT date and time of the point.
-fLong, fLat : float
-    Site longitude, degrees, positive towards the WEST (69.25), and latitude (-35.25).
-fAz, fAlt : float
-    Azimuth from the south towards the west, and altitude, degrees.
-fRA, fDec : float
-    Right ascension (DEGREES) and declination of the date, degrees.
-fGalL, fGalB : float
-    Galactic longitude, (-180, 180], and latitude, degrees.
-fDeltaPsi, fDeltaEps, fSunLong, fEps : float
-    Nutation in longitude and obliquity, the Sun's longitude and the true obliquity, degrees.
+fLong : float
+    Site longitude, degrees, positive towards the WEST (69.25).
+fLat : float
+    Site latitude, degrees (-35.25).
+fAz : float
+    Azimuth, degrees, from the south towards the west.
+fAlt : float
+    Altitude, degrees.
+fRA : float
+    Right ascension of the date, DEGREES.
+fDec : float
+    Declination of the date, degrees.
+fGalL : float
+    Galactic longitude, degrees, (-180, 180].
+fGalB : float
+    Galactic latitude, degrees.
+fDeltaPsi : float
+    Nutation in longitude, degrees.
+fDeltaEps : float
+    Nutation in obliquity, degrees.
+fSunLong : float
+    True geometric longitude of the Sun, degrees (not reduced to [0, 360)).
+fEps : float
+    Obliquity of the ecliptic, degrees.
 fJD : float
     Julian date of fDate, days.
 fGST : float

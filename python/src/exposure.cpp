@@ -355,8 +355,10 @@ k0 : float
     N_eff r^2 / 4.
 sigma : float
     sqrt(2 / N_eff), the expected error of a, b and r.
-a, b : float
-    Fourier coefficients (2/W) sum w cos(alpha), (2/W) sum w sin(alpha).
+a : float
+    Fourier coefficient (2/W) sum w cos(alpha).
+b : float
+    Fourier coefficient (2/W) sum w sin(alpha).
 count : float
     N, the events.
 effective_count : float
