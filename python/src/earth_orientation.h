@@ -35,6 +35,14 @@ struct EarthOrientationArgs {
   "    (today 0, which costs up to 13.5 arcsec of right ascension for DUT1 and a few\n" \
   "    tenths for the pole); once one is given the others read 0.\n"
 
+// The former plain paragraph, kept for bindings written before the numpy-style docstrings;
+// new docstrings put QZPY_EOP_PARAMS in their Parameters section.
+#define QZPY_EOP_DOC                                                                            \
+  "dut1, xp, yp: Earth orientation, UT1 - UTC in seconds and polar motion in arcseconds\n"      \
+  "(arrays or scalars). All None, the default: not given, the library's default (today 0,\n"    \
+  "which costs up to 13.5 arcsec of right ascension for DUT1 and a few tenths for the pole);\n" \
+  "once one is given the others read 0."
+
 }  // namespace qzpy
 
 #endif
