@@ -1,28 +1,36 @@
-// QZCBatch: the library's conversions over many elements in one call.
-//
-// Inputs are columns (TColumn: a pointer and a step, so that one value can serve every
-// element), outputs plain arrays. Each element is bit for bit what the scalar road gives for
-// it; the batch only saves the calls and the repeated work between them. Nothing is validated
-// and nothing is thrown: NaN in gives NaN out, as in the scalar functions. The output arrays
-// must not overlap each other or the inputs. Thread-safe: concurrent calls on distinct outputs
-// are independent (the sky functions keep their per-thread observer caches). The elements are
-// converted on the caller's thread; on the ICRS road a call over many instants first computes
-// the nodes of the context they lack on several threads (kQZC::PrepareIcrs, QZCIcrs.h).
-//
-// Two roads, chosen by TBatchOptions::frame (TSkyFrame):
-//   - kICRS, the default: the sky in the standard frame of QZCIcrs.h - ICRS right ascension
-//     and declination of the full IAU 2006/2000A chain in the exact local frame at the shower's
-//     core (quarn2icrs), galactic and supergalactic coordinates on the ICRS (icrs2gal,
-//     icrs2supergal), every longitude in [0, 360). Its accuracy (against astropy within 1 mas,
-//     measured 1.3 µas) is in docs/accuracy.md and docs/accuracy-icrs.md.
-//   - kOfDate: the road of TShowerParams - right ascension and declination of the mean equator
-//     and equinox of the date at the site-plane origin (IAU 1982 sidereal time; Meeus,
-//     Astronomical Algorithms; no precession, nutation or aberration), galactic l in
-//     [-180, 180] and b from them as if they were J2000; no supergalactic frame. Its accuracy
-//     is that of quarn2radec and radec2gal (docs/accuracy.md).
-// The local quantities (zenith angle, site-plane azimuth, their uncertainties) are the same on
-// both roads. showers2sky and sky2local are new in this release, and ICRS is their default as
-// it is that of `qzc showers` and the Python module; kOfDate gives the record's values.
+/// @file
+/// QZCBatch: the library's conversions over many elements in one call (@ref showers).
+
+/** @addtogroup showers
+@details
+### Batch calls (QZCBatch.h)
+Inputs are columns (TColumn: a pointer and a step, so that one value can serve every
+element), outputs plain arrays. Each element is bit for bit what the scalar road gives for
+it; the batch only saves the calls and the repeated work between them. Nothing is validated
+and nothing is thrown: NaN in gives NaN out, as in the scalar functions. The output arrays
+must not overlap each other or the inputs. Thread-safe: concurrent calls on distinct outputs
+are independent (the sky functions keep their per-thread observer caches). The elements are
+converted on the caller's thread; on the ICRS road a call over many instants first computes
+the nodes of the context they lack on several threads (kQZC::PrepareIcrs, QZCIcrs.h).
+
+Two roads, chosen by TBatchOptions::frame (TSkyFrame):
+  - kICRS, the default: the sky in the standard frame of QZCIcrs.h - ICRS right ascension
+    and declination of the full IAU 2006/2000A chain in the exact local frame at the shower's
+    core (quarn2icrs), galactic and supergalactic coordinates on the ICRS (icrs2gal,
+    icrs2supergal), every longitude in [0, 360). Its accuracy (against astropy within 1 mas,
+    measured 1.3 µas) is in [docs/accuracy.md](@ref accuracy-the-icrs-road) and
+    [docs/accuracy-icrs.md](@ref accuracy-icrs).
+  - kOfDate: the road of TShowerParams - right ascension and declination of the mean equator
+    and equinox of the date at the site-plane origin (IAU 1982 sidereal time; Meeus,
+    Astronomical Algorithms; no precession, nutation or aberration), galactic l in
+    [-180, 180] and b from them as if they were J2000; no supergalactic frame. Its accuracy
+    is that of quarn2radec and radec2gal ([docs/accuracy.md](@ref accuracy-the-shower-chain)).
+
+The local quantities (zenith angle, site-plane azimuth, their uncertainties) are the same on
+both roads. showers2sky and sky2local are new in this release, and ICRS is their default as
+it is that of `qzc showers` and the Python module; kOfDate gives the record's values.
+@{
+*/
 #ifndef QZC_QZCBATCH_H
 #define QZC_QZCBATCH_H
 
@@ -33,10 +41,14 @@
 
 /// A column of values: element i is data[i * step]; step 0 repeats data[0] for every element
 /// (a broadcast scalar). Header-only, no symbols.
+/// @tparam T the type of the values
 template <typename T>
 struct TColumn {
-  const T* data = nullptr;
-  std::ptrdiff_t step = 1;
+  const T* data = nullptr;  ///< the first value; nullptr: the column is not given
+  std::ptrdiff_t step = 1;  ///< elements from one value to the next; 0 repeats data[0]
+  /// Element i of the column.
+  /// @param[in] i index of the element
+  /// @return data[i * step]
   const T& operator[](std::size_t i) const { return data[static_cast<std::ptrdiff_t>(i) * step]; }
 };
 
@@ -54,22 +66,30 @@ struct TBatchOptions {
 /// Inputs of showers2sky: `count` showers as columns, in the frame of TShowerParams (the site
 /// plane, x nearly east, y nearly north).
 struct TShowerColumns {
-  std::size_t count = 0;
+  std::size_t count = 0;       ///< number of showers
   TColumn<std::uint32_t> gps;  ///< GPS second of the event; data == nullptr reads 0
-  TColumn<double> u, v;        ///< direction cosines along the site plane's x and y;
-                               ///< data == nullptr reads NaN
-  TColumn<double> x, y;        ///< core in the site plane, metres; data == nullptr reads 0.
-                               ///< kICRS takes the sky at the core; kOfDate at the plane's
-                               ///< origin, so that no output reads them there
+  ///@{
+  TColumn<double> u, v;  ///< direction cosines along the site plane's x and y;
+                         ///< data == nullptr reads NaN
+  ///@}
+  ///@{
+  TColumn<double> x, y;  ///< core in the site plane, metres; data == nullptr reads 0.
+                         ///< kICRS takes the sky at the core; kOfDate at the plane's
+                         ///< origin, so that no output reads them there
+  ///@}
+  ///@{
   TColumn<double> covUU, covVV, covUV;  ///< covariance of (u, v); all three data == nullptr:
                                         ///< no covariance, the uncertainties come out NaN;
                                         ///< one nullptr among others reads 0
+  ///@}
+  ///@{
   TColumn<double> dut1, xp, yp;  ///< kICRS: Earth orientation of each event, as the fields of
                                  ///< TEarthOrientation (UT1 - UTC in s, polar motion in
                                  ///< arcsec); all three data == nullptr: not given, the
                                  ///< library's default (that of quarn2icrs with eop nullptr,
                                  ///< today 0); one nullptr among others reads 0. kOfDate
                                  ///< reads none of them
+  ///@}
 };
 
 /// Outputs of showers2sky: each a pointer to `count` doubles (contiguous), or nullptr for a
@@ -107,15 +127,21 @@ QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& o
 
 /// Inputs of sky2local: `count` sky directions at instants, seen from site-plane points.
 struct TSkyColumns {
-  std::size_t count = 0;
-  TColumn<double> gps;      ///< GPS second of the instant; kICRS takes fractions; kOfDate a
-                            ///< whole second from 0 to 4294967295 (any other gives NaN);
-                            ///< data == nullptr reads 0
+  std::size_t count = 0;  ///< number of directions
+  TColumn<double> gps;    ///< GPS second of the instant; kICRS takes fractions; kOfDate a
+                          ///< whole second from 0 to 4294967295 (any other gives NaN);
+                          ///< data == nullptr reads 0
+  ///@{
   TColumn<double> ra, dec;  ///< degrees: kICRS ICRS right ascension and declination, kOfDate
                             ///< those of the date (as quarn2radec gives them); nullptr reads NaN
-  TColumn<double> x, y;     ///< the point of the site plane it is seen from, metres;
-                            ///< data == nullptr reads 0
+  ///@}
+  ///@{
+  TColumn<double> x, y;  ///< the point of the site plane it is seen from, metres;
+                         ///< data == nullptr reads 0
+  ///@}
+  ///@{
   TColumn<double> dut1, xp, yp;  ///< kICRS: Earth orientation, as in TShowerColumns
+  ///@}
 };
 
 /// Outputs of sky2local: each a pointer to `count` doubles, or nullptr for one not wanted.
@@ -201,11 +227,16 @@ inline constexpr TShowerSkyQuantity ShowerSkyQuantities[] = {
 inline constexpr int ShowerSkyQuantityCount =
     static_cast<int>(sizeof ShowerSkyQuantities / sizeof ShowerSkyQuantities[0]);
 
-/// Whether row `q` of ShowerSkyQuantities is an output of the road `frame`.
+/// Whether a row of ShowerSkyQuantities is an output of a road.
+/// @param[in] q the row
+/// @param[in] frame the road
+/// @return true on the ICRS road, and on the of-date road for the rows whose ofDate is true
 constexpr bool OnRoad(const TShowerSkyQuantity& q, TSkyFrame frame) {
   return frame == TSkyFrame::kICRS || q.ofDate;
 }
 
 }  // namespace kQZC
+
+/// @}
 
 #endif

@@ -1,34 +1,43 @@
-// kEOP: Earth orientation from the IERS, UT1 - UTC and polar motion, read from the IERS's own
-// files and interpolated in time as astropy's astropy.utils.iers does it.
-//
-// One table is in use per process. A load reads a whole file, validates it and, only when
-// every line is good, swaps it in at once for every thread; a file that fails leaves the table
-// in use as it was and says which line is at fault and why. Two layouts are read, recognised
-// from the content:
-//   - the IERS EOP 14 C04 series (file eopc04_IAU2000.62-now: year, month, day, MJD, x, y in
-//     arcseconds, UT1 - UTC in seconds, then LOD, dX, dY and the six errors, 16 numbers a
-//     line, after a text header), as astropy's IERS_B reads it;
-//   - the IERS Bulletin A file finals2000A (.all, .data or .daily: fixed columns, one day a
-//     line), as astropy's IERS_A reads it: the Bulletin B columns where they are filled, the
-//     Bulletin A ones elsewhere; a row is kept when it has a Bulletin A UT1 - UTC and a polar
-//     motion flag (the rows of future dates that hold only a date are dropped), and each kept
-//     row keeps its flags: I (IERS, observed) or P (prediction).
-// Validation of every kept row: MJD a whole day from 0 (1858-11-17) to 200000 (2406), the
-// calendar date of the line equal to that MJD, and each MJD one day after the one before; at
-// least two rows; |x| < 1 arcsec and |y| < 1 arcsec (the pole has stayed within 0.35 arcsec
-// of 0 in x and 0.6 in y since 1962, drifting about 4 mas a year: 1 arcsec refuses only
-// garbage); |UT1 - UTC| < 1 s (UTC is kept within 0.9 s of UT1); UT1 - UTC changes from one
-// day to the next by the step of UTC at that midnight within 0.01 s (the length of day has
-// stayed within 4.5 ms of 86400 s since 1962). The steps of UTC are those of the leap-second
-// table kVornUtil::LeapVal from the GPS epoch (1980-01-06) on, as it is when the file is
-// loaded, and the fixed UTC history before it (the 0.05 to 0.1 s steps of 1961 to 1968,
-// 0.107758 s on 1972-01-01 and the leap seconds of 1972 to 1980). So a file that shows a leap
-// second the leap-second table does not know, or lacks one it knows, is refused.
-//
-// Thread safety: every function may be called from any number of threads at once, a load
-// included. A query sees the table in use when it starts, whole, never half of a swap; each
-// thread holds on to the table it last queried until its next query after a swap (or its
-// end), so a replaced table is freed once every thread that used it has moved on.
+/// @file
+/// kEOP: Earth orientation from the IERS, UT1 - UTC and polar motion, read from the IERS's own
+/// files and interpolated in time as astropy's astropy.utils.iers does it (@ref eop).
+
+/** @addtogroup eop
+@details
+One table is in use per process. A load reads a whole file, validates it and, only when
+every line is good, swaps it in at once for every thread; a file that fails leaves the table
+in use as it was and says which line is at fault and why. Two layouts are read, recognised
+from the content:
+  - the IERS EOP 14 C04 series (file eopc04_IAU2000.62-now: year, month, day, MJD, x, y in
+    arcseconds, UT1 - UTC in seconds, then LOD, dX, dY and the six errors, 16 numbers a
+    line, after a text header), as astropy's IERS_B reads it;
+  - the IERS Bulletin A file finals2000A (.all, .data or .daily: fixed columns, one day a
+    line), as astropy's IERS_A reads it: the Bulletin B columns where they are filled, the
+    Bulletin A ones elsewhere; a row is kept when it has a Bulletin A UT1 - UTC and a polar
+    motion flag (the rows of future dates that hold only a date are dropped), and each kept
+    row keeps its flags: I (IERS, observed) or P (prediction).
+
+Validation of every kept row: MJD a whole day from 0 (1858-11-17) to 200000 (2406), the
+calendar date of the line equal to that MJD, and each MJD one day after the one before; at
+least two rows; |x| < 1 arcsec and |y| < 1 arcsec (the pole has stayed within 0.35 arcsec
+of 0 in x and 0.6 in y since 1962, drifting about 4 mas a year: 1 arcsec refuses only
+garbage); |UT1 - UTC| < 1 s (UTC is kept within 0.9 s of UT1); UT1 - UTC changes from one
+day to the next by the step of UTC at that midnight within 0.01 s (the length of day has
+stayed within 4.5 ms of 86400 s since 1962). The steps of UTC are those of the leap-second
+table kVornUtil::LeapVal from the GPS epoch (1980-01-06) on, as it is when the file is
+loaded, and the fixed UTC history before it (the 0.05 to 0.1 s steps of 1961 to 1968,
+0.107758 s on 1972-01-01 and the leap seconds of 1972 to 1980). So a file that shows a leap
+second the leap-second table does not know, or lacks one it knows, is refused.
+
+Accuracy: against astropy 5.2 on the same file the same doubles at MJDs; at GPS seconds within
+1e-16 s, and 2e-8 s on the day of a leap second, which astropy spreads over 86401 s
+(tests/eop/test_eop_astropy.py).
+
+Thread safety: every function may be called from any number of threads at once, a load
+included. A query sees the table in use when it starts, whole, never half of a swap; each
+thread holds on to the table it last queried until its next query after a swap (or its
+end), so a replaced table is freed once every thread that used it has moved on.
+*/
 #ifndef QZC_QZCEARTHORIENTATION_H
 #define QZC_QZCEARTHORIENTATION_H
 
@@ -37,7 +46,12 @@
 
 #include "QZCExport.h"
 
+/// Earth orientation from the IERS: the table in use, its loading, and UT1 - UTC and polar
+/// motion at an instant (QZCEarthOrientation.h).
 namespace kEOP {
+
+/// @addtogroup eop
+/// @{
 
 /// The layout a table was read from.
 enum class Kind {
@@ -71,8 +85,8 @@ struct TLoadResult {
   int fLine;  ///< line at fault, counted from 1; 0 when the whole input is at fault (unreadable, no
               ///< data line, one row)
   std::string fReason;   ///< why, in a sentence without the name and line; empty when fOK
-  std::string fMessage;  ///< "<name>:<line>: <reason>" (or "<name>: <reason>" for line 0), ready
-                         ///< for a user; empty when fOK
+  std::string fMessage;  ///< `<name>:<line>: <reason>` (or `<name>: <reason>` for line 0),
+                         ///< ready for a user; empty when fOK
 };
 
 /// What the table in use is.
@@ -108,7 +122,8 @@ QZC_EXPORT TLoadResult LoadText(const std::string& text, const std::string& name
 /// Takes the table out of use: queries give Status::NoTable until the next load.
 QZC_EXPORT void Unload();
 
-/// @return what the table in use is (a copy, consistent with itself)
+/// What the table in use is. Thread-safe.
+/// @return a copy, consistent with itself; fKind Kind::None when no table is loaded
 QZC_EXPORT TTableInfo Info();
 
 /// Earth orientation at a UTC instant, interpolated as astropy's IERS.ut1_utc and
@@ -144,12 +159,17 @@ QZC_EXPORT TValues AtGPS(double gps);
 ///         false for every later call and for every other status
 QZC_EXPORT bool WarnOnce(Status status);
 
-/// @return a short lower-case name of a status ("inside", "predicted", "before", "after",
-///         "no table", "not a time"), for messages
+/// A short lower-case name of a status, for messages.
+/// @param[in] status the status of a query
+/// @return "inside", "predicted", "before", "after", "no table" or "not a time" (static text)
 QZC_EXPORT const char* StatusName(Status status);
 
-/// @return the name of a layout ("none", "EOP 14 C04", "finals2000A"), for messages
+/// The name of a layout, for messages.
+/// @param[in] kind the layout
+/// @return "none", "EOP 14 C04" or "finals2000A" (static text)
 QZC_EXPORT const char* KindName(Kind kind);
+
+/// @}
 
 }  // namespace kEOP
 

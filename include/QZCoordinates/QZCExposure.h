@@ -1,27 +1,37 @@
-// QZCExposure: what anisotropy and source searches of the array compare their events with.
-//   - dec2exposure: the relative exposure in declination of uniform sidereal coverage
-//     (Sommers 2001), closed form;
-//   - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of
-//     directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
-//     the of-date road of quarn2radec or on the ICRS road;
-//   - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
-//   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted;
-//   - healpix2lonlat: the centres of a HEALPix map's pixels (RING ordering), where a map's
-//     exposure is evaluated.
-//
-// Conventions: angles in degrees, right ascension in degrees [0, 360) (not hours), declination
-// [-90, 90]; zenith cuts in degrees from the vertical; GPS seconds as doubles on the library's
-// GPS scale (kVornUtil's leap seconds). Arrays are pointer + count; outputs are arrays of the
-// same count that the caller provides (they may not overlap the inputs).
-//
-// Acceptance model of the exposure: full efficiency up to the zenith cut thetaMax, effective
-// area proportional to cos(theta) (a flat array), nothing beyond the cut.
-//
-// Threads: every function here may be called from several threads at once. TExposure::Evaluate
-// and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
-// holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
-// at most 1024; negative: std::invalid_argument); their results do not depend on the thread
-// count.
+/// @file
+/// QZCExposure: what anisotropy and source searches of the array compare their events with
+/// (@ref exposure).
+
+/** @addtogroup exposure
+@details
+  - dec2exposure: the relative exposure in declination of uniform sidereal coverage
+    (Sommers 2001), closed form;
+  - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of
+    directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
+    the of-date road of quarn2radec or on the ICRS road;
+  - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
+  - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted;
+  - healpix2lonlat: the centres of a HEALPix map's pixels (RING ordering), where a map's
+    exposure is evaluated.
+
+Conventions: angles in degrees, right ascension in degrees [0, 360) (not hours), declination
+[-90, 90]; zenith cuts in degrees from the vertical; GPS seconds as doubles on the library's
+GPS scale (kVornUtil's leap seconds). Arrays are pointer + count; outputs are arrays of the
+same count that the caller provides (they may not overlap the inputs).
+
+Acceptance model of the exposure: full efficiency up to the zenith cut thetaMax, effective
+area proportional to cos(theta) (a flat array), nothing beyond the cut.
+
+Threads: every function here may be called from several threads at once. TExposure::Evaluate
+and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
+holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
+at most 1024; negative: std::invalid_argument); their results do not depend on the thread
+count.
+
+Accuracy: the binning error of the coverage, the checks against ERFA and the chi-squared tests
+of the scrambled samples are in
+[docs/accuracy.md](@ref accuracy-exposure-and-time-scrambling).
+*/
 #ifndef QZC_QZCEXPOSURE_H
 #define QZC_QZCEXPOSURE_H
 
@@ -31,6 +41,10 @@
 
 #include "QZCExport.h"
 
+/// @addtogroup exposure
+/// @{
+
+/// Constants of the exposure and of the time scrambling (QZCExposure.h).
 namespace kQZCExposure {
 
 /// Geodetic latitude of the site in degrees: Sommers' a0, the default of dec2exposure.
@@ -38,8 +52,10 @@ constexpr double SiteLatitudeDeg = -35.25;
 /// The observer that quarn2radec takes at the site-plane origin (xy2ne, then UTMtoLL on
 /// WGS-84 in zone 19H), degrees north and east: the default of TExposureOptions, so that the
 /// exposure is seen from where the shower record puts its showers.
+///@{
 constexpr double OriginLatitudeDeg = -35.2500060828694;
 constexpr double OriginLongitudeDeg = -69.25000732259448;
+///@}
 /// Seconds of the Julian year (365.25 days of 86400 s), the year of absolute exposures.
 constexpr double SecondsPerYear = 31557600.0;
 /// Default number of bins of the sidereal-time coverage of TExposure: 86400 bins of one
@@ -48,7 +64,8 @@ constexpr std::size_t DefaultLSTBins = 86400;
 
 }  // namespace kQZCExposure
 
-// --- Relative exposure in declination (uniform coverage in sidereal time) ---------------------
+/// @name Relative exposure in declination (uniform coverage in sidereal time)
+/// @{
 
 /// Relative exposure omega(delta) of an array at latitude a0 that takes every shower up to
 /// the zenith angle thetaMax with an acceptance proportional to cos(theta), uniformly in
@@ -72,12 +89,18 @@ constexpr std::size_t DefaultLSTBins = 86400;
 QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg,
                              double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
 
-// --- Exposure of real uptime -----------------------------------------------------------------
+/// @}
+
+/// @name Exposure of real uptime
+/// @{
 
 /// The sky frame of an exposure: the road of the shower record (quarn2radec: right ascension
 /// and declination of the mean equator and equinox of the date, from the IAU 1982 mean
 /// sidereal time ct2lst, UTC taken as UT1) or the ICRS.
-enum class TExposureFrame { kOfDate, kICRS };
+enum class TExposureFrame {
+  kOfDate,  ///< the mean equator and equinox of the date, where quarn2radec puts showers
+  kICRS     ///< the ICRS
+};
 
 /// Options of TExposure; the defaults give the relative exposure on the of-date road, seen from
 /// the site-plane origin, on all cores.
@@ -96,8 +119,11 @@ struct TExposureOptions {
   /// (else std::invalid_argument); not used on the of-date road.
   double epochDays = 365.25;
   /// Observer, degrees (north, east): by default the one quarn2radec takes at the plane origin.
+  /// Latitude [-90, 90], longitude finite (else std::invalid_argument).
+  ///@{
   double latitudeDeg = kQZCExposure::OriginLatitudeDeg;
   double longitudeDeg = kQZCExposure::OriginLongitudeDeg;
+  ///@}
   /// Threads of Evaluate (see the top of the header).
   int threads = 0;
 };
@@ -153,11 +179,17 @@ class QZC_EXPORT TExposure {
   TExposure(const double* startGps, const double* endGps, std::size_t count,
             const double* efficiency = nullptr,
             const TExposureOptions& options = TExposureOptions());
-  ~TExposure();
+  ~TExposure();  ///< Releases the coverage.
+  /// Takes over the coverage of another object, which is left empty (usable only to be
+  /// assigned to or destroyed).
+  /// @param[in,out] other the object moved from
   TExposure(TExposure&& other) noexcept;
+  /// Takes over the coverage of another object, which is left empty.
+  /// @param[in,out] other the object moved from
+  /// @return this object
   TExposure& operator=(TExposure&& other) noexcept;
-  TExposure(const TExposure&) = delete;
-  TExposure& operator=(const TExposure&) = delete;
+  TExposure(const TExposure&) = delete;             ///< Not copyable: move it.
+  TExposure& operator=(const TExposure&) = delete;  ///< Not copyable: move it.
 
   /// Exposure at `count` directions, on options().threads threads.
   /// @param[in] raDeg right ascensions, degrees, any finite value (taken modulo 360), of the
@@ -172,16 +204,21 @@ class QZC_EXPORT TExposure {
                 double* exposure) const;
 
   /// The options the object was built with.
+  /// @return the options, valid for the object's life
   const TExposureOptions& Options() const;
-  /// Total uptime T = sum of (end - start), seconds.
+  /// Total uptime T = sum of (end - start).
+  /// @return seconds
   double UptimeSeconds() const;
-  /// Efficiency-weighted uptime, sum of eta (end - start), seconds.
+  /// Efficiency-weighted uptime, sum of eta (end - start).
+  /// @return seconds
   double EfficientSeconds() const;
-  /// Number of epoch bins holding uptime of non-zero efficiency (ICRS road); 1 on the of-date
-  /// road; 0 when there is no such uptime.
+  /// Number of epoch bins holding uptime of non-zero efficiency.
+  /// @return the count on the ICRS road; 1 on the of-date road; 0 when there is no such uptime
   std::size_t EpochCount() const;
-  /// Julian date (TT) at which epoch bin `epoch` (0 to EpochCount() - 1, else NaN) is turned:
-  /// the efficiency-weighted mean instant of its uptime.
+  /// Julian date (TT) at which an epoch bin is turned: the efficiency-weighted mean instant of
+  /// its uptime.
+  /// @param[in] epoch the bin, 0 to EpochCount() - 1
+  /// @return the Julian date, days (TT); NaN for a bin out of range
   double EpochJD(std::size_t epoch) const;
   /// The coverage: Options().lstBins values, seconds of eta-weighted uptime in each bin of
   /// local sidereal time from 0 h (of-date: mean sidereal time; ICRS: local Earth rotation
@@ -194,19 +231,30 @@ class QZC_EXPORT TExposure {
   std::unique_ptr<Impl> fImpl;
 };
 
-// --- Isotropic reference samples by time scrambling ------------------------------------------
+/// @}
 
-/// The sky direction of a shower seen in the site plane, from its core (x, y) in metres,
-/// GPS second and direction cosines (u, v) along the plane's x and y, in degrees; and the
-/// galactic coordinates of a sky direction. The of-date road:
-///   quarnuv2radec: exactly TShowerParams::Ra() and Dec() of a record with fU = u, fV = v,
-///     fGPSSecond = gps (quarn2radec at the plane origin: the core is not used); ra [0, 360].
-///     gps is truncated to the whole second; outside [0, 2^32), NaN, or u^2 + v^2 > 1: NaN.
-///   radecdeg2gal: exactly TShowerParams::L() and B() of the same record given its Ra() and
-///     Dec(): radec2gal(ra / 15, dec, 2000), l folded into [-180, 180].
-/// Thread-safe.
+/// @name Isotropic reference samples by time scrambling
+/// @{
+
+/// The sky direction of the date of a shower seen in the site plane, the of-date road of
+/// scramble: exactly TShowerParams::Ra() and Dec() of a record with fU = u, fV = v,
+/// fGPSSecond = gps (quarn2radec at the plane origin: the core is not used). Thread-safe.
+/// @param[in] x core x in the site plane, metres (not used)
+/// @param[in] y core y in the site plane, metres (not used)
+/// @param[in] gps GPS second, truncated to the whole second; outside [0, 2^32) or NaN: NaN out
+/// @param[in] u direction cosine along the plane's x
+/// @param[in] v direction cosine along the plane's y; u^2 + v^2 > 1: NaN out
+/// @param[out] raDeg right ascension of the date, **degrees**, [0, 360]
+/// @param[out] decDeg declination of the date, degrees
 QZC_EXPORT void quarnuv2radec(double x, double y, double gps, double u, double v, double* raDeg,
                               double* decDeg);
+/// Galactic coordinates of a direction of the date in degrees, the of-date road of scramble:
+/// exactly TShowerParams::L() and B() of a record given its Ra() and Dec(),
+/// radec2gal(ra / 15, dec, 2000) with l folded into [-180, 180]. Thread-safe.
+/// @param[in] raDeg right ascension, **degrees**
+/// @param[in] decDeg declination, degrees
+/// @param[out] lDeg galactic longitude, degrees, [-180, 180]
+/// @param[out] bDeg galactic latitude, degrees
 QZC_EXPORT void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg);
 
 /// A road from the site to the sky for scramble: two thread-safe functions. The default is
@@ -223,7 +271,8 @@ struct TSkyRoad {
 namespace kQZCExposure {
 
 /// The of-date road, TSkyRoad's default: quarnuv2radec and radecdeg2gal, the directions of
-/// TShowerParams (right ascension [0, 360], galactic l [-180, 180]).
+/// TShowerParams (right ascension [0, 360], galactic l [-180, 180]). Thread-safe.
+/// @return the pair of functions
 inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
 
 /// The ICRS road: toSky is quarn2icrs(x, y, gps, u, v, &raDeg, &decDeg) of QZCIcrs.h bit for
@@ -243,7 +292,7 @@ QZC_EXPORT TSkyRoad IcrsRoad();
 
 /// The events to scramble: `count` of them, each an array of `count` values.
 struct TScrambleEvents {
-  std::size_t count = 0;
+  std::size_t count = 0;        ///< number of events
   const double* gps = nullptr;  ///< GPS seconds of the events (required)
   const double* u = nullptr;    ///< direction cosine along the plane's x (required)
   const double* v = nullptr;    ///< direction cosine along the plane's y (required)
@@ -254,10 +303,10 @@ struct TScrambleEvents {
 /// Outputs of scramble: each nullptr (not wanted) or sets * count doubles, degrees; set s,
 /// event i at index s * count + i.
 struct TScrambleSky {
-  double* raDeg = nullptr;
-  double* decDeg = nullptr;
-  double* lDeg = nullptr;  ///< through road.toGalactic (must then be set)
-  double* bDeg = nullptr;
+  double* raDeg = nullptr;   ///< right ascension, degrees
+  double* decDeg = nullptr;  ///< declination, degrees
+  double* lDeg = nullptr;    ///< galactic longitude, through road.toGalactic (must then be set)
+  double* bDeg = nullptr;    ///< galactic latitude, through road.toGalactic (must then be set)
 };
 
 /// Time scrambling: `sets` isotropic reference sets. In set s, event i keeps its local
@@ -273,8 +322,9 @@ struct TScrambleSky {
 /// @param[in] road sky frame (default: the of-date road of the shower record;
 ///            kQZCExposure::IcrsRoad() for the ICRS)
 /// @param[in] threads threads (see the top of the header)
-/// Throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
-/// lDeg/bDeg is wanted without road.toGalactic; std::length_error when sets * count overflows.
+/// @throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
+///         lDeg/bDeg is wanted without road.toGalactic, or threads is negative
+/// @throws std::length_error when sets * count overflows
 QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t seed,
                          const TScrambleSky& out, const TSkyRoad& road = TSkyRoad(),
                          int threads = 0);
@@ -282,11 +332,19 @@ QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::u
 /// The draw of scramble: index in [0, count) of the event whose GPS second event `index` of
 /// set `set` takes: floor(count * h / 2^64) with h = m(m(m(seed) ^ set) ^ index), m the
 /// SplitMix64 step (Steele, Lea and Flood 2014: add 0x9E3779B97F4A7C15, then its mix). The
-/// bias against exact uniformity is below count / 2^64. count 0 gives 0. Pure.
+/// bias against exact uniformity is below count / 2^64. Pure and thread-safe.
+/// @param[in] seed seed of the draws
+/// @param[in] set index of the scrambled set
+/// @param[in] index index of the event within the set
+/// @param[in] count number of events
+/// @return an index in [0, count); 0 for count 0
 QZC_EXPORT std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, std::uint64_t index,
                                        std::uint64_t count);
 
-// --- HEALPix pixel centres ------------------------------------------------------------------
+/// @}
+
+/// @name HEALPix pixel centres
+/// @{
 
 /// Centre of a HEALPix pixel in RING ordering (Gorski et al., ApJ 622 (2005) 759, eqs. 4-9):
 /// the direction healpy.pix2ang(nside, pixel, lonlat=True) gives, within 1e-12 deg
@@ -302,16 +360,21 @@ QZC_EXPORT std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, st
 QZC_EXPORT void healpix2lonlat(std::int64_t nside, std::int64_t pixel, double* lonDeg,
                                double* latDeg);
 
-// --- First harmonic in right ascension -------------------------------------------------------
+/// @}
+
+/// @name First harmonic in right ascension
+/// @{
 
 /// Result of rayleigh.
 struct TRayleigh {
-  double amplitude = 0;       ///< r = sqrt(a^2 + b^2)
-  double phaseDeg = 0;        ///< right ascension of the maximum, degrees [0, 360)
-  double probability = 0;     ///< chance probability of an amplitude >= r from isotropy, exp(-k0)
-  double k0 = 0;              ///< effectiveCount * r^2 / 4
-  double sigma = 0;           ///< expected error of a and b and of r, sqrt(2 / effectiveCount)
-  double a = 0, b = 0;        ///< (2 / W) sum w cos(alpha), (2 / W) sum w sin(alpha), W = sum w
+  double amplitude = 0;    ///< r = sqrt(a^2 + b^2)
+  double phaseDeg = 0;     ///< right ascension of the maximum, degrees [0, 360)
+  double probability = 0;  ///< chance probability of an amplitude >= r from isotropy, exp(-k0)
+  double k0 = 0;           ///< effectiveCount * r^2 / 4
+  double sigma = 0;        ///< expected error of a and b and of r, sqrt(2 / effectiveCount)
+  ///@{
+  double a = 0, b = 0;  ///< (2 / W) sum w cos(alpha), (2 / W) sum w sin(alpha), W = sum w
+  ///@}
   double count = 0;           ///< number of events N
   double effectiveCount = 0;  ///< W^2 / sum w^2; N for equal weights
 };
@@ -332,5 +395,9 @@ struct TRayleigh {
 ///         overflow; count is always N.
 QZC_EXPORT TRayleigh rayleigh(const double* raDeg, std::size_t count,
                               const double* weights = nullptr);
+
+/// @}
+
+/// @}
 
 #endif

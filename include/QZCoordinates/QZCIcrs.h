@@ -1,79 +1,89 @@
-// QZCIcrs: the sky in the standard frame. Horizontal and site-plane directions to the ICRS
-// and back at a GPS second, and galactic and supergalactic coordinates defined on the ICRS.
-//
-// A second road beside the fixed functions of QZClibrary.h (azel2radec, quarn2radec,
-// radec2gal, ...), which give the mean equator and equinox of the date without precession,
-// nutation or aberration and stay as they are. This one gives what astropy's AltAz -> ICRS
-// gives with pressure 0: the full IAU 2006/2000A chain of ERFA, the IAU's reference
-// implementation (eraApco's context, eraAtoiq / eraAticq and their inverses) - Earth
-// rotation angle, polar motion, CIO-based precession-nutation, annual and diurnal aberration
-// and light deflection by the Sun; no refraction. A direction is that of a source at
-// infinite distance; ICRS right ascension and declination are barycentric (astrometric).
-//
-// Time. The instant is a GPS second, a double (fractions of a second count; an integer GPS
-// second such as TShowerParams::fGPSSecond converts exactly). TT = GPS + 51.184 s exactly.
-// UTC comes from the library's leap-second table (kVornUtil::LeapVal, so a leap second added
-// to the table moves this road too), UT1 = UTC + DUT1. During a leap second (23:59:60) UTC,
-// and with DUT1 = 0 UT1, repeats the next second.
-//
-// Earth orientation. Each observer function takes a trailing `const TEarthOrientation* eop`:
-// nullptr means "not given", which today is DUT1 = 0 and no polar motion. Left at 0, DUT1
-// (at most 0.9 s) costs up to 13.5 arcsec in right ascension and polar motion (a few tenths
-// of an arcsecond) as much on the sky; docs/accuracy.md measures both.
-//
-// Angles and units (every angle in degrees):
-//   - right ascension and declination of the ICRS, galactic (l, b) and supergalactic
-//     (sgl, sgb): DEGREES, never hours; longitudes (ra, l, sgl) in [0, 360);
-//   - AZIMUTH OF THE azel FUNCTIONS: the library's horizontal convention, as azel2radec:
-//     COUNTED FROM THE SOUTH, POSITIVE TOWARDS THE WEST (south 0, west 90, north 180,
-//     east 270; this is NOT astropy's or ERFA's azimuth, which run from the north through
-//     the east: az_here = az_astropy + 180 mod 360); elevation above the horizon, no
-//     refraction; observer latitude north positive, longitude east positive, WGS-84;
-//   - site plane (quarn functions): (u, v) the direction cosines of the arrival direction
-//     along the plane's x and y axes (as TShowerParams::fU, fV), (x, y) the core in metres;
-//     zenith angle from the local vertical; site-plane azimuth from the x axis towards the
-//     y axis (as TShowerParams::Phi).
-//
-// The exact site-plane frame. A shower's (u, v) are turned into the local horizontal frame at
-// its core: the core's geodetic position from xy2ne and UTMtoLL (WGS-84, zone 19H), the
-// plane's x axis at the bearing 90 deg - atan(0.00252 / 1.000603) + gamma clockwise from true
-// north, gamma the UTM grid's meridian convergence at the core (transverse Mercator series to
-// the fifth power of the longitude offset: below 1 µas within 1 deg of the central meridian),
-// and zenith angle asin(sqrt(u^2 + v^2)) (the plane's map is conformal: angles are kept). The
-// observer stands at the plane's reference height, 1400 m above the ellipsoid. quarn2radec,
-// by contrast, takes the plane's axes as east and north: at the origin that costs 25 mas,
-// 20 km away some 7 arcmin (docs/accuracy.md).
-//
-// Accuracy (docs/accuracy.md and docs/accuracy-icrs.md, measured 1980 to 2050 over the sky
-// above the horizon): against astropy's AltAz -> ICRS with pressure 0 and the same Earth
-// orientation within 1 mas (measured 1.3 µas); against the uncached ERFA chain within 0.1 mas
-// (measured 3 µas: what the interpolated context below adds); each inverse undoes its forward
-// function within 0.01 mas (measured 1.3 µas); the site-plane frame agrees with GeographicLib's
-// UTM and convergence within 0.1 mas (measured 6 nano-arcseconds); the galactic functions are
-// ERFA's. Within the Sun's disc light deflection is damped as ERFA's eraLdsun does (astropy
-// damps it otherwise, up to 0.2 arcsec apart there).
-//
-// Input out of range. NaN or infinite input, a GPS second beyond +-1e10 (before 1663 or after
-// 2297), or u^2 + v^2 > 1 gives NaN in every output; nothing throws. The outputs go through
-// the pointers, which must point to writable doubles.
-//
-// Threads and cost. Every function is thread-safe. The slowly varying part of the astrometric
-// context is kept at nodes (precession-nutation every day of TT, the Earth's ephemeris every
-// two days) in one table for the whole process, filled lock-free as instants need it: a node
-// costs about 45 µs once, some 70 µs per day of data, and stays for the life of the process
-// (some 2 MB if all of 1980 to 2050 is met). An instant days away from every other one
-// converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once
-// (kQZC::PrepareIcrs computes those of many instants ahead, on several threads). Each thread
-// also keeps its last observer (core or site) and its last instant, so that runs of directions
-// at one instant share the instant's work. None of this ever changes an answer.
-// With the nodes of its instant there, a conversion costs a few hundred nanoseconds,
-// 1.5 to 2 times TShowerParams::Ra (bench/bench_icrs.cpp).
+/// @file
+/// QZCIcrs: the sky in the standard frame. Horizontal and site-plane directions to the ICRS
+/// and back at a GPS second, and galactic and supergalactic coordinates defined on the ICRS
+/// (@ref icrs).
+
+/** @addtogroup icrs
+@details
+A second road beside the fixed functions of QZClibrary.h (azel2radec, quarn2radec,
+radec2gal, ...), which give the mean equator and equinox of the date without precession,
+nutation or aberration and stay as they are. This one gives what astropy's AltAz -> ICRS
+gives with pressure 0: the full IAU 2006/2000A chain of ERFA, the IAU's reference
+implementation (eraApco's context, eraAtoiq / eraAticq and their inverses) - Earth
+rotation angle, polar motion, CIO-based precession-nutation, annual and diurnal aberration
+and light deflection by the Sun; no refraction. A direction is that of a source at
+infinite distance; ICRS right ascension and declination are barycentric (astrometric).
+
+Time. The instant is a GPS second, a double (fractions of a second count; an integer GPS
+second such as TShowerParams::fGPSSecond converts exactly). TT = GPS + 51.184 s exactly.
+UTC comes from the library's leap-second table (kVornUtil::LeapVal, so a leap second added
+to the table moves this road too), UT1 = UTC + DUT1. During a leap second (23:59:60) UTC,
+and with DUT1 = 0 UT1, repeats the next second.
+
+Earth orientation. Each observer function takes a trailing `const TEarthOrientation* eop`:
+nullptr means "not given", which today is DUT1 = 0 and no polar motion. Left at 0, DUT1
+(at most 0.9 s) costs up to 13.5 arcsec in right ascension and polar motion (a few tenths
+of an arcsecond) as much on the sky; [docs/accuracy.md](@ref accuracy-the-icrs-road)
+measures both.
+
+Angles and units (every angle in degrees):
+  - right ascension and declination of the ICRS, galactic (l, b) and supergalactic
+    (sgl, sgb): **degrees, never hours**; longitudes (ra, l, sgl) in [0, 360);
+  - **azimuth of the azel functions**: the library's horizontal convention, as azel2radec:
+    **counted from the south, positive towards the west** (south 0, west 90, north 180,
+    east 270; this is **not** astropy's or ERFA's azimuth, which run from the north through
+    the east: az_here = az_astropy + 180 mod 360); elevation above the horizon, no
+    refraction; observer latitude north positive, longitude east positive, WGS-84;
+  - site plane (quarn functions): (u, v) the direction cosines of the arrival direction
+    along the plane's x and y axes (as TShowerParams::fU, fV), (x, y) the core in metres;
+    zenith angle from the local vertical; site-plane azimuth from the x axis towards the
+    y axis (as TShowerParams::Phi).
+
+The exact site-plane frame. A shower's (u, v) are turned into the local horizontal frame at
+its core: the core's geodetic position from xy2ne and UTMtoLL (WGS-84, zone 19H), the
+plane's x axis at the bearing 90 deg - atan(0.00252 / 1.000603) + gamma clockwise from true
+north, gamma the UTM grid's meridian convergence at the core (transverse Mercator series to
+the fifth power of the longitude offset: below 1 µas within 1 deg of the central meridian),
+and zenith angle asin(sqrt(u^2 + v^2)) (the plane's map is conformal: angles are kept). The
+observer stands at the plane's reference height, 1400 m above the ellipsoid. quarn2radec,
+by contrast, takes the plane's axes as east and north: at the origin that costs 25 mas,
+20 km away some 7 arcmin ([docs/accuracy.md](@ref accuracy-the-shower-chain)).
+
+Accuracy ([docs/accuracy.md](@ref accuracy-the-icrs-road) and
+[docs/accuracy-icrs.md](@ref accuracy-icrs), measured 1980 to 2050 over the sky above the
+horizon): against astropy's AltAz -> ICRS with pressure 0 and the same Earth
+orientation within 1 mas (measured 1.3 µas); against the uncached ERFA chain within 0.1 mas
+(measured 3 µas: what the interpolated context below adds); each inverse undoes its forward
+function within 0.01 mas (measured 1.3 µas); the site-plane frame agrees with GeographicLib's
+UTM and convergence within 0.1 mas (measured 6 nano-arcseconds); the galactic functions are
+ERFA's. Within the Sun's disc light deflection is damped as ERFA's eraLdsun does (astropy
+damps it otherwise, up to 0.2 arcsec apart there).
+
+Input out of range. NaN or infinite input, a GPS second beyond +-1e10 (before 1663 or after
+2297), or u^2 + v^2 > 1 gives NaN in every output; nothing throws. The outputs go through
+the pointers, which must point to writable doubles.
+
+Threads and cost. Every function is thread-safe. The slowly varying part of the astrometric
+context is kept at nodes (precession-nutation every day of TT, the Earth's ephemeris every
+two days) in one table for the whole process, filled lock-free as instants need it: a node
+costs about 45 µs once, some 70 µs per day of data, and stays for the life of the process
+(some 2 MB if all of 1980 to 2050 is met). An instant days away from every other one
+converted needs 18 nodes of its own (0.8 ms); a run of showers meets each node once
+(kQZC::PrepareIcrs computes those of many instants ahead, on several threads). Each thread
+also keeps its last observer (core or site) and its last instant, so that runs of directions
+at one instant share the instant's work. None of this ever changes an answer.
+With the nodes of its instant there, a conversion costs a few hundred nanoseconds,
+1.5 to 2 times TShowerParams::Ra (bench/bench_icrs.cpp).
+*/
 #ifndef QZC_QZCICRS_H
 #define QZC_QZCICRS_H
 
 #include <cstddef>
 
 #include "QZCExport.h"
+
+/// @addtogroup icrs
+/// @{
 
 /// Earth orientation parameters of an instant, as the IERS publishes them.
 struct TEarthOrientation {
@@ -82,13 +92,14 @@ struct TEarthOrientation {
   double fYp = 0;    ///< polar motion y in arcseconds (the IERS's y_p)
 };
 
-// --- Horizontal and ICRS -------------------------------------------------------------------
+/// @name Horizontal and ICRS
+/// @{
 
 /// Horizontal direction of an observer to ICRS right ascension and declination.
 /// @param[in] lat geodetic latitude (WGS-84), degrees, north positive
 /// @param[in] lon longitude, degrees, east positive
 /// @param[in] heightM height above the ellipsoid, metres
-/// @param[in] az azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST (azel2radec's)
+/// @param[in] az azimuth in degrees **from the south, positive towards the west** (azel2radec's)
 /// @param[in] el elevation in degrees (negative below the horizon), without refraction
 /// @param[in] gps GPS second of the instant (fractions allowed)
 /// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
@@ -105,14 +116,17 @@ QZC_EXPORT void azel2icrs(double lat, double lon, double heightM, double az, dou
 /// @param[in] raDeg ICRS right ascension, degrees
 /// @param[in] decDeg ICRS declination, degrees
 /// @param[in] gps GPS second of the instant (fractions allowed)
-/// @param[out] az azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST, [0, 360)
+/// @param[out] az azimuth in degrees **from the south, positive towards the west**, [0, 360)
 /// @param[out] el elevation in degrees, [-90, 90], without refraction
 /// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
 QZC_EXPORT void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg,
                           double gps, double* az, double* el,
                           const TEarthOrientation* eop = nullptr);
 
-// --- Site plane and ICRS ---------------------------------------------------------------------
+/// @}
+
+/// @name Site plane and ICRS
+/// @{
 
 /// A shower's arrival direction in the site plane to ICRS right ascension and declination,
 /// in the exact local frame at its core (see the header's introduction).
@@ -152,7 +166,7 @@ QZC_EXPORT void icrs2quarn(double x, double y, double gps, double raDeg, double 
 /// @param[in] v direction cosine along the plane's y axis; u^2 + v^2 <= 1
 /// @param[out] lat the core's geodetic latitude (WGS-84), degrees
 /// @param[out] lon the core's longitude, degrees
-/// @param[out] az azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST, [0, 360)
+/// @param[out] az azimuth in degrees **from the south, positive towards the west**, [0, 360)
 /// @param[out] el elevation in degrees, 90 - asin(sqrt(u^2 + v^2)) in degrees
 QZC_EXPORT void quarn2azel(double x, double y, double u, double v, double* lat, double* lon,
                            double* az, double* el);
@@ -161,18 +175,21 @@ QZC_EXPORT void quarn2azel(double x, double y, double u, double v, double* lat, 
 /// the inverse of quarn2azel.
 /// @param[in] x point x in the site plane, metres
 /// @param[in] y point y in the site plane, metres
-/// @param[in] az azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST
+/// @param[in] az azimuth in degrees **from the south, positive towards the west**
 /// @param[in] el elevation in degrees
 /// @param[out] u direction cosine along the plane's x axis
 /// @param[out] v direction cosine along the plane's y axis
 QZC_EXPORT void azel2quarn(double x, double y, double az, double el, double* u, double* v);
 
-// --- Galactic and supergalactic --------------------------------------------------------------
-// Galactic: the IAU 1958 system as realised on the ICRS (Hipparcos, ESA 1997), ERFA's
-// eraIcrs2g and eraG2icrs. Supergalactic: de Vaucouleurs et al. (1976, RC2) as defined on the
-// galactic frame, north supergalactic pole at l = 47.37, b = 6.32 deg and the origin of sgl at
-// l = 137.37, b = 0 deg (astropy's Supergalactic frame). Pure and thread-safe; NaN or
-// infinite input gives NaN outputs.
+/// @}
+
+/// @name Galactic and supergalactic
+/// Galactic: the IAU 1958 system as realised on the ICRS (Hipparcos, ESA 1997), ERFA's
+/// eraIcrs2g and eraG2icrs. Supergalactic: de Vaucouleurs et al. (1976, RC2) as defined on the
+/// galactic frame, north supergalactic pole at l = 47.37, b = 6.32 deg and the origin of sgl at
+/// l = 137.37, b = 0 deg (astropy's Supergalactic frame). Pure and thread-safe; NaN or
+/// infinite input gives NaN outputs.
+/// @{
 
 /// ICRS to galactic.
 /// @param[in] raDeg ICRS right ascension, degrees
@@ -216,7 +233,10 @@ QZC_EXPORT void icrs2supergal(double raDeg, double decDeg, double* sglDeg, doubl
 /// @param[out] decDeg ICRS declination, degrees, [-90, 90]
 QZC_EXPORT void supergal2icrs(double sglDeg, double sgbDeg, double* raDeg, double* decDeg);
 
-// --- Many instants ----------------------------------------------------------------------------
+/// @}
+
+/// @name Many instants
+/// @{
 
 namespace kQZC {
 
@@ -235,5 +255,9 @@ namespace kQZC {
 QZC_EXPORT void PrepareIcrs(const double* gps, std::size_t count, std::ptrdiff_t step = 1);
 
 }  // namespace kQZC
+
+/// @}
+
+/// @}
 
 #endif

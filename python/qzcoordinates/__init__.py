@@ -256,14 +256,38 @@ LEAP_SECONDS_VARIABLE = "QZC_LEAP_SECONDS"
 def load_leap_seconds(path=None):
     """load_leap_seconds(path=None) -> None
 
-    Puts the IERS/NIST leap-seconds.list at path (str or os.PathLike) in use for every
-    conversion of the process, whatever its expiry; with no path, the choice made at import
-    again (QZC_LEAP_SECONDS, else the freshest of the compiled-in table and the system's list).
-    A list is refused, with ValueError naming the file, the line and the reason, unless its
-    entries fall on midnights, increase, step TAI - UTC by exactly 1 s, equal the IERS entries
-    up to 2017-01-01, and it has an expiry line (#@); a SHA-1 line (#h), where present, must
-    match. A refused list leaves the table in use as it was. After a load the LeapExpiryWarning
-    may be issued once more. Safe while other threads convert (each call sees one table).
+    Put an IERS/NIST leap-seconds.list in use for every conversion of the process, whatever its
+    expiry. A refused list leaves the table in use as it was; after a load the
+    LeapExpiryWarning may be issued once more. Safe while other threads convert (each call sees
+    one table).
+
+    Parameters
+    ----------
+    path : str or os.PathLike, optional
+        The list to load. None (the default) makes the choice made at import again:
+        QZC_LEAP_SECONDS, else the freshest of the compiled-in table and the system's list.
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    ValueError
+        Naming the file, the line and the reason, unless the list's entries fall on midnights,
+        increase, step TAI - UTC by exactly 1 s, equal the IERS entries up to 2017-01-01, and it
+        has an expiry line (#@); a SHA-1 line (#h), where present, must match. Also when path is
+        None and QZC_LEAP_SECONDS names a list that is refused, or the file cannot be read.
+
+    Examples
+    --------
+    >>> qz.load_leap_seconds("no-such.list")
+    Traceback (most recent call last):
+    ...
+    ValueError: no-such.list: cannot open: No such file or directory
+    >>> qz.load_leap_seconds()
+    >>> qz.leap_seconds_info()["steps"][-1][2]
+    18
     """
     if path is None:
         _use_freshest()

@@ -63,6 +63,12 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
         Without healpy (Debian: python3-healpy).
     ValueError
         For a bad frame, uptime, efficiency, area or option (the message names it).
+
+    Examples
+    --------
+    >>> m = qz.exposure_map(4, 60.0, [[1000000000, 1000086400]])
+    >>> print(m.shape, f"{m.max():.4f}")
+    (192,) 0.4044
     """
     healpy = _healpy()
     if frame not in ("icrs", "of-date"):
@@ -98,6 +104,19 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     -------
     ndarray, shape (12 nside^2,)
         float64 sums (whole numbers without weights).
+
+    Raises
+    ------
+    ImportError
+        Without healpy (Debian: python3-healpy).
+    ValueError
+        ra_deg and dec_deg of different sizes.
+
+    Examples
+    --------
+    >>> counts = qz.counts_map(2, [0.0, 10.0, 180.0], [0.0, 0.0, -45.0])
+    >>> print(counts.shape, counts.sum())
+    (48,) 3.0
     """
     healpy = _healpy()
     ra = np.asarray(ra_deg, dtype=float).ravel()

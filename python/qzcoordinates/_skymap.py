@@ -17,9 +17,26 @@ def _site_latitude():
 
 
 def field_of_view_dec(zenith_cut=60.0, site_lat=None):
-    """(dec_min, dec_max) in degrees: the declinations that pass within zenith_cut degrees of the
-    zenith of a site at latitude site_lat (default: the site plane's origin, -35.25), clipped to
-    [-90, 90]. The array sees every right ascension of that band once a day."""
+    """The band of declinations the array sees.
+
+    Parameters
+    ----------
+    zenith_cut : float
+        Zenith cut, degrees.
+    site_lat : float, optional
+        Latitude of the site, degrees; None: the site plane's origin (-35.25).
+
+    Returns
+    -------
+    dec_min, dec_max : float
+        The declinations, degrees, that pass within zenith_cut of the zenith, clipped to
+        [-90, 90]. The array sees every right ascension of that band once a day.
+
+    Examples
+    --------
+    >>> print(qz.field_of_view_dec(60.0, site_lat=-35.25))
+    (-90.0, 24.75)
+    """
     if site_lat is None:
         site_lat = _site_latitude()
     return max(-90.0, site_lat - zenith_cut), min(90.0, site_lat + zenith_cut)
@@ -124,31 +141,70 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
            **scatter_kwargs):
     """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
 
-    l, b            galactic longitude and latitude in degrees (any shape; NaN points are
-                    left out), e.g. showers(...)["l"] and ["b"]; l in [0, 360) or
-                    [-180, 180], either folds onto the map; None draws no points.
-    ax              an Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
-    c, cmap, s      colour values (with a colour bar labelled colorbar_label), colour map and
-                    marker size for the points; scatter_kwargs go to Axes.scatter.
-    fov             shade the array's field of view: the declinations within zenith_cut degrees
-                    of the zenith of latitude site_lat (field_of_view_dec), drawn in galactic
-                    coordinates, with its edge.
-    exposure        in place of that uniform band, an exposure: a HEALPix map in equatorial
-                    coordinates (exposure_map(); RING ordering unless nest) or "sommers"
-                    (exposure() of zenith_cut and site_lat, no healpy needed), drawn as
-                    exposure_style "shade" (colour map exposure_cmap, by default the light part
-                    of YlOrBr; zero left blank; a colour bar labelled exposure_label) or
-                    "contours" (at 0.1 to 0.9 of its maximum).
-    counts          a HEALPix map of event counts in equatorial coordinates (counts_map()),
-                    shaded with counts_cmap (empty pixels blank) under the points, with a
-                    colour bar labelled counts_label.
-    nest            the HEALPix maps are in NESTED ordering.
-    title           the title; None leaves it empty.
-
     The map also draws the galactic plane (b = 0) and the celestial equator (ICRS dec = 0,
-    through icrs2gal), and marks the galactic centre. l grows to the left, with l = 0 at the centre.
-    HEALPix maps are sampled every 0.5 deg of the map (healpy.ang2pix) and need healpy.
-    matplotlib is imported on the first call; with no display, use the Agg backend.
+    through icrs2gal), and marks the galactic centre; l grows to the left, with l = 0 at the
+    centre. matplotlib is imported on the first call; with no display, use the Agg backend.
+
+    Parameters
+    ----------
+    l, b : array_like, optional
+        Galactic longitude and latitude in degrees (any shape; NaN points are left out), e.g.
+        showers(...)["l"] and ["b"]; l in [0, 360) or [-180, 180], either folds onto the map.
+        None draws no points.
+    ax : matplotlib.axes.Axes, optional
+        An Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
+    c, cmap, s, colorbar_label
+        Colour values (with a colour bar labelled colorbar_label), colour map and marker size
+        of the points.
+    fov : bool
+        Shade the array's field of view: the declinations within zenith_cut degrees of the
+        zenith of latitude site_lat (field_of_view_dec), with its edge.
+    zenith_cut : float
+        Zenith cut of the field of view and of exposure="sommers", degrees.
+    site_lat : float, optional
+        Latitude of the site, degrees; None: the site plane's origin.
+    title : str, optional
+        The title; None leaves it empty.
+    exposure : array_like or "sommers", optional
+        In place of the uniform band, an exposure: a HEALPix map in equatorial coordinates
+        (exposure_map(); RING ordering unless nest) or "sommers" (exposure() of zenith_cut and
+        site_lat, no healpy needed).
+    exposure_style : {"shade", "contours"}
+        "shade": colour map exposure_cmap (by default the light part of YlOrBr; zero left
+        blank) with a colour bar labelled exposure_label; "contours": at 0.1 to 0.9 of its
+        maximum.
+    exposure_cmap, exposure_label
+        Colour map and colour-bar label of the shaded exposure.
+    counts : array_like, optional
+        A HEALPix map of event counts in equatorial coordinates (counts_map()), shaded with
+        counts_cmap (empty pixels blank) under the points, with a colour bar labelled
+        counts_label.
+    counts_cmap, counts_label
+        Colour map and colour-bar label of the counts.
+    nest : bool
+        The HEALPix maps are in NESTED ordering. HEALPix maps are sampled every 0.5 degree of
+        the map (healpy.ang2pix) and need healpy.
+    **scatter_kwargs
+        Passed to Axes.scatter.
+
+    Returns
+    -------
+    matplotlib.axes.Axes
+        The map's Axes.
+
+    Raises
+    ------
+    ValueError
+        l and b of different sizes, a background that is not a HEALPix map, or an unknown
+        exposure_style.
+
+    Examples
+    --------
+    >>> import matplotlib
+    >>> matplotlib.use("Agg")
+    >>> sky = qz.showers([1000000000, 1000003600], [0.5, -0.2], [0.1, 0.3])
+    >>> ax = qz.skymap(sky["l"], sky["b"], exposure="sommers", title="2 showers")
+    >>> ax.figure.savefig("skymap.png")
     """
     import matplotlib.pyplot as plt
     from matplotlib.patches import Patch

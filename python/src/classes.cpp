@@ -84,13 +84,40 @@ void DefineClasses(py::module_& m) {
   py::class_<TShowerParams> shower(m, "TShowerParams",
                                    R"(One reconstructed shower (C++ TShowerParams).
 
-Fields are attributes: fU, fV (direction cosines along the site plane's x and y), fX, fY (core,
-metres), fGPSSecond (uint32), fCov (8 x 8 covariance of slots 0-7: a writable float64 view into
-the record; slot 1 is u, slot 2 is v), and fPar0, fPar5-7, fAux1-11, fFlag, which the library
-carries and never reads. Angle methods take a unit text: one containing "deg" gives degrees,
-any other radians; Phi counts from x (east) towards y (north). Ra (0 to 360: degrees, not
-hours), Dec, L (in [-180, 180]) and B are in degrees at fGPSSecond, for the plane's origin.
-Records pickle and copy with every field.)");
+TShowerParams() gives every field zero; TShowerParams(other) a copy of every field. Records
+pickle and copy with every field. Angle methods take a unit text: one containing "deg" gives
+degrees, any other radians. Ra, Dec, L and B are of the mean equator and equinox of the date at
+fGPSSecond, for the plane's origin (the fixed road; showers() gives the ICRS).
+
+Attributes
+----------
+fU : float
+    Direction cosine along the site plane's x (east).
+fV : float
+    Direction cosine along the site plane's y (north).
+fX : float
+    Core's x in the site plane, metres.
+fY : float
+    Core's y in the site plane, metres.
+fGPSSecond : int
+    GPS second (uint32).
+fCov : numpy.ndarray, shape (8, 8)
+    Covariance of slots 0-7 (slot 1 is u, slot 2 is v): a writable float64 view into the
+    record; assigning anything that broadcasts to 8 x 8 copies the values in.
+fFlag : bool
+    Carried and never read by the library, as are the floats fPar0, fPar5 to fPar7 and
+    fAux1 to fAux11.
+
+Examples
+--------
+>>> s = qz.TShowerParams()
+>>> s.fU, s.fV, s.fGPSSecond = 0.5, 0.0, 1000000000
+>>> s.fCov[1, 1] = s.fCov[2, 2] = 1e-4
+>>> print(f"{s.Theta('deg'):.4f} {s.Phi('deg'):.4f} {s.dTheta('deg'):.4f}")
+30.0000 0.0000 0.6616
+>>> print(f"{s.Ra():.4f} {s.Dec():.4f} {s.L():.4f} {s.B():.4f}")
+345.3112 -29.9883 19.6346 -65.6936
+)");
   shower.def(py::init<>(), "Every field zero.")
       .def(py::init<const TShowerParams&>(), py::arg("other"), "A copy of every field.")
       .def("__copy__", [](const TShowerParams& s) { return TShowerParams(s); })
@@ -114,14 +141,25 @@ Records pickle and copy with every field.)");
       .def_readwrite("fGPSSecond", &TShowerParams::fGPSSecond)
       .def_property("fCov", &CovView, &SetCov)
       .def("Phi", &TShowerParams::Phi, py::arg("unit"),
-           "Site-plane azimuth atan2(v, u), from x (east) towards y (north), [-180, 180]; in "
-           "degrees for a unit text containing \"deg\", else radians.")
+           "Site-plane azimuth of the direction, atan2(v, u).\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    From x (east) towards y (north), [-180, 180].")
       .def("Theta", &TShowerParams::Theta, py::arg("unit"),
-           "Zenith angle asin(sqrt(u^2 + v^2)), [0, 90] degrees (unit text \"deg\") or radians.")
+           "Zenith angle of the direction, asin(sqrt(u^2 + v^2)).\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    [0, 90] degrees; NaN for u^2 + v^2 > 1.")
       .def("LocalPhi", &TShowerParams::LocalPhi, py::arg("unit"),
-           "Azimuth in the local frame at the core (fX, fY), from x towards y; unit as Phi.")
+           "Azimuth in the local frame at the core (fX, fY).\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    From x towards y, [-180, 180].")
       .def("LocalTheta", &TShowerParams::LocalTheta, py::arg("unit"),
-           "Zenith angle in the local frame at the core; unit as Theta.")
+           "Zenith angle in the local frame at the core.\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    [0, 90] degrees.")
       .def("W", py::overload_cast<>(&TShowerParams::W, py::const_),
            "sqrt(1 - u^2 - v^2); NaN above 1.")
       .def("W", py::overload_cast<double>(&TShowerParams::W), py::arg("tolerance"),
@@ -134,10 +172,16 @@ Records pickle and copy with every field.)");
       .def("L", &TShowerParams::L, "Galactic longitude, degrees, in [-180, 180].")
       .def("B", &TShowerParams::B, "Galactic latitude, degrees.")
       .def("dPhi", &TShowerParams::dPhi, py::arg("unit"),
-           "Uncertainty of the azimuth from fCov, degrees (unit text \"deg\") or radians; inf or "
-           "NaN for a vertical shower.")
+           "Uncertainty of the azimuth, from fCov.\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    Never negative; inf or NaN for a vertical "
+           "shower.")
       .def("dTheta", &TShowerParams::dTheta, py::arg("unit"),
-           "Uncertainty of the zenith angle from fCov, degrees (unit text \"deg\") or radians.")
+           "Uncertainty of the zenith angle, from fCov.\n\n"
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
+           "other "
+           "radians.\n\nReturns\n-------\nfloat\n    Never negative.")
       .def("__repr__", [](const TShowerParams& s) {
         return "TShowerParams(fU=" + py::repr(py::float_(s.fU)).cast<std::string>() +
                ", fV=" + py::repr(py::float_(s.fV)).cast<std::string>() +
@@ -150,11 +194,56 @@ Records pickle and copy with every field.)");
   py::class_<TQZSky> sky(m, "TQZSky", R"(The sky point calculator (C++ TQZSky).
 
 Follows one horizontal direction at one UT instant through nutation and apparent sidereal time
-to equatorial and galactic coordinates, keeping every step in its fields (degrees unless said):
-fDate, fDeltaPsi, fDeltaEps, fSunLong, fEps, fRA, fDec, fLong (site longitude, positive towards
-the WEST, 69.25), fLat (-35.25), fAz (from the south towards the west), fAlt, fGalL in
-(-180, 180], fGalB, fJD (days) and fGST (hours). A road of its own beside the free functions:
-its results differ slightly from radec2gal's. gQZSky is the library's global instance.)");
+to equatorial and galactic coordinates, keeping every step in its fields. A road of its own
+beside the free functions: its own low-precision nutation series and sidereal time (Meeus,
+Astronomical Algorithms, 1st ed. ch. 11 and 21) and its own galactic pole, so its results
+differ slightly from radec2gal's (against ERFA: sidereal time within 0.18 s, the sky direction
+within 34 arcmin of the ICRS from 1980 to 2040). TQZSky() gives the default site and every
+other field zero. An instance is not to be shared between threads; gQZSky is the library's
+global one.
+
+Attributes
+----------
+fDate : TQZSky.Date
+    The UT date and time of the point.
+fLong : float
+    Site longitude, degrees, positive towards the WEST (69.25).
+fLat : float
+    Site latitude, degrees (-35.25).
+fAz : float
+    Azimuth, degrees, from the south towards the west.
+fAlt : float
+    Altitude, degrees.
+fRA : float
+    Right ascension of the date, DEGREES.
+fDec : float
+    Declination of the date, degrees.
+fGalL : float
+    Galactic longitude, degrees, (-180, 180].
+fGalB : float
+    Galactic latitude, degrees.
+fDeltaPsi : float
+    Nutation in longitude, degrees.
+fDeltaEps : float
+    Nutation in obliquity, degrees.
+fSunLong : float
+    True geometric longitude of the Sun, degrees (not reduced to [0, 360)).
+fEps : float
+    Obliquity of the ecliptic, degrees.
+fJD : float
+    Julian date of fDate, days.
+fGST : float
+    Greenwich apparent sidereal time, HOURS.
+
+Examples
+--------
+>>> sky = qz.TQZSky()
+>>> sky.SetPoint(2011, 9, 14, 1, 46, 25, 0.0, 90.0)
+>>> print(f"{sky.fRA:.4f} {sky.fDec:.4f} {sky.fGalL:.4f} {sky.fGalB:.4f}")
+310.0557 -35.2500 7.6305 -36.5469
+>>> sky.ut2jd(qz.TQZSky.Date(2000, 1, 1, 12.0))
+2451545.0
+)");
   py::class_<TQZSky::Date>(sky, "Date",
                            "UT date: year, month, day and the time of day in decimal hours.")
       .def(py::init([](int year, int month, int day, double hour) {

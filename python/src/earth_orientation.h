@@ -26,7 +26,17 @@ struct EarthOrientationArgs {
   std::size_t slot[3];  // Broadcast slots of dut1, xp, yp
 };
 
-// The docstrings' paragraph on them.
+// The docstrings' entries on them, in a numpy-style Parameters section.
+#define QZPY_EOP_PARAMS                                                                 \
+  "dut1 : float or array_like, optional\n"                                              \
+  "    UT1 - UTC, seconds.\n"                                                           \
+  "xp, yp : float or array_like, optional\n"                                            \
+  "    Polar motion, arcseconds. All three None (the default): the library's default\n" \
+  "    (today 0, which costs up to 13.5 arcsec of right ascension for DUT1 and a few\n" \
+  "    tenths for the pole); once one is given the others read 0.\n"
+
+// The former plain paragraph, kept for bindings written before the numpy-style docstrings;
+// new docstrings put QZPY_EOP_PARAMS in their Parameters section.
 #define QZPY_EOP_DOC                                                                            \
   "dut1, xp, yp: Earth orientation, UT1 - UTC in seconds and polar motion in arcseconds\n"      \
   "(arrays or scalars). All None, the default: not given, the library's default (today 0,\n"    \

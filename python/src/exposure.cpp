@@ -207,7 +207,13 @@ omega : ndarray or numpy.float64
     i.e. the mean over a sidereal day of cos(theta) while the declination is within the cut:
     0 where never seen, at most 1. Its integral over the sky is pi sin^2(zenith_max) sr, so
     omega / (pi sin^2(zenith_max)) is the density per steradian of an isotropic flux's arrival
-    directions. NaN for NaN or out-of-range input. Element by element dec2exposure of C++.)");
+    directions. NaN for NaN or out-of-range input. Element by element dec2exposure of C++.
+
+Examples
+--------
+>>> qz.exposure([-90.0, -35.25, 0.0, 30.0], 60.0)
+array([0.577145, 0.345254, 0.205527, 0.      ])
+)");
 
   m.def(
       "exposure_at", &exposure_atv, py::arg("ra_deg"), py::arg("dec_deg"),
@@ -258,7 +264,27 @@ Returns
 exposure : ndarray or numpy.float64
     The broadcast shape of ra_deg and dec_deg. NaN where a direction is NaN, infinite or its
     declination out of range; relative with no uptime: NaN. Bad uptime, efficiency or options
-    raise ValueError naming the value. The GIL is released while it runs.)");
+    raise ValueError naming the value. The GIL is released while it runs.
+
+Raises
+------
+ValueError
+    Bad uptime, efficiency or options, naming the value.
+
+Examples
+--------
+One day of uptime, relative exposure at two right ascensions of one declination:
+
+>>> qz.exposure_at([0.0, 90.0], -35.0, 60.0, [[1000000000, 1000086400]])
+array([0.345624, 0.343703])
+
+A year of a 3000 km^2 array, km^2 yr per steradian:
+
+>>> year = [[1000000000, 1000000000 + 31557600]]
+>>> e = qz.exposure_at(0.0, -35.0, 60.0, year, area_km2=3000.0, frame="of-date")
+>>> print(f"{e:.1f}")
+1035.1
+)");
 
   m.def("scramble", &scramblev, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("n"),
         py::arg("seed"), py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
@@ -296,15 +322,54 @@ Returns
 dict
     "ra", "dec", "l", "b": arrays of shape (n,) + the events' shape, in DEGREES; row s is set
     s. NaN where the road gives NaN (NaN input, u^2 + v^2 > 1, a GPS second outside the road's
-    range). The GIL is released while it runs.)");
+    range). The GIL is released while it runs.
+
+Raises
+------
+ValueError
+    Arguments whose shapes do not broadcast, or an unknown frame.
+
+Examples
+--------
+>>> gps = [1000000000.0, 1000003600.0, 1000007200.0]
+>>> sets = qz.scramble(gps, [0.1, 0.2, 0.3], [0.0, 0.1, -0.1], n=2, seed=42)
+>>> sorted(sets), sets["ra"].shape
+(['b', 'dec', 'l', 'ra'], (2, 3))
+>>> sets["ra"]
+array([[331.930902, 353.159158,   2.684457],
+       [331.930902, 338.108884,   2.684457]])
+)");
 
   py::class_<TRayleigh>(m, "Rayleigh",
-                        R"(Result of rayleigh(): the first harmonic in right ascension.
+                        R"(Result of rayleigh(): the first harmonic in right ascension (read-only).
 
-Attributes (read-only): amplitude r = sqrt(a^2 + b^2); phase_deg, the right ascension of the
-maximum, degrees [0, 360); probability P(>= r) = exp(-k0) under isotropy; k0 = N_eff r^2 / 4;
-sigma = sqrt(2 / N_eff), the expected error of a, b and r; a, b the Fourier coefficients
-(2/W) sum w cos(alpha), (2/W) sum w sin(alpha); count N; effective_count N_eff = W^2 / sum w^2.)")
+Attributes
+----------
+amplitude : float
+    r = sqrt(a^2 + b^2).
+phase_deg : float
+    Right ascension of the maximum, degrees, [0, 360).
+probability : float
+    P(>= r) = exp(-k0) under isotropy.
+k0 : float
+    N_eff r^2 / 4.
+sigma : float
+    sqrt(2 / N_eff), the expected error of a, b and r.
+a : float
+    Fourier coefficient (2/W) sum w cos(alpha).
+b : float
+    Fourier coefficient (2/W) sum w sin(alpha).
+count : float
+    N, the events.
+effective_count : float
+    N_eff = W^2 / sum w^2.
+
+Examples
+--------
+>>> r = qz.rayleigh([10.0, 20.0, 30.0, 200.0])
+>>> print(f"{r.amplitude:.4f} {r.phase_deg:.4f} {r.probability:.4f}")
+0.9848 20.0000 0.3791
+)")
       .def_readonly("amplitude", &TRayleigh::amplitude)
       .def_readonly("phase_deg", &TRayleigh::phaseDeg)
       .def_readonly("probability", &TRayleigh::probability)
@@ -336,7 +401,19 @@ Returns
 Rayleigh
     amplitude, phase_deg, probability, k0, sigma, a, b, count, effective_count. Every field
     but count is NaN when a right ascension or weight is NaN or infinite, a weight is
-    negative or the weights add up to 0 (no events included).)");
+    negative or the weights add up to 0 (no events included).
+
+Raises
+------
+ValueError
+    Arguments whose shapes do not broadcast.
+
+Examples
+--------
+>>> r = qz.rayleigh([10.0, 20.0, 30.0, 200.0])
+>>> print(f"{r.amplitude:.4f} {r.phase_deg:.4f} {r.count:.0f}")
+0.9848 20.0000 4
+)");
 }
 
 }  // namespace qzpy

@@ -151,33 +151,132 @@ void DefineGeodesy(py::module_& m) {
   m.def("LLtoUTM", &LLtoUTMv, py::arg("ellipsoidIndex"), py::arg("lat"), py::arg("lon"),
         R"(LLtoUTM(ellipsoidIndex, lat, lon) -> (northing, easting, zone)
 
-Latitude and longitude (degrees, north and east positive) to UTM on row ellipsoidIndex of the
-ellipsoid table (23 is WGS-84). northing and easting in metres (false northing 10000000 m south
-of the equator, false easting 500000 m on the zone's central meridian); zone a str array of zone texts such as "19H" (letter 'Z' outside -80 to 84).
-An index outside 0 to 23, or a NaN or infinite longitude, gives NaN northing and easting.)");
+Latitude and longitude to UTM on one ellipsoid of the library's table (USGS formulae, Snyder
+1987; within 1 mm of GeographicLib out to 6 degrees from the central meridian).
+
+Parameters
+----------
+ellipsoidIndex : int or array of int
+    Row of the ellipsoid table, 1 to 23 (23 is WGS-84, ``WGS84``).
+lat, lon : float or array_like
+    Latitude and longitude in degrees, north and east positive.
+
+Returns
+-------
+northing, easting : numpy.ndarray of float64
+    Metres; false northing 10000000 m south of the equator, false easting 500000 m on the
+    zone's central meridian. NaN for an index outside 0 to 23 or a NaN or infinite longitude.
+zone : numpy.ndarray of str
+    Zone texts such as "19H" (band letter 'Z' outside latitudes -80 to 84).
+
+Raises
+------
+TypeError
+    A float ellipsoidIndex, or a non-numeric latitude or longitude.
+
+Examples
+--------
+>>> n, e, zone = qz.LLtoUTM(qz.WGS84, -35.25, -69.25)
+>>> print(f"{n:.3f} {e:.3f} {zone}")
+6099203.676 477256.664 19H
+>>> qz.LLtoUTM(qz.WGS84, [-35.25, 10.0], [-69.25, 2.5])[2]
+array(['19H', '31P'], dtype='<U3')
+)");
   m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing"), py::arg("easting"),
         py::arg("zone"),
         R"(UTMtoLL(ellipsoidIndex, northing, easting, zone) -> (lat, lon)
 
-UTM northing and easting (metres) in the zone texts `zone` (str or bytes, e.g. "19H": a zone
-number 1 to 60 and a band letter C to X without I and O, either case; bands N to X are
-northern, C to M southern with the false northing 10000000 m) to latitude and longitude in
-degrees (north and east positive) on row ellipsoidIndex. lon is not folded into [-180, 180].
-A zone text that is not such a zone raises ValueError (the C++ function would read "hello" as
-zone 0 and take every lower-case letter as northern; here "19h" is read as "19H"); a masked
-element is not looked at. Row 0 and an index outside 0 to 23 give NaN.)");
+UTM to latitude and longitude on one ellipsoid of the library's table, the inverse of LLtoUTM
+(USGS formulae, Snyder 1987; within 0.4 mm of GeographicLib out to 3 degrees from the central
+meridian, about 5 cm at 6 degrees).
+
+Parameters
+----------
+ellipsoidIndex : int or array of int
+    Row of the ellipsoid table, 1 to 23 (23 is WGS-84).
+northing, easting : float or array_like
+    Metres, with the false northing and easting of LLtoUTM.
+zone : str, bytes or array of them
+    Zone texts such as "19H": a zone number 1 to 60 and a band letter C to X without I and O,
+    either case ("19h" is read as "19H"); bands N to X are northern, C to M southern.
+
+Returns
+-------
+lat, lon : numpy.ndarray of float64
+    Degrees, north and east positive; lon is not folded into [-180, 180]. NaN for row 0 and an
+    index outside 0 to 23. A masked zone element is not looked at.
+
+Raises
+------
+ValueError
+    A zone text that is not such a zone (the C++ function would read "hello" as zone 0).
+
+Examples
+--------
+>>> lat, lon = qz.UTMtoLL(qz.WGS84, 6099203.676, 477256.664, "19H")
+>>> print(f"{lat:.6f} {lon:.6f}")
+-35.250000 -69.250000
+)");
   m.def("ne2xy", &ne2xyv, py::arg("northing"), py::arg("easting"),
         R"(ne2xy(northing, easting) -> (x, y)
 
-UTM northing and easting of the site's zone 19H (metres) to the site plane (metres, x nearly
-east, y nearly north). The plane's origin is UTM 6099203 N, 477256 E.)");
+UTM of the site's zone 19H to the site plane, the array's own Cartesian frame.
+
+Parameters
+----------
+northing, easting : float or array_like
+    UTM of zone 19H, metres.
+
+Returns
+-------
+x, y : numpy.ndarray of float64
+    Site plane, metres: x nearly east, y nearly north, origin at UTM 6099203 N, 477256 E.
+    NaN in gives NaN out.
+
+Examples
+--------
+>>> print(qz.ne2xy(6099203.0, 477256.0))
+(0.0, 0.0)
+>>> x, y = qz.ne2xy(6100203.0, 478256.0)
+>>> print(f"{x:.3f} {y:.3f}")
+1003.123 998.083
+)");
   m.def(
       "xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx") = py::none(),
       py::arg("dy") = py::none(),
       R"(xy2ne(x, y, dx=None, dy=None) -> (northing, easting) or (northing, easting, dNorthing, dEasting)
 
-The site plane (metres) to UTM of zone 19H (metres). With dx and dy, also their uncertainties
-carried to UTM as the plain sum of absolute contributions (never negative).)");
+The site plane to UTM of zone 19H, the inverse of ne2xy, optionally with uncertainties.
+
+Parameters
+----------
+x, y : float or array_like
+    Site plane, metres (x nearly east, y nearly north).
+dx, dy : float or array_like, optional
+    Uncertainties of x and y, metres; give both or neither.
+
+Returns
+-------
+northing, easting : numpy.ndarray of float64
+    UTM of zone 19H, metres.
+dNorthing, dEasting : numpy.ndarray of float64
+    Only with dx and dy: their uncertainties carried to UTM as the plain sum of absolute
+    contributions (never negative).
+
+Raises
+------
+TypeError
+    Only one of dx and dy given.
+
+Examples
+--------
+>>> n, e = qz.xy2ne(1000.0, 1000.0)
+>>> print(f"{n:.3f} {e:.3f}")
+6100204.908 478252.874
+>>> n, e, dn, de = qz.xy2ne(1000.0, 1000.0, 5.0, 5.0)
+>>> print(f"{dn:.4f} {de:.4f}")
+5.0095 5.0095
+)");
   // The library's constants of the site (SiteConstants.h), so that Python restates none of them.
   m.attr("WGS84") = kQZC::WGS84;                // the row of WGS-84 in the ellipsoid table
   m.attr("QuarnUTMZone") = kQZC::QuarnUTMZone;  // the UTM zone text of the site, "19H"

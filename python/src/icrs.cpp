@@ -171,15 +171,37 @@ void DefineIcrs(py::module_& m) {
       py::arg("lat"), py::arg("lon"), py::arg("height_m"), py::arg("az"), py::arg("el"),
       py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
-      "azel2icrs(lat, lon, height_m, az, el, gps, dut1=None, xp=None, yp=None) -> (ra_deg, "
-      "dec_deg)\n\n"
-      "Horizontal direction of an observer (geodetic WGS-84 lat, east lon in degrees, height_m\n"
-      "above the ellipsoid) at GPS second gps (a float: fractions count) to ICRS right ascension\n"
-      "and declination in DEGREES, ra in [0, 360): the IAU 2006/2000A chain of ERFA, what\n"
-      "astropy's AltAz -> ICRS gives with pressure 0 (within 1 mas). az in degrees FROM THE\n"
-      "SOUTH, POSITIVE TOWARDS THE WEST (the library's azimuth, as azel2radec's; astropy's is\n"
-      "az + 180 mod 360), el in degrees, no refraction.\n" QZPY_EOP_DOC
-      "\nNaN or infinite input, |gps| > 1e10 give NaN.");
+      R"(azel2icrs(lat, lon, height_m, az, el, gps, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)
+
+Horizontal direction of an observer to the ICRS: the IAU 2006/2000A chain of ERFA, what
+astropy's AltAz to ICRS gives with pressure 0 (within 1 mas; no refraction).
+
+Parameters
+----------
+lat, lon : float or array_like
+    Observer's geodetic latitude and east longitude on WGS-84, degrees.
+height_m : float or array_like
+    Height above the ellipsoid, metres.
+az : float or array_like
+    Azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST (as azel2radec's; astropy's
+    is (az + 180) % 360).
+el : float or array_like
+    Elevation, degrees.
+gps : float or array_like
+    GPS second, a float (fractions count).
+)" QZPY_EOP_PARAMS R"(
+Returns
+-------
+ra_deg, dec_deg : numpy.ndarray of float64
+    ICRS right ascension in DEGREES, [0, 360), and declination, degrees. NaN or infinite
+    input, and abs(gps) > 1e10, give NaN.
+
+Examples
+--------
+>>> ra, dec = qz.azel2icrs(-35.25, -69.25, 1400.0, 0.0, 90.0, 1000000000.0)
+>>> print(f"{ra:.4f} {dec:.4f}")
+309.8606 -35.2931
+)");
   m.def(
       "icrs2azel",
       [](py::handle lat, py::handle lon, py::handle h, py::handle ra, py::handle dec,
@@ -190,43 +212,159 @@ void DefineIcrs(py::module_& m) {
       py::arg("lat"), py::arg("lon"), py::arg("height_m"), py::arg("ra_deg"), py::arg("dec_deg"),
       py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
-      "icrs2azel(lat, lon, height_m, ra_deg, dec_deg, gps, dut1=None, xp=None, yp=None) -> "
-      "(az, el)\n\n"
-      "ICRS right ascension and declination (DEGREES) to the horizontal direction of the\n"
-      "observer: the inverse of azel2icrs (within 0.01 mas). az in degrees FROM THE SOUTH,\n"
-      "POSITIVE TOWARDS THE WEST, [0, 360); el in degrees, [-90, 90], no "
-      "refraction.\n" QZPY_EOP_DOC);
+      R"(icrs2azel(lat, lon, height_m, ra_deg, dec_deg, gps, dut1=None, xp=None, yp=None) -> (az, el)
+
+ICRS to the horizontal direction of an observer, the inverse of azel2icrs (within 0.01 mas;
+no refraction).
+
+Parameters
+----------
+lat, lon : float or array_like
+    Observer's geodetic latitude and east longitude on WGS-84, degrees.
+height_m : float or array_like
+    Height above the ellipsoid, metres.
+ra_deg, dec_deg : float or array_like
+    ICRS right ascension and declination, DEGREES.
+gps : float or array_like
+    GPS second, a float (fractions count).
+)" QZPY_EOP_PARAMS R"(
+Returns
+-------
+az : numpy.ndarray of float64
+    Azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST, [0, 360).
+el : numpy.ndarray of float64
+    Elevation, degrees, [-90, 90]. NaN in gives NaN out.
+
+Examples
+--------
+>>> ra, dec = qz.azel2icrs(-35.25, -69.25, 1400.0, 0.0, 90.0, 1000000000.0)
+>>> az, el = qz.icrs2azel(-35.25, -69.25, 1400.0, ra, dec, 1000000000.0)
+>>> print(f"{el:.6f}")
+90.000000
+)");
   m.def("quarn2icrs", &quarn2icrsv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("u"),
         py::arg("v"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
         py::arg("yp") = py::none(),
-        "quarn2icrs(x, y, gps, u, v, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)\n\n"
-        "A shower's arrival direction in the site plane, direction cosines u, v along the plane's\n"
-        "x and y (TShowerParams' fU, fV), core (x, y) in metres, at GPS second gps (a float), to\n"
-        "ICRS right ascension [0, 360) and declination in DEGREES, in the exact local frame at\n"
-        "the core (its true horizon and north, not the plane's axes). u^2 + v^2 > 1 gives "
-        "NaN.\n" QZPY_EOP_DOC);
-  m.def("icrs2quarn", &icrs2quarnv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("ra_deg"),
-        py::arg("dec_deg"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
-        py::arg("yp") = py::none(),
-        "icrs2quarn(x, y, gps, ra_deg, dec_deg, dut1=None, xp=None, yp=None) -> (u, v, "
-        "zenith, azimuth)\n\n"
-        "ICRS right ascension and declination (DEGREES) to the direction seen from site-plane\n"
-        "point (x, y) (metres) at GPS second gps: the inverse of quarn2icrs (within 0.01 mas).\n"
-        "u, v the direction cosines along the plane's x and y; zenith the zenith angle in\n"
-        "degrees, [0, 180] (above 90: below the horizon, where u, v are those of the mirror\n"
-        "image above it); azimuth the site-plane azimuth in degrees from x towards y,\n"
-        "[-180, 180].\n" QZPY_EOP_DOC);
+        R"(quarn2icrs(x, y, gps, u, v, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)
+
+A shower's arrival direction in the site plane to the ICRS, in the exact local frame at the
+core (its true horizon and north, not the plane's axes); the IAU 2006/2000A chain of ERFA.
+
+Parameters
+----------
+x, y : float or array_like
+    Core in the site plane, metres.
+gps : float or array_like
+    GPS second, a float (fractions count).
+u, v : float or array_like
+    Direction cosines along the plane's x (east) and y (north), as TShowerParams' fU, fV.
+)" QZPY_EOP_PARAMS R"(
+Returns
+-------
+ra_deg, dec_deg : numpy.ndarray of float64
+    ICRS right ascension in DEGREES, [0, 360), and declination, degrees. u^2 + v^2 > 1 gives
+    NaN.
+
+Examples
+--------
+>>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0)
+>>> print(f"{ra:.4f} {dec:.4f}")
+309.8606 -35.2931
+>>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0,
+...                         dut1=0.1, xp=0.1, yp=0.3)
+>>> print(f"{ra:.4f} {dec:.4f}")
+309.8611 -35.2930
+)");
+  m.def(
+      "icrs2quarn", &icrs2quarnv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("ra_deg"),
+      py::arg("dec_deg"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
+      py::arg("yp") = py::none(),
+      R"(icrs2quarn(x, y, gps, ra_deg, dec_deg, dut1=None, xp=None, yp=None) -> (u, v, zenith, azimuth)
+
+ICRS to the direction seen from a point of the site plane, the inverse of quarn2icrs (within
+0.01 mas).
+
+Parameters
+----------
+x, y : float or array_like
+    Point of the site plane, metres.
+gps : float or array_like
+    GPS second, a float.
+ra_deg, dec_deg : float or array_like
+    ICRS right ascension and declination, DEGREES.
+)" QZPY_EOP_PARAMS R"(
+Returns
+-------
+u, v : numpy.ndarray of float64
+    Direction cosines along the plane's x and y (below the horizon those of the mirror image
+    above it).
+zenith : numpy.ndarray of float64
+    Zenith angle, degrees, [0, 180]; above 90 below the horizon.
+azimuth : numpy.ndarray of float64
+    Site-plane azimuth, degrees, from x towards y, [-180, 180].
+
+Examples
+--------
+>>> u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1e9, 310.0, -35.0)
+>>> print(f"{zenith:.4f} {azimuth:.4f}")
+0.3145 68.7818
+)");
   m.def("quarn2azel", &quarn2azelv, py::arg("x"), py::arg("y"), py::arg("u"), py::arg("v"),
         R"(quarn2azel(x, y, u, v) -> (lat, lon, az, el)
 
-A site-plane direction (u, v) at core (x, y) (metres) to the true horizontal direction there,
-with the core's geodetic latitude and longitude (WGS-84, degrees): az in degrees FROM THE
-SOUTH, POSITIVE TOWARDS THE WEST, [0, 360); el = 90 - asin(sqrt(u^2 + v^2)) in degrees.)");
+A site-plane direction at a core to the true horizontal direction there, with the core's
+geodetic position.
+
+Parameters
+----------
+x, y : float or array_like
+    Core in the site plane, metres.
+u, v : float or array_like
+    Direction cosines along the plane's x and y.
+
+Returns
+-------
+lat, lon : numpy.ndarray of float64
+    The core's geodetic latitude and east longitude on WGS-84, degrees.
+az : numpy.ndarray of float64
+    Azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST, [0, 360).
+el : numpy.ndarray of float64
+    Elevation 90 - asin(sqrt(u^2 + v^2)), degrees.
+
+Examples
+--------
+A shower from 30 degrees towards x (nearly east):
+
+>>> lat, lon, az, el = qz.quarn2azel(0.0, 0.0, 0.5, 0.0)
+>>> print(f"{az:.4f} {el:.4f}")
+270.0000 60.0000
+)");
   m.def("azel2quarn", &azel2quarnv, py::arg("x"), py::arg("y"), py::arg("az"), py::arg("el"),
         R"(azel2quarn(x, y, az, el) -> (u, v)
 
-A true horizontal direction at site-plane point (x, y) (az from the SOUTH towards the WEST, el;
-degrees) to the plane's direction cosines there: the inverse of quarn2azel.)");
+A true horizontal direction at a point of the site plane to the plane's direction cosines
+there, the inverse of quarn2azel.
+
+Parameters
+----------
+x, y : float or array_like
+    Point of the site plane, metres.
+az : float or array_like
+    Azimuth in degrees from the SOUTH towards the WEST.
+el : float or array_like
+    Elevation, degrees.
+
+Returns
+-------
+u, v : numpy.ndarray of float64
+    Direction cosines along the plane's x and y.
+
+Examples
+--------
+>>> u, v = qz.azel2quarn(0.0, 0.0, 270.0, 60.0)
+>>> print(f"{u:.6f} {v:.6f}")
+0.500000 -0.000000
+)");
 
   struct FrameDoc {
     const char* name;
@@ -239,31 +377,132 @@ degrees) to the plane's direction cosines there: the inverse of quarn2azel.)");
       {"icrs2gal", icrs2gal, "ra_deg", "dec_deg",
        R"(icrs2gal(ra_deg, dec_deg) -> (l, b)
 
-ICRS right ascension and declination (DEGREES) to galactic longitude [0, 360) and latitude in
-degrees: the IAU 1958 system as realised on the ICRS (ERFA's eraIcrs2g). radec2gal is the
-library's other galactic frame, of J2000 coordinates in hours.)"},
+ICRS to galactic: the IAU 1958 system as realised on the ICRS (ERFA's eraIcrs2g). radec2gal is
+the library's other galactic frame, of J2000 coordinates in hours.
+
+Parameters
+----------
+ra_deg, dec_deg : float or array_like
+    ICRS right ascension and declination, DEGREES.
+
+Returns
+-------
+l, b : numpy.ndarray of float64
+    Galactic longitude [0, 360) and latitude, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> l, b = qz.icrs2gal(266.40499, -28.93617)
+>>> print(f"{l:.4f} {b:.4f}")
+0.0000 0.0000
+)"},
       {"gal2icrs", gal2icrs, "l", "b",
        R"(gal2icrs(l, b) -> (ra_deg, dec_deg)
 
-Galactic (degrees) to ICRS right ascension [0, 360) and declination in DEGREES (eraG2icrs).)"},
+Galactic to ICRS (eraG2icrs), the inverse of icrs2gal.
+
+Parameters
+----------
+l, b : float or array_like
+    Galactic longitude and latitude, degrees.
+
+Returns
+-------
+ra_deg, dec_deg : numpy.ndarray of float64
+    ICRS right ascension in DEGREES, [0, 360), and declination, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> ra, dec = qz.gal2icrs(0.0, 0.0)
+>>> print(f"{ra:.4f} {dec:.4f}")
+266.4050 -28.9362
+)"},
       {"icrs2supergal", icrs2supergal, "ra_deg", "dec_deg",
        R"(icrs2supergal(ra_deg, dec_deg) -> (sgl, sgb)
 
-ICRS (degrees) to supergalactic longitude [0, 360) and latitude in degrees, through the
-galactic frame: de Vaucouleurs et al. (1976), north supergalactic pole at l 47.37, b 6.32 deg,
-sgl = 0 at l 137.37, b 0 (astropy's Supergalactic).)"},
+ICRS to supergalactic, through the galactic frame: de Vaucouleurs et al. (1976), north
+supergalactic pole at l 47.37, b 6.32 degrees, sgl = 0 at l 137.37, b 0 (astropy's
+Supergalactic).
+
+Parameters
+----------
+ra_deg, dec_deg : float or array_like
+    ICRS right ascension and declination, DEGREES.
+
+Returns
+-------
+sgl, sgb : numpy.ndarray of float64
+    Supergalactic longitude [0, 360) and latitude, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> sgl, sgb = qz.icrs2supergal(0.0, 0.0)
+>>> print(f"{sgl:.4f} {sgb:.4f}")
+292.6587 13.2308
+)"},
       {"supergal2icrs", supergal2icrs, "sgl", "sgb",
        R"(supergal2icrs(sgl, sgb) -> (ra_deg, dec_deg)
 
-Supergalactic (degrees) to ICRS right ascension [0, 360) and declination in DEGREES.)"},
+Supergalactic to ICRS, the inverse of icrs2supergal.
+
+Parameters
+----------
+sgl, sgb : float or array_like
+    Supergalactic longitude and latitude, degrees.
+
+Returns
+-------
+ra_deg, dec_deg : numpy.ndarray of float64
+    ICRS right ascension in DEGREES, [0, 360), and declination, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> ra, dec = qz.supergal2icrs(0.0, 0.0)
+>>> print(f"{ra:.4f} {dec:.4f}")
+42.3101 59.5283
+)"},
       {"gal2supergal", gal2supergal, "l", "b",
        R"(gal2supergal(l, b) -> (sgl, sgb)
 
-Galactic to supergalactic, degrees; sgl in [0, 360).)"},
+Galactic to supergalactic (de Vaucouleurs et al. 1976).
+
+Parameters
+----------
+l, b : float or array_like
+    Galactic longitude and latitude, degrees.
+
+Returns
+-------
+sgl, sgb : numpy.ndarray of float64
+    Supergalactic longitude [0, 360) and latitude, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> sgl, sgb = qz.gal2supergal(137.37, 0.0)
+>>> print(f"{sgl:.4f} {sgb:.4f}")
+0.0000 0.0000
+)"},
       {"supergal2gal", supergal2gal, "sgl", "sgb",
        R"(supergal2gal(sgl, sgb) -> (l, b)
 
-Supergalactic to galactic, degrees; l in [0, 360).)"},
+Supergalactic to galactic, the inverse of gal2supergal.
+
+Parameters
+----------
+sgl, sgb : float or array_like
+    Supergalactic longitude and latitude, degrees.
+
+Returns
+-------
+l, b : numpy.ndarray of float64
+    Galactic longitude [0, 360) and latitude, degrees. NaN in gives NaN out.
+
+Examples
+--------
+>>> l, b = qz.supergal2gal(0.0, 90.0)
+>>> print(f"{l:.4f} {b:.4f}")
+47.3700 6.3200
+)"},
   };
   for (const FrameDoc& d : frames) {
     m.def(

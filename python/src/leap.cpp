@@ -121,17 +121,31 @@ Puts the leap-seconds.list at path in use; ValueError with the reason when it is
   m.def("leap_seconds_info", &Info,
         R"(leap_seconds_info() -> dict
 
-The leap-second table in use: every conversion between GPS seconds and UTC reads it.
-  source         "compiled-in", or the path of the leap-seconds.list loaded
-  expiry         the last instant it is known to cover, UTC text "YYYY-MM-DD hh:mm:ss"
-  expiry_gps     the same instant as a GPS second (int)
-  updated        the list's last update (its #$ line), UTC text, or None
-  hash_verified  True when the list's SHA-1 line (#h) was present and matched
-  steps          [(utc, gps, gps_minus_utc), ...]: each change of GPS - UTC since the GPS epoch,
-                 the 00:00:00 UTC it takes effect (text), its GPS second and the new GPS - UTC
-                 (TAI - UTC is 19 s more)
-  considered     lines telling which lists the last choice read, their expiry or why they
-                 were passed over, and the one put in use)");
+The leap-second table in use: every conversion between GPS seconds and UTC reads it. Safe
+while other threads convert.
+
+Returns
+-------
+dict
+    - ``source``: "compiled-in", or the path of the leap-seconds.list loaded.
+    - ``expiry``: the last instant it is known to cover, UTC text "YYYY-MM-DD hh:mm:ss".
+    - ``expiry_gps``: the same instant as a GPS second (int).
+    - ``updated``: the list's last update (its #$ line), UTC text, or None.
+    - ``hash_verified``: True when the list's SHA-1 line (#h) was present and matched.
+    - ``steps``: [(utc, gps, gps_minus_utc), ...], each change of GPS - UTC since the GPS
+      epoch: the 00:00:00 UTC it takes effect (text), its GPS second and the new GPS - UTC in
+      seconds (TAI - UTC is 19 s more).
+    - ``considered``: lines telling which lists the last choice read, their expiry or why
+      they were passed over, and the one put in use.
+
+Examples
+--------
+>>> info = qz.leap_seconds_info()
+>>> info["steps"][-1]
+('2017-01-01 00:00:00', 1167264018, 18)
+>>> sorted(info)
+['considered', 'expiry', 'expiry_gps', 'hash_verified', 'source', 'steps', 'updated']
+)");
 }
 
 }  // namespace qzpy

@@ -147,45 +147,108 @@ void DefineShowers(py::module_& m) {
       py::arg("xp") = py::none(), py::arg("yp") = py::none(),
       R"(showers(gps, u, v, x=0, y=0, cov_uu=None, cov_vv=None, cov_uv=None, frame="icrs", dut1=None, xp=None, yp=None) -> dict of arrays
 
-Sky direction and uncertainties of reconstructed showers: GPS second gps (uint32, GPS seconds), direction
-cosines u, v along the site plane's x and y, core x, y (metres), covariance cov_uu, cov_vv,
-cov_uv of (u, v), as the fields fGPSSecond, fU, fV, fX, fY, fCov[1][1], fCov[2][2], fCov[1][2]
-of a TShowerParams. Keys, all in DEGREES:
-  zenith    Theta("deg"), asin(sqrt(u^2 + v^2))
-  azimuth   Phi("deg"), site-plane azimuth atan2(v, u), -180 to 180, from x (east) towards
-            y (north), counter-clockwise seen from above (not the horizontal functions' azimuth
-            from the south, nor astropy's from the north)
-  ra, dec   frame="icrs" (the default): ICRS right ascension [0, 360) and declination of the
-            IAU 2006/2000A chain at the core (quarn2icrs); frame="of-date": Ra(), Dec(), of
-            the mean equator and equinox of the date at the site-plane origin, ra 0 to 360
-  l, b      "icrs": galactic longitude [0, 360) and latitude on the ICRS (icrs2gal);
-            "of-date": L(), B(), l in [-180, 180], from ra, dec as if of J2000
-  sgl, sgb  "icrs" only: supergalactic longitude [0, 360) and latitude (icrs2supergal)
-  dphi      dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with cov_vv > 0)
-  dtheta    dTheta("deg"), uncertainty of the zenith angle
-Element by element: with frame="of-date" exactly what the record's methods give (x and y then
-change no value); with "icrs" exactly quarn2icrs, icrs2gal and icrs2supergal (and the
-record's zenith, azimuth, dphi, dtheta). Without covariance (cov_uu, cov_vv and cov_uv all
-None) dphi and dtheta are NaN; when some are given, one left at None reads 0. ra is in DEGREES
-(radec2gal takes HOURS: pass ra / 15, or ra * astropy.units.deg). u^2 + v^2 > 1 gives NaN.
-)" QZPY_EOP_DOC " The of-date road takes none (ValueError).");
+Sky direction and uncertainties of reconstructed showers, many in one call (the batch
+showers2sky of QZCBatch.h). Element by element: with frame="of-date" exactly what the
+TShowerParams methods give (x and y then change no value); with "icrs" exactly quarn2icrs,
+icrs2gal and icrs2supergal (and the record's zenith, azimuth, dphi, dtheta).
+
+Parameters
+----------
+gps : int or array of int
+    GPS second (uint32), the record's fGPSSecond.
+u, v : float or array_like
+    Direction cosines along the site plane's x (east) and y (north), fU and fV.
+x, y : float or array_like, optional
+    Core in the site plane, metres (fX, fY); 0 by default.
+cov_uu, cov_vv, cov_uv : float or array_like, optional
+    Covariance of (u, v), fCov[1][1], fCov[2][2], fCov[1][2]. All None (the default): dphi
+    and dtheta are NaN; when some are given, one left at None reads 0.
+frame : {"icrs", "of-date"}, optional
+    "icrs" (the default): the IAU 2006/2000A chain at the core. "of-date": the mean equator
+    and equinox of the date at the site-plane origin, the record's Ra(), Dec(), L(), B().
+)" QZPY_EOP_PARAMS R"(    The of-date road takes none.
+
+Returns
+-------
+dict of numpy.ndarray
+    Every value in DEGREES:
+
+    - ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; u^2 + v^2 > 1 gives NaN.
+    - ``azimuth``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y (north),
+      counter-clockwise seen from above (not the horizontal functions' azimuth from the
+      south, nor astropy's from the north).
+    - ``ra``, ``dec``: "icrs": ICRS right ascension [0, 360) and declination (quarn2icrs);
+      "of-date": Ra(), Dec(), ra in [0, 360]. ra is in DEGREES (radec2gal takes HOURS).
+    - ``l``, ``b``: "icrs": galactic [0, 360) on the ICRS (icrs2gal); "of-date": L(), B(),
+      l in [-180, 180].
+    - ``sgl``, ``sgb``: "icrs" only: supergalactic [0, 360) (icrs2supergal).
+    - ``dphi``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with
+      cov_vv > 0).
+    - ``dtheta``: dTheta("deg"), uncertainty of the zenith angle.
+
+Raises
+------
+ValueError
+    An unknown frame, or dut1, xp or yp with frame="of-date".
+
+Examples
+--------
+>>> sky = qz.showers(1000000000, 0.5, 0.0, cov_uu=1e-4, cov_vv=1e-4)
+>>> sorted(sky)
+['azimuth', 'b', 'dec', 'dphi', 'dtheta', 'l', 'ra', 'sgb', 'sgl', 'zenith']
+>>> print(f"{sky['zenith']:.4f} {sky['dtheta']:.4f}")
+30.0000 0.6616
+>>> print(f"{sky['ra']:.4f} {sky['dec']:.4f}")
+345.1456 -30.0548
+>>> gps = [1000000000, 1000000060]
+>>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
+>>> sky["azimuth"]
+array([ 0., 90.])
+)");
   m.def(
       "sky2local", &sky2localv, py::arg("gps"), py::arg("ra_deg"), py::arg("dec_deg"),
       py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
       py::arg("dut1") = py::none(), py::arg("xp") = py::none(), py::arg("yp") = py::none(),
       R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None) -> (zenith, azimuth, u, v)
 
-The way back of showers(), for source tracking and exposure: where the sky direction ra_deg,
-dec_deg (DEGREES) stands at GPS second gps (a float), seen from site-plane point (x, y)
-(metres). zenith: zenith angle in degrees, [0, 180], above 90 below the horizon; azimuth:
-site-plane azimuth in degrees from x (east) towards y (north), [-180, 180]; u, v: direction
-cosines along the plane's x and y (below the horizon those of the mirror image above it, so
-the zenith angle tells the two apart).
-frame="icrs" (the default): ICRS ra, dec; exactly icrs2quarn, the inverse of quarn2icrs.
-frame="of-date": ra, dec of the date as showers(frame="of-date") gives them; the inverse of
-quarn2radec (radec2azel at gps2jd(gps), the plane's axes taken as east and north); gps must
-be a whole number from 0 to 4294967295, else NaN.
-)" QZPY_EOP_DOC " The of-date road takes none (ValueError).");
+The way back of showers(), for source tracking and exposure: where a sky direction stands at
+an instant, seen from a point of the site plane.
+
+Parameters
+----------
+gps : float or array_like
+    GPS second, a float; with frame="of-date" a whole number from 0 to 4294967295, else NaN.
+ra_deg, dec_deg : float or array_like
+    Right ascension and declination, DEGREES: ICRS, or of the date with frame="of-date".
+frame : {"icrs", "of-date"}, optional
+    "icrs" (the default): exactly icrs2quarn, the inverse of quarn2icrs. "of-date": the
+    inverse of quarn2radec (radec2azel at gps2jd(gps), the plane's axes taken as east and
+    north), as showers(frame="of-date") gives ra and dec.
+x, y : float or array_like, optional
+    Point of the site plane, metres; 0 by default.
+)" QZPY_EOP_PARAMS R"(    The of-date road takes none.
+
+Returns
+-------
+zenith : numpy.ndarray of float64
+    Zenith angle, degrees, [0, 180]; above 90 below the horizon.
+azimuth : numpy.ndarray of float64
+    Site-plane azimuth, degrees, from x (east) towards y (north), [-180, 180].
+u, v : numpy.ndarray of float64
+    Direction cosines along the plane's x and y (below the horizon those of the mirror image
+    above it, so the zenith angle tells the two apart).
+
+Raises
+------
+ValueError
+    An unknown frame, or dut1, xp or yp with frame="of-date".
+
+Examples
+--------
+>>> zenith, azimuth, u, v = qz.sky2local(1000000000.0, 345.1456, -30.0548)
+>>> print(f"{zenith:.3f} {azimuth:.3f}")
+30.000 0.000
+)");
 }
 
 }  // namespace qzpy

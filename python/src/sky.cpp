@@ -129,23 +129,94 @@ void DefineSidereal(py::module_& m) {
   m.def("ct2lst", &ct2lstv, py::arg("lon"), py::arg("jdDays"), py::arg("jdBase") = 0.0,
         R"(ct2lst(lon, jdDays, jdBase=0.0) -> lst
 
-Local mean sidereal time in hours, [0, 24), at east longitude lon (degrees) and the split Julian
-date jdBase + jdDays (IAU 1982, Meeus eq. 12.4). jdBase=0 takes jdDays as the whole JD.)");
+Local mean sidereal time (IAU 1982, Meeus eq. 12.4).
+
+Parameters
+----------
+lon : float or array_like
+    East longitude, degrees.
+jdDays, jdBase : float or array_like
+    The split Julian date (UT) jdBase + jdDays, days; jdBase=0 takes jdDays as the whole JD.
+
+Returns
+-------
+numpy.ndarray of float64
+    Local mean sidereal time in HOURS, [0, 24). NaN in gives NaN out.
+
+Examples
+--------
+>>> jdBase, jdDays = qz.gps2jd(1000000000)
+>>> print(f"{qz.ct2lst(-69.25, jdDays, jdBase):.6f}")
+20.670110
+)");
   DefineHorizontal(m, "radec2azel", radec2azel, "ra", kHourAngle, "dec",
                    R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
 
-Equatorial (ra in HOURS, dec in degrees) to horizontal for the observer at latitude lat and
-east longitude lon (degrees) at the split Julian date. az in degrees from the SOUTH, positive
-towards the west (south 0, west 90, north 180, east 270), [0, 360]; astropy's azimuth (from the
-north through the east) is (az + 180) % 360. el in [-90, 90].)");
+Equatorial of the date to horizontal, through mean sidereal time (no nutation, aberration or
+refraction).
+
+Parameters
+----------
+lat, lon : float or array_like
+    Observer's latitude and east longitude, degrees.
+ra : float or array_like
+    Right ascension of the mean equator and equinox of the date, HOURS.
+dec : float or array_like
+    Declination, degrees.
+jdDays, jdBase : float or array_like
+    The split Julian date (UT), days; jdBase defaults to 0.
+
+Returns
+-------
+az : numpy.ndarray of float64
+    Azimuth in degrees from the SOUTH, positive towards the west (south 0, west 90, north 180,
+    east 270), [0, 360]; astropy's azimuth (from the north through the east) is
+    (az + 180) % 360.
+el : numpy.ndarray of float64
+    Elevation in degrees, [-90, 90].
+
+Examples
+--------
+>>> jdBase, jdDays = qz.gps2jd(1000000000)
+>>> az, el = qz.radec2azel(-35.25, -69.25, 6.0, -20.0, jdDays, jdBase)
+>>> print(f"{az:.4f} {el:.4f}")
+318.9532 -22.9555
+)");
   DefineHorizontal(m, "azel2radec", azel2radec, "az", kDegrees, "el",
                    R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
 
-Horizontal (az from the SOUTH, positive towards the west, not astropy's from the north through
-the east: az = (az_astropy + 180) % 360; el; degrees) to equatorial for the observer (lat, east
-lon, degrees) at the split Julian date: ra in HOURS [0, 24], dec in degrees.
-Coordinates of the instant's equator as mean sidereal time gives them: no precession to J2000,
-no nutation, aberration or refraction. The zenith gives ra = local sidereal time, dec = lat.)");
+Horizontal to equatorial of the date, the inverse of radec2azel: coordinates of the instant's
+mean equator as mean sidereal time gives them (no precession to J2000, no nutation, aberration
+or refraction; the ICRS road is azel2icrs).
+
+Parameters
+----------
+lat, lon : float or array_like
+    Observer's latitude and east longitude, degrees.
+az : float or array_like
+    Azimuth in degrees from the SOUTH, positive towards the west (not astropy's from the north
+    through the east: az = (az_astropy + 180) % 360).
+el : float or array_like
+    Elevation, degrees.
+jdDays, jdBase : float or array_like
+    The split Julian date (UT), days; jdBase defaults to 0.
+
+Returns
+-------
+ra : numpy.ndarray of float64
+    Right ascension in HOURS, [0, 24].
+dec : numpy.ndarray of float64
+    Declination, degrees.
+
+Examples
+--------
+The zenith stands at the local sidereal time and the site's latitude:
+
+>>> jdBase, jdDays = qz.gps2jd(1000000000)
+>>> ra, dec = qz.azel2radec(-35.25, -69.25, 0.0, 90.0, jdDays, jdBase)
+>>> print(f"{ra:.6f} {dec:.2f}")
+20.670110 -35.25
+)");
 }
 
 void DefineFrames(py::module_& m) {
@@ -162,35 +233,165 @@ void DefineFrames(py::module_& m) {
       {"radec2gal", radec2gal, true, "ra", &kHourAngle, "dec",
        R"(radec2gal(ra, dec, equinox=2000) -> (l, b)
 
-Equatorial J2000 (ra in HOURS, dec in degrees: showers() and quarn2radec give DEGREES, pass
-ra / 15 or ra * astropy.units.deg) to galactic l in [0, 360] (showers() gives l in [-180, 180])
-and b, degrees. North
-galactic pole at ra 192.85948, dec 27.12825 deg; the celestial pole at l 122.93192 deg. Only
-equinox 2000 is served: any other raises ValueError ("At this time, the only equinox possible
-is 2000"), where the library would print that line and leave its outputs unset.)"},
+Equatorial J2000 to galactic: north galactic pole at ra 192.85948, dec 27.12825 degrees, the
+celestial pole at l 122.93192 degrees.
+
+Parameters
+----------
+ra : float or array_like
+    Right ascension, HOURS (showers() and quarn2radec give DEGREES: pass ra / 15 or
+    ra * astropy.units.deg).
+dec : float or array_like
+    Declination, degrees.
+equinox : int or array of int, optional
+    Only 2000 is served.
+
+Returns
+-------
+l : numpy.ndarray of float64
+    Galactic longitude, degrees, [0, 360] (showers(frame="of-date") gives [-180, 180]).
+b : numpy.ndarray of float64
+    Galactic latitude, degrees.
+
+Raises
+------
+ValueError
+    An equinox other than 2000 ("At this time, the only equinox possible is 2000"), where the
+    library would print that line and leave its outputs unset.
+
+Examples
+--------
+>>> l, b = qz.radec2gal(17.761124, -28.936175)
+>>> print(f"{l:.4f} {b:.4f}")
+0.0054 -0.0089
+)"},
       {"gal2radec", gal2radec, true, "l", &kDegrees, "b",
        R"(gal2radec(l, b, equinox=2000) -> (ra, dec)
 
-Galactic (degrees) to equatorial J2000: ra in HOURS [0, 24], dec in degrees. Equinox as in
-radec2gal.)"},
+Galactic to equatorial J2000, the inverse of radec2gal.
+
+Parameters
+----------
+l, b : float or array_like
+    Galactic longitude and latitude, degrees.
+equinox : int or array of int, optional
+    Only 2000 is served.
+
+Returns
+-------
+ra : numpy.ndarray of float64
+    Right ascension, HOURS, [0, 24].
+dec : numpy.ndarray of float64
+    Declination, degrees.
+
+Raises
+------
+ValueError
+    An equinox other than 2000.
+
+Examples
+--------
+>>> ra, dec = qz.gal2radec(0.0, 0.0)
+>>> print(f"{ra:.6f} {dec:.6f}")
+17.760333 -28.936174
+)"},
       {"radec2ecl", radec2ecl, false, "ra", &kHourAngle, "dec",
        R"(radec2ecl(ra, dec, equinox=2000) -> (lambda, beta)
 
-Equatorial (ra in HOURS, dec in degrees) to ecliptic longitude [0, 360] and latitude, degrees,
-with the obliquity of J2000.0 (23.4392911111 deg) for equinox 2000 and the mean obliquity of
-1 January 12:00 of any other equinox year (Laskar 1986).)"},
+Equatorial to ecliptic, with the obliquity of J2000.0 (23.4392911111 degrees) for equinox 2000
+and the mean obliquity of 1 January 12:00 of any other equinox year (Laskar 1986).
+
+Parameters
+----------
+ra : float or array_like
+    Right ascension, HOURS.
+dec : float or array_like
+    Declination, degrees.
+equinox : int or array of int, optional
+    Year of the equinox, 2000 by default.
+
+Returns
+-------
+lambda, beta : numpy.ndarray of float64
+    Ecliptic longitude [0, 360] and latitude, degrees.
+
+Examples
+--------
+>>> lam, beta = qz.radec2ecl(6.0, 23.4392911111)
+>>> print(f"{lam:.6f} {beta:.6f}")
+90.000000 0.000000
+)"},
       {"ecl2radec", ecl2radec, false, "lambda_", &kDegrees, "beta",
        R"(ecl2radec(lambda_, beta, equinox=2000) -> (ra, dec)
 
-Ecliptic (degrees) to equatorial: ra in HOURS, dec in degrees; obliquity as in radec2ecl.)"},
+Ecliptic to equatorial, the inverse of radec2ecl (same obliquity).
+
+Parameters
+----------
+lambda_, beta : float or array_like
+    Ecliptic longitude and latitude, degrees.
+equinox : int or array of int, optional
+    Year of the equinox, 2000 by default.
+
+Returns
+-------
+ra : numpy.ndarray of float64
+    Right ascension, HOURS.
+dec : numpy.ndarray of float64
+    Declination, degrees.
+
+Examples
+--------
+>>> ra, dec = qz.ecl2radec(90.0, 0.0)
+>>> print(f"{ra:.6f} {dec:.6f}")
+6.000000 23.439291
+)"},
       {"gal2ecl", gal2ecl, false, "l", &kDegrees, "b",
        R"(gal2ecl(l, b, equinox=2000) -> (lambda, beta)
 
-Galactic to ecliptic, degrees; lambda in [0, 360]. equinox is accepted and not used.)"},
+Galactic to ecliptic of J2000.
+
+Parameters
+----------
+l, b : float or array_like
+    Galactic longitude and latitude, degrees.
+equinox : int or array of int, optional
+    Accepted and not used.
+
+Returns
+-------
+lambda, beta : numpy.ndarray of float64
+    Ecliptic longitude [0, 360] and latitude, degrees.
+
+Examples
+--------
+>>> lam, beta = qz.gal2ecl(0.0, 90.0)
+>>> print(f"{lam:.4f} {beta:.4f}")
+180.0232 29.8114
+)"},
       {"ecl2gal", ecl2gal, false, "lambda_", &kDegrees, "beta",
        R"(ecl2gal(lambda_, beta, equinox=2000) -> (l, b)
 
-Ecliptic to galactic, degrees; l in [0, 360]. The exact inverse of gal2ecl; equinox not used.)"},
+Ecliptic of J2000 to galactic, the exact inverse of gal2ecl.
+
+Parameters
+----------
+lambda_, beta : float or array_like
+    Ecliptic longitude and latitude, degrees.
+equinox : int or array of int, optional
+    Accepted and not used.
+
+Returns
+-------
+l, b : numpy.ndarray of float64
+    Galactic longitude [0, 360] and latitude, degrees.
+
+Examples
+--------
+>>> l, b = qz.ecl2gal(180.0, 0.0)
+>>> print(f"{l:.4f} {b:.4f}")
+276.3373 60.1886
+)"},
   };
   for (const FrameDoc& d : frames) {
     m.def(
@@ -207,15 +408,66 @@ void DefineSiteFrame(py::module_& m) {
         py::arg("phi"),
         R"(quarn2radec(x, y, gps, theta, phi) -> (ra, dec)
 
-Sky direction of a shower arriving at site-plane point (x, y) (metres) at GPS second gps
-(uint32) from zenith angle theta and site-plane azimuth phi, both in RADIANS (phi from x = east
-towards y = north). ra and dec in DEGREES (ra 0 to 360).)");
+Sky direction, of the mean equator and equinox of the date, of a shower arriving at a point of
+the site plane (the fixed road; quarn2icrs gives the ICRS).
+
+Parameters
+----------
+x, y : float or array_like
+    Point of the site plane, metres.
+gps : int or array of int
+    GPS second (uint32).
+theta : float or array_like
+    Zenith angle, RADIANS.
+phi : float or array_like
+    Site-plane azimuth, RADIANS, from x (east) towards y (north).
+
+Returns
+-------
+ra : numpy.ndarray of float64
+    Right ascension in DEGREES, [0, 360].
+dec : numpy.ndarray of float64
+    Declination, degrees.
+
+Examples
+--------
+>>> ra, dec = qz.quarn2radec(0.0, 0.0, 1000000000, 0.0, 0.0)
+>>> print(f"{ra:.4f} {dec:.4f}")
+310.0516 -35.2500
+)");
   m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta"),
         py::arg("phi"), py::arg("equinox") = kGalacticEquinox,
         R"(quarn2gal(x, y, gps, theta, phi, equinox=2000) -> (l, b)
 
-As quarn2radec, then radec2gal: galactic l (0 to 360) and b in degrees. Equinox as in
-radec2gal.)");
+As quarn2radec, then radec2gal.
+
+Parameters
+----------
+x, y : float or array_like
+    Point of the site plane, metres.
+gps : int or array of int
+    GPS second (uint32).
+theta, phi : float or array_like
+    Zenith angle and site-plane azimuth (from x towards y), RADIANS.
+equinox : int or array of int, optional
+    Only 2000 is served.
+
+Returns
+-------
+l, b : numpy.ndarray of float64
+    Galactic longitude [0, 360] and latitude, degrees.
+
+Raises
+------
+ValueError
+    An equinox other than 2000.
+
+Examples
+--------
+>>> l, b = qz.quarn2gal(0.0, 0.0, 1000000000, 0.0, 0.0)
+>>> print(f"{l:.4f} {b:.4f}")
+7.6239 -36.5340
+)");
 }
 
 }  // namespace qzpy

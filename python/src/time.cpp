@@ -205,73 +205,256 @@ void DefineTime(py::module_& m) {
   m.def("Leap", &Leapv, py::arg("gps"),
         R"(Leap(gps) -> int32
 
-Leap seconds between the GPS scale and UTC at GPS second gps (int32), 0 to 18. A leap second
-itself still counts only the earlier ones.)");
+Leap seconds between the GPS scale and UTC at a GPS second, from the leap-second table in use.
+
+Parameters
+----------
+gps : int or array of int
+    GPS seconds (int32): seconds since 1980-01-06 00:00:00 UTC, leap seconds counted.
+
+Returns
+-------
+numpy.ndarray of int32
+    GPS - UTC in seconds, 0 to 18 with the table of 2017; a leap second itself still counts
+    only the earlier ones.
+
+Raises
+------
+TypeError, OverflowError
+    A float array, or a value outside int32.
+
+Examples
+--------
+>>> print(qz.Leap(1000000000))
+15
+>>> qz.Leap([0, 1167264018])
+array([ 0, 18], dtype=int32)
+)");
   m.def("UNIXsecond", &UNIXsecondv, py::arg("gps"),
         R"(UNIXsecond(gps) -> int64
 
-Unix second (seconds since 1970-01-01 00:00:00 UTC, 86400 a day) of GPS second gps (int32,
-seconds since 1980-01-06 00:00:00 UTC, leap seconds counted): gps + 315964800 - Leap(gps). A leap
-second and the GPS second after it give the same Unix second.)");
+Unix second of a GPS second: gps + 315964800 - Leap(gps).
+
+Parameters
+----------
+gps : int or array of int
+    GPS seconds (int32), leap seconds counted.
+
+Returns
+-------
+numpy.ndarray of int64
+    Seconds since 1970-01-01 00:00:00 UTC at 86400 a day. A leap second and the GPS second
+    after it give the same Unix second.
+
+Raises
+------
+TypeError, OverflowError
+    A float array, or a value outside int32.
+
+Examples
+--------
+>>> print(qz.UNIXsecond(1000000000))
+1315964785
+>>> qz.UNIXsecond([1167264017, 1167264018])
+array([1483228800, 1483228800])
+)");
   m.def("gps2jd", &gps2jdv, py::arg("gps"), py::arg("split") = true,
         R"(gps2jd(gps, split=True) -> (jdBase, jdDays), or jd when split=False
 
-Julian date (days, UTC) of GPS second gps (uint32), leap seconds removed. Split: jdBase is the
-GPS epoch 2444244.5 and jdDays the UTC days since it, the pair the horizontal conversions take.
-Unsplit: their sum, the Julian Date.)");
+Julian date (UTC) of a GPS second, leap seconds removed.
+
+Parameters
+----------
+gps : int or array of int
+    GPS seconds (uint32).
+split : bool, optional
+    True (the default) gives the pair the horizontal conversions take; False their sum.
+
+Returns
+-------
+jdBase, jdDays : numpy.ndarray of float64
+    With split=True: jdBase the GPS epoch 2444244.5 and jdDays the UTC days since it.
+jd : numpy.ndarray of float64
+    With split=False: the Julian Date, days.
+
+Examples
+--------
+>>> jdBase, jdDays = qz.gps2jd(1000000000)
+>>> print(f"{jdBase} {jdDays:.9f}")
+2444244.5 11574.073900463
+>>> print(f"{qz.gps2jd(1000000000, split=False):.6f}")
+2455818.573900
+)");
   m.def("date2jd", &date2jdv, py::arg("year"), py::arg("month"), py::arg("day"),
         py::arg("hours") = py::none(),
         R"(date2jd(year, month, day, hours=None) -> jd
 
-Julian Date (days) of a calendar date: year (astronomical, int32), month 1 to 12 (int32) and day
-of the month with its fraction (float). With hours, day is a whole day (int32) and hours the
-decimal time of day. Julian calendar up to 1582-10-04, Gregorian from 1582-10-15 (Meeus ch. 7).
-2000-01-01.5 gives 2451545.0; out-of-range days and months roll over.)");
+Julian Date of a calendar date (Meeus, Astronomical Algorithms, ch. 7): the Julian calendar up
+to 1582-10-04, the Gregorian from 1582-10-15.
+
+Parameters
+----------
+year : int or array of int
+    Astronomical year (int32; 0 is 1 BC).
+month : int or array of int
+    1 to 12 (int32); out-of-range months roll over.
+day : float or array_like
+    Day of the month with its fraction; with hours, a whole day (int32).
+hours : float or array_like, optional
+    Decimal time of day, hours.
+
+Returns
+-------
+numpy.ndarray of float64
+    Julian Date, days. NaN in gives NaN out.
+
+Examples
+--------
+>>> print(qz.date2jd(2000, 1, 1.5), qz.date2jd(2000, 1, 1, 12.0))
+2451545.0 2451545.0
+>>> qz.date2jd(2000, [1, 2], 1.5)
+array([2451545., 2451576.])
+)");
   m.def("jd2date", &jd2datev, py::arg("jd"),
         R"(jd2date(jd) -> (year, month, day)
 
-Calendar date of a Julian Date (days): year and month int32, day float64 (days) with the time
-of day in its fraction. NaN, infinite or too distant jd gives year 0, month 0, day NaN.)");
+Calendar date of a Julian Date, the inverse of date2jd (Meeus ch. 7).
+
+Parameters
+----------
+jd : float or array_like
+    Julian Date, days.
+
+Returns
+-------
+year, month : numpy.ndarray of int32
+    Astronomical year and month 1 to 12.
+day : numpy.ndarray of float64
+    Day of the month with the time of day in its fraction. A NaN, infinite or too distant jd
+    gives year 0, month 0, day NaN.
+
+Examples
+--------
+>>> year, month, day = qz.jd2date(2451545.0)
+>>> print(year, month, day)
+2000 1 1.5
+>>> print(qz.jd2date(np.nan))
+(0, 0, nan)
+)");
 }
 
 void DefineTexts(py::module_& m) {
   m.def("GPS2ISO", &GPS2ISOv, py::arg("gps"),
         R"(GPS2ISO(gps) -> str array
 
-UTC date and time of GPS seconds gps (int64) as ISO 8601 texts "YYYY-MM-DD hh:mm:ss", through the
-leap-second table in use, as qzc time writes them: an inserted leap second reads 23:59:60 of the
-day it ends (GPS2ISO(1167264017) == "2016-12-31 23:59:60", 1167264018 "2017-01-01 00:00:00").
-Before 1981 no leap seconds count; an instant outside the years 0000 to 9999 gives "". The
-inverse of ISO2GPS.)");
+UTC date and time of GPS seconds as ISO 8601 texts "YYYY-MM-DD hh:mm:ss", through the
+leap-second table in use, as qzc time writes them; the inverse of ISO2GPS.
+
+Parameters
+----------
+gps : int or array of int
+    GPS seconds (int64).
+
+Returns
+-------
+numpy.ndarray of str
+    An inserted leap second reads 23:59:60 of the day it ends. Before 1981 no leap seconds
+    count; an instant outside the years 0000 to 9999 gives "".
+
+Raises
+------
+TypeError, OverflowError
+    A float array, or a value outside int64.
+
+Examples
+--------
+>>> qz.GPS2ISO([1167264017, 1167264018])
+array(['2016-12-31 23:59:60', '2017-01-01 00:00:00'], dtype='<U19')
+)");
   m.def("ISO2GPS", &ISO2GPSv, py::arg("text"),
         R"(ISO2GPS(text) -> int64 array
 
-GPS seconds of UTC texts, exactly "YYYY-MM-DD hh:mm:ss" ('T' may stand for the blank), the inverse
-of GPS2ISO from the GPS epoch on: a real Gregorian date, hour 0-23, minute 0-59, second 0-59, or 60
-in an inserted leap second ("2016-12-31 23:59:60" gives 1167264017). The first text that is not
-such raises ValueError naming it, its index and why: not of that form, not a valid date and
-time ("2011-13-45 99:99:99"), before the GPS epoch, second 60 where no leap second was inserted,
-or in a second a negative leap second removed.)");
+GPS seconds of UTC texts "YYYY-MM-DD hh:mm:ss", the checking inverse of GPS2ISO from the GPS
+epoch on.
+
+Parameters
+----------
+text : str, bytes or array of them
+    Exactly "YYYY-MM-DD hh:mm:ss" ('T' may stand for the blank): a real Gregorian date, hour
+    0-23, minute 0-59, second 0-59, or 60 in an inserted leap second.
+
+Returns
+-------
+numpy.ndarray of int64
+    GPS seconds.
+
+Raises
+------
+ValueError
+    For the first text that is not such, naming it, its index and why: not of that form, not a
+    valid date and time ("2011-13-45 99:99:99"), before the GPS epoch, second 60 where no leap
+    second was inserted, or in a second a negative leap second removed.
+
+Examples
+--------
+>>> print(qz.ISO2GPS("2016-12-31 23:59:60"))
+1167264017
+>>> qz.ISO2GPS(["2011-09-14T01:46:25", "2017-01-01 00:00:00"])
+array([1000000000, 1167264018])
+)");
   m.def("UTCDate", &UTCDatev, py::arg("gps"),
         R"(UTCDate(gps) -> str array
 
-The library's asctime text of GPS seconds gps (int32), leap seconds removed, element by element
-kVornUtil::UTCDate: 24 characters, UTCDate(1000000000) == "Wed Sep 14 01:46:25 2011". A leap
-second reads as the midnight after it (its Unix second): GPS2ISO is the consistent text, which
-shows it as 23:59:60.)");
+The library's asctime text of GPS seconds, leap seconds removed (kVornUtil::UTCDate element by
+element).
+
+Parameters
+----------
+gps : int or array of int
+    GPS seconds (int32).
+
+Returns
+-------
+numpy.ndarray of str
+    24 characters. A leap second reads as the midnight after it (its Unix second); GPS2ISO is
+    the consistent text, which shows it as 23:59:60.
+
+Examples
+--------
+>>> print(qz.UTCDate(1000000000))
+Wed Sep 14 01:46:25 2011
+)");
   m.def("StringDate2GPS", &StringDate2GPSv, py::arg("text"),
         R"(StringDate2GPS(text) -> int64 array
 
-GPS seconds of UTC date texts as the library reads them, element by element
-kVornUtil::StringDate2GPS: fixed positions (year 0-3, month 5-6, day 8-9, hour 11-12, minute
-14-15, second 17-18; separators never read), each field read as strtol reads it and not
-validated, so "2011-09-14 01:46:25" gives 1000000000 and "2011-13-45 99:99:99" a second of
-2012, and 23:59:60 is the second after 23:59:59, the midnight. ISO2GPS is the checking,
-consistent reader (leap seconds at 23:59:60, invalid texts refused). The values fit int64
-(the library's are uint64, below 2^57). Raises ValueError for a text shorter than 17
-characters, a year before 1980 (the library also prints "This year is previous to 1980 when GPS
-starts!!!" to the process's standard output) or an instant before the GPS epoch: for one text
-with the library's message, for an array naming the first such text and its index.)");
+GPS seconds of UTC date texts as the library reads them (kVornUtil::StringDate2GPS element by
+element); ISO2GPS is the checking, consistent reader.
+
+Parameters
+----------
+text : str, bytes or array of them
+    Fixed positions: year 0-3, month 5-6, day 8-9, hour 11-12, minute 14-15, second 17-18;
+    separators are never read, each field is read as strtol reads it and not validated
+    ("2011-13-45 99:99:99" gives a second of 2012; 23:59:60 is the midnight after 23:59:59).
+
+Returns
+-------
+numpy.ndarray of int64
+    GPS seconds (the library's are uint64, below 2^57).
+
+Raises
+------
+ValueError
+    A text shorter than 17 characters, a year before 1980 (the library also prints "This year
+    is previous to 1980 when GPS starts!!!" to standard output) or an instant before the GPS
+    epoch: for one text with the library's message, for an array naming the first such text
+    and its index.
+
+Examples
+--------
+>>> print(qz.StringDate2GPS("2011-09-14 01:46:25"))
+1000000000
+)");
 }
 
 }  // namespace qzpy
