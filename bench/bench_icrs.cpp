@@ -439,7 +439,8 @@ void BM_TableOverNone(benchmark::State& state) {
   state.counters["table_ratio"] = tableNs / noneNs;
   state.SetLabel(mode == 0   ? "quarn2icrs at the origin"
                  : mode == 1 ? "quarn2icrs at the cores"
-                             : "showers2sky at the cores");
+                 : mode == 2 ? "showers2sky at the cores"
+                             : "showers2sky at the origin");
   kEOP::Unload();
 }
 BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
