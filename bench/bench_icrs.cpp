@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "QZCBatch.h"
+#include "QZCEarthOrientation.h"
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
@@ -29,6 +30,7 @@
 namespace {
 
 constexpr std::size_t kCount = 4096;
+constexpr std::size_t kBlock = 64;  // showers per block of the batch and alternating benchmarks
 
 struct Showers {
   std::vector<std::uint32_t> gps;
@@ -286,12 +288,170 @@ void BM_icrs2supergal(benchmark::State& state) {
 }
 BENCHMARK(BM_icrs2supergal);
 
+// --- The Earth orientation table --------------------------------------------------------------
+// What the table costs the ICRS road: its lookup at every shower's instant and, as the pole
+// moves from instant to instant, the observer's polar-motion frame made afresh. The series is
+// astropy's bundled EOP 14 C04 file (the one qzc and the Python module load by default), read
+// into memory once; each benchmark below loads it into use, or takes it out of use, before its
+// timing and leaves no table behind, so the benchmarks above run as before.
+const std::string& SeriesText() {
+  static const std::string text = [] {
+    std::string t;
+    if (std::FILE* f = std::fopen(QZC_ASTROPY_EOPC04, "rb")) {
+      char buffer[1 << 16];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) t.append(buffer, n);
+      std::fclose(f);
+    }
+    return t;
+  }();
+  return text;
+}
+
+// Puts the series in use (true) or none (false); false when the series is not there.
+bool UseTable(benchmark::State& state, bool table) {
+  if (!table) {
+    kEOP::Unload();
+    return true;
+  }
+  if (SeriesText().empty() || !kEOP::LoadText(SeriesText(), "eopc04_IAU2000.62-now").fOK) {
+    state.SkipWithError("astropy's eopc04_IAU2000.62-now is not installed");
+    return false;
+  }
+  return true;
+}
+
+void Quarn2IcrsDefault(benchmark::State& state, bool table, bool cores) {
+  if (!UseTable(state, table)) return;
+  const Showers& d = Data();
+  Warm();
+  std::size_t i = 0;
+  double ra = 0, dec = 0;
+  for (auto _ : state) {
+    const std::size_t k = i++ % kCount;
+    quarn2icrs(cores ? d.x[k] : 0, cores ? d.y[k] : 0, d.gps[k], d.u[k], d.v[k], &ra, &dec);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(dec);
+  }
+  kEOP::Unload();
+}
+void BM_quarn2icrs_no_table(benchmark::State& state) { Quarn2IcrsDefault(state, false, false); }
+BENCHMARK(BM_quarn2icrs_no_table);
+void BM_quarn2icrs_table(benchmark::State& state) { Quarn2IcrsDefault(state, true, false); }
+BENCHMARK(BM_quarn2icrs_table);
+void BM_quarn2icrs_cores_no_table(benchmark::State& state) {
+  Quarn2IcrsDefault(state, false, true);
+}
+BENCHMARK(BM_quarn2icrs_cores_no_table);
+void BM_quarn2icrs_cores_table(benchmark::State& state) { Quarn2IcrsDefault(state, true, true); }
+BENCHMARK(BM_quarn2icrs_cores_table);
+
+// A run of directions at one instant (a map of the sky): the instant's work is kept, so the
+// lookup is a larger share of what is left.
+void Azel2IcrsOneInstant(benchmark::State& state, bool table) {
+  if (!UseTable(state, table)) return;
+  const Showers& d = Data();
+  Warm();
+  std::size_t i = 0;
+  double ra = 0, dec = 0;
+  for (auto _ : state) {
+    const std::size_t k = i++ % kCount;
+    azel2icrs(-35.25, -69.25, 1400, d.ra[k], d.dec[k] * 0.5 + 45, 1300000000, &ra, &dec);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(dec);
+  }
+  kEOP::Unload();
+}
+void BM_azel2icrs_one_instant_no_table(benchmark::State& state) {
+  Azel2IcrsOneInstant(state, false);
+}
+BENCHMARK(BM_azel2icrs_one_instant_no_table);
+void BM_azel2icrs_one_instant_table(benchmark::State& state) { Azel2IcrsOneInstant(state, true); }
+BENCHMARK(BM_azel2icrs_one_instant_table);
+
+// The two side by side in one benchmark, as BM_IcrsOverRa: blocks of 64 showers with the table
+// (the default Earth orientation) and then the same showers with the Earth orientation given as
+// 0 (what a call without a table does, less its lookup), timed apart and alternating, so that a
+// change of the machine's load touches both alike. Counters: ns per shower of each and their
+// ratio. The argument: 0 quarn2icrs at the site-plane origin (the cheapest road, where the
+// table's share is largest), 1 quarn2icrs at each shower's core, 2 showers2sky at the cores with
+// every output (the road of qzc showers and the Python showers()), 3 showers2sky at the origin.
+void BM_TableOverNone(benchmark::State& state) {
+  if (!UseTable(state, true)) return;
+  const Showers& d = Data();
+  Warm();
+  const int mode = static_cast<int>(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  const TEarthOrientation zero;
+  const double zeroColumn = 0;
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  const double cov[3] = {1e-4, 1e-4, 1e-5};
+  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                              out[4].data(), out[5].data(), out[6].data(), out[7].data(),
+                              out[8].data(), out[9].data()};
+  // One block from shower `first` on, with the table (eop nullptr) or with zeros given.
+  double ra = 0, dec = 0;
+  const auto block = [&](std::size_t first, bool table) {
+    if (mode >= 2) {
+      TShowerColumns in;
+      in.count = kBlock;
+      in.gps = {&d.gps[first], 1};
+      in.u = {&d.u[first], 1};
+      in.v = {&d.v[first], 1};
+      if (mode == 2) {
+        in.x = {&d.x[first], 1};
+        in.y = {&d.y[first], 1};
+      }
+      in.covUU = {&cov[0], 0};
+      in.covVV = {&cov[1], 0};
+      in.covUV = {&cov[2], 0};
+      if (!table) in.dut1 = in.xp = in.yp = {&zeroColumn, 0};
+      showers2sky(in, sky);
+      benchmark::DoNotOptimize(out[2].data());
+      return;
+    }
+    for (std::size_t k = first; k < first + kBlock; ++k) {
+      quarn2icrs(mode == 1 ? d.x[k] : 0, mode == 1 ? d.y[k] : 0, d.gps[k], d.u[k], d.v[k], &ra,
+                 &dec, table ? nullptr : &zero);
+      benchmark::DoNotOptimize(ra);
+    }
+  };
+  std::size_t first = 0;
+  Clock::duration noneTime{}, tableTime{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    block(first, false);
+    const auto t1 = Clock::now();
+    block(first, true);
+    const auto t2 = Clock::now();
+    noneTime += t1 - t0;
+    tableTime += t2 - t1;
+    calls += kBlock;
+    first = (first + kBlock) % kCount;
+  }
+  const double noneNs =
+      std::chrono::duration<double, std::nano>(noneTime).count() / static_cast<double>(calls);
+  const double tableNs =
+      std::chrono::duration<double, std::nano>(tableTime).count() / static_cast<double>(calls);
+  state.counters["none_ns"] = noneNs;
+  state.counters["table_ns"] = tableNs;
+  state.counters["table_ratio"] = tableNs / noneNs;
+  state.SetLabel(mode == 0   ? "quarn2icrs at the origin"
+                 : mode == 1 ? "quarn2icrs at the cores"
+                 : mode == 2 ? "showers2sky at the cores"
+                             : "showers2sky at the origin");
+  kEOP::Unload();
+}
+BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
+
 // The batch call on blocks of 64 showers (the counter `showers`: the ratios below are per
 // shower), with every output: on the of-date road (TShowerParams' values), on the ICRS road at
 // the site-plane origin and at each shower's own core, and the way back (sky2local).
-constexpr std::size_t kBlock = 64;
 
-void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores) {
+// table: -1 as the process has it (none), 0 none, 1 the series (UseTable).
+void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1) {
+  if (table >= 0 && !UseTable(state, table == 1)) return;
   const Showers& d = Data();
   Warm();
   std::vector<double> out[10];
@@ -320,6 +480,7 @@ void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores) {
     first = (first + kBlock) % kCount;
   }
   state.counters["showers"] = kBlock;
+  if (table >= 0) kEOP::Unload();
 }
 void BM_showers2sky_of_date(benchmark::State& state) { BatchSky(state, TSkyFrame::kOfDate, false); }
 BENCHMARK(BM_showers2sky_of_date);
@@ -327,6 +488,14 @@ void BM_showers2sky_icrs(benchmark::State& state) { BatchSky(state, TSkyFrame::k
 BENCHMARK(BM_showers2sky_icrs);
 void BM_showers2sky_icrs_cores(benchmark::State& state) { BatchSky(state, TSkyFrame::kICRS, true); }
 BENCHMARK(BM_showers2sky_icrs_cores);
+void BM_showers2sky_icrs_no_table(benchmark::State& state) {
+  BatchSky(state, TSkyFrame::kICRS, true, 0);
+}
+BENCHMARK(BM_showers2sky_icrs_no_table);
+void BM_showers2sky_icrs_table(benchmark::State& state) {
+  BatchSky(state, TSkyFrame::kICRS, true, 1);
+}
+BENCHMARK(BM_showers2sky_icrs_table);
 
 void BM_sky2local_icrs(benchmark::State& state) {
   const Showers& d = Data();
@@ -360,6 +529,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
           alternating_ = ratio->second.value;
         continue;
       }
+      const auto tableRatio = r.counters.find("table_ratio");
+      if (tableRatio != r.counters.end()) {
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+          table_[r.report_label] = tableRatio->second.value;
+        continue;
+      }
       const auto showers = r.counters.find("showers");
       const double perCall = showers != r.counters.end() ? showers->second.value : 1;
       const double ns = r.GetAdjustedCPUTime() * TimeFactor(r.time_unit) / perCall;
@@ -389,6 +564,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("quarn2icrs over TShowerParams::Ra timed alternately (BM_IcrsOverRa): %.2fx\n",
                   alternating_);
     }
+    if (!table_.empty())
+      std::printf("The IERS table over none, timed alternately (BM_TableOverNone):\n");
+    for (const auto& [label, value] : table_) std::printf("  %-28s %8.3fx\n", label.c_str(), value);
   }
 
  private:
@@ -407,6 +585,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> ns_;
   std::set<std::string> median_;
   double alternating_ = 0;
+  std::map<std::string, double> table_;
 };
 
 }  // namespace

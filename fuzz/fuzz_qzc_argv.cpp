@@ -1,15 +1,16 @@
 // Fuzz target: the argument parsing of every qzc subcommand, in-process (qzc::Main).
 //
-// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure, leap, local; any
-// other value takes the command from the bytes too), the rest is split at NUL bytes into at most
-// 64 arguments. Each '/' becomes '_', so that a path names only the files of a scratch directory,
-// where the commands run: a small good CSV (showers.csv), one with bad rows (bad.csv), qzc
-// showers' own output (own.csv), sky directions for qzc local (sky.csv), a leap-second list with
-// an invented leap second in 2027 (future.list). Standard input is another small CSV, rewound
-// each time; standard output is discarded. qzc exposure --nside N writes 12 N^2 rows, which
-// takes longer than the timeout for a large N without being a hang: a value of --nside longer
-// than two characters becomes 99. Properties, besides no crash, no sanitizer report and no hang
-// (-timeout):
+// Input: byte 0 picks the command (time, utm, latlon, site, showers, exposure, leap, local,
+// eop; any other value takes the command from the bytes too), the rest is split at NUL bytes
+// into at most 64 arguments. Each '/' becomes '_', so that a path names only the files of a
+// scratch directory, where the commands run: a small good CSV (showers.csv), one with bad rows
+// (bad.csv), qzc showers' own output (own.csv), sky directions for qzc local (sky.csv), a
+// leap-second list with an invented leap second in 2027 (future.list), three days of the IERS
+// C04 series (eop.txt, also the runs' Earth orientation through QZC_EOP, so that no run reads
+// astropy's whole series). Standard input is another small CSV, rewound each time; standard
+// output is discarded. qzc exposure --nside N writes 12 N^2 rows, which takes longer than the
+// timeout for a large N without being a hang: a value of --nside longer than two characters
+// becomes 99. Properties, besides no crash, no sanitizer report and no hang (-timeout):
 //   - the exit status is 0, 1 or 2;
 //   - status 1 and 2 come with a message on standard error; whatever is written there (a
 //     warning with status 0 too) is whole lines, each "qzc ...".
@@ -32,8 +33,8 @@ namespace {
 
 using qzcfuzz::Check;
 
-constexpr const char* kCommands[] = {"time",    "utm",      "latlon", "site",
-                                     "showers", "exposure", "leap",   "local"};
+constexpr const char* kCommands[] = {"time",     "utm",  "latlon", "site", "showers",
+                                     "exposure", "leap", "local",  "eop"};
 constexpr std::size_t kMaxArgs = 64;
 
 const char kGood[] =
@@ -42,6 +43,13 @@ const char kGood[] =
     "2,1230536913,,-1520.6,0.475290,0.370687,2.4810e-04,3.6970e-04,5.7304e-05\n";
 const char kBad[] = "gps,u,v,note\n1000000000,0.9,0.9,a\n\"x,1,2\n1000000000,0.1,0.1,\"b\nc\"\n";
 const char kOwn[] = "gps,u,v,zenith_deg\n1000000000,0.5,0,30.000000000000004\n";
+const char kEOP[] =
+    "2016  12  15  57737   0.113006   0.267433  -0.3902622   0.0012599  -0.000112  -0.000290   "
+    "0.000059   0.000045  0.0000143  0.0000132    0.000037    0.000033\n"
+    "2016  12  16  57738   0.111724   0.267275  -0.3914918   0.0012507  -0.000106  -0.000286   "
+    "0.000059   0.000045  0.0000132  0.0000132    0.000037    0.000033\n"
+    "2016  12  17  57739   0.110800   0.266540  -0.3927496   0.0012781  -0.000096  -0.000257   "
+    "0.000058   0.000044  0.0000103  0.0000132    0.000037    0.000033\n";
 const char kSky[] =
     "gps,ra_deg,dec_deg,x,y\n1000000000,345.1,-30,0,0\n1230470096.5,83.6,22,-7513.7,\n"
     "1,400,0,0,0\n";
@@ -67,7 +75,7 @@ void Write(const std::string& path, const char* text) {
 void RemoveSandbox() {
   const Sandbox& box = TheSandbox();
   for (const char* name :
-       {"showers.csv", "bad.csv", "own.csv", "sky.csv", "stdin.csv", "future.list"})
+       {"showers.csv", "bad.csv", "own.csv", "sky.csv", "stdin.csv", "future.list", "eop.txt"})
     std::remove((box.dir + "/" + name).c_str());
   rmdir(box.dir.c_str());
 }
@@ -85,6 +93,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   Write(box.dir + "/sky.csv", kSky);
   Write(box.dir + "/stdin.csv", kGood);
   Write(box.dir + "/future.list", qzctest::kFutureList.c_str());
+  Write(box.dir + "/eop.txt", kEOP);
+  Check(setenv("QZC_EOP", (box.dir + "/eop.txt").c_str(), 1) == 0, "QZC_EOP");
   std::atexit(RemoveSandbox);
   box.home = open(".", O_RDONLY | O_DIRECTORY);
   box.here = open(box.dir.c_str(), O_RDONLY | O_DIRECTORY);

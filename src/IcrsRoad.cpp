@@ -428,6 +428,7 @@ void MakeObserverSite(double latRad, double lonRad, double heightM, double aN, d
                       TObserverSite* site) {
   site->cosLon = std::cos(lonRad);
   site->sinLon = std::sin(lonRad);
+  site->alpha0 = std::atan2(site->sinLon, site->cosLon);
   const double sphi = std::sin(latRad), cphi = std::cos(latRad);
   // Local (a, b, up) to ERFA's horizontal frame (south, east, up).
   const double bN = aE, bE = -aN;
@@ -460,6 +461,8 @@ void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
   frame->alpha = (m00 != 0 || m01 != 0) ? std::atan2(m01, m00) : 0;
   const double xpl = m02 != 0 ? std::atan2(m02, r) : 0;
   const double ypl = m12 != 0 ? -std::atan2(m12, m22) : 0;
+  frame->xpl = xpl;
+  frame->ypl = ypl;
 
   // eraAtoiq: polar motion to first order, as a matrix; eraAtioq: the exact rotation.
   const double polar[3][3] = {{1 - xpl * xpl, xpl * ypl, -xpl},
@@ -480,6 +483,80 @@ void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
   frame->position[0] = ca * tirs[0] + sa * tirs[1];
   frame->position[1] = -sa * tirs[0] + ca * tirs[1];
   frame->position[2] = tirs[2];
+}
+
+namespace {
+
+// sin and cos of an angle within kSmallPolarRad, from their series.
+// (The factors of the small terms are rounded: they are below 1e-8 of the first terms.)
+constexpr double kSixth = 1.0 / 6, kTwentyFourth = 1.0 / 24, kThird = 1.0 / 3;
+
+void SinCosSmall(double a, double* s, double* c) {
+  const double a2 = a * a;
+  *s = a - a * a2 * kSixth;
+  *c = 1 - a2 * 0.5 + a2 * a2 * kTwentyFourth;
+}
+
+// atan of a ratio within kSmallPolarRad (and for alpha's change, below 1e-9).
+double AtanSmall(double t) { return t - t * t * t * kThird; }
+
+}  // namespace
+
+bool MakeObserverFrameSmall(const TObserverSite& site, double xpRad, double ypRad,
+                            TObserverFrame* frame) {
+  if ((xpRad == 0 && ypRad == 0) ||
+      !(std::fabs(xpRad) <= kSmallPolarRad && std::fabs(ypRad) <= kSmallPolarRad)) {
+    MakeObserverFrame(site, xpRad, ypRad, frame);
+    return true;
+  }
+  // MakeObserverFrame's products, term for term.
+  double sx = 0, cx = 0, sy = 0, cy = 0;
+  SinCosSmall(xpRad, &sx, &cx);
+  SinCosSmall(ypRad, &sy, &cy);
+  const double w[3][3] = {{cx, 0, sx}, {sy * sx, cy, -sy * cx}, {-cy * sx, sy, cy * cx}};
+  const double cl = site.cosLon, sl = site.sinLon;
+  const double m00 = cl * w[0][0] + sl * w[1][0], m01 = sl * w[1][1];
+  const double m02 = cl * w[0][2] + sl * w[1][2], m12 = -sl * w[0][2] + cl * w[1][2], m22 = w[2][2];
+  const double inverseR = 1.5 - 0.5 * (m00 * m00 + m01 * m01);  // 1 / r
+  // alpha = atan2(m01, m00) is alpha0 turned by the small angle from (cos, sin) of the
+  // longitude to (m00, m01): its tangent has the numerator m01 cl - m00 sl written out, as
+  // sl cl (cos yp - cos xp) - sl^2 sin xp sin yp, so that it loses nothing to cancellation.
+  const double x2 = xpRad * xpRad, y2 = ypRad * ypRad;
+  const double hx = x2 * 0.5 - x2 * x2 * kTwentyFourth;  // 1 - cos xp
+  const double hy = y2 * 0.5 - y2 * y2 * kTwentyFourth;  // 1 - cos yp
+  const double across = sl * cl * (hx - hy) - sl * sl * sx * sy;
+  const double along = m00 * cl + m01 * sl;
+  frame->alpha = site.alpha0 + AtanSmall(across * (2 - along));
+  frame->xpl = m02 != 0 ? AtanSmall(m02 * inverseR) : 0;
+  frame->ypl = m12 != 0 ? -AtanSmall(m12 * (2 - m22)) : 0;
+
+  // W^T times the position, written out: the products of w stay in registers.
+  const double* p = site.itrs;
+  const double tirs[3] = {w[0][0] * p[0] + w[1][0] * p[1] + w[2][0] * p[2],
+                          w[1][1] * p[1] + w[2][1] * p[2],
+                          w[0][2] * p[0] + w[1][2] * p[1] + w[2][2] * p[2]};
+  const double ca = m00 * inverseR, sa = m01 * inverseR;
+  frame->position[0] = ca * tirs[0] + sa * tirs[1];
+  frame->position[1] = -sa * tirs[0] + ca * tirs[1];
+  frame->position[2] = tirs[2];
+  return false;
+}
+
+void SmallToHaDec(const TObserverSite& site, TObserverFrame* frame) {
+  const double xpl = frame->xpl, ypl = frame->ypl;
+  const double polar[3][3] = {{1 - xpl * xpl, xpl * ypl, -xpl},
+                              {xpl * ypl, 1 - ypl * ypl, ypl},
+                              {xpl, -ypl, 1 - xpl * xpl - ypl * ypl}};
+  Rxr(polar, site.toHaDec, frame->toHaDec);
+}
+
+void SmallFromHaDec(const TObserverSite& site, TObserverFrame* frame) {
+  double sxl = 0, cxl = 0, syl = 0, cyl = 0;
+  SinCosSmall(frame->xpl, &sxl, &cxl);
+  SinCosSmall(frame->ypl, &syl, &cyl);
+  const double polarBack[3][3] = {
+      {cxl, 0, sxl}, {sxl * syl, cyl, -cxl * syl}, {-sxl * cyl, syl, cxl * cyl}};
+  Rxr(site.fromHaDec, polarBack, frame->fromHaDec);
 }
 
 // --- The instant ------------------------------------------------------------------------------

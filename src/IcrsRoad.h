@@ -34,8 +34,10 @@ namespace kQZC::detail {
 
 // The Earth orientation of the instant `gps` (GPS seconds) where the caller gives none: the
 // functions of QZCIcrs.h with eop == nullptr, and showers2sky and sky2local (QZCBatch.h)
-// without Earth orientation columns. The one place that decides it; today DUT1 = 0 and no
-// polar motion. Thread-safe.
+// without Earth orientation columns. The one place that decides it: the values of the IERS
+// table in use at that instant (kEOP::AtGPS: interpolated inside it, its first or last row
+// held outside it), DUT1 = 0 and no polar motion when no table is loaded, NaN for a NaN gps.
+// Thread-safe; some 10 ns.
 TEarthOrientation DefaultEarthOrientation(double gps);
 
 // Constants of one observer on WGS-84, and of the local frame in which its directions are
@@ -45,6 +47,7 @@ TEarthOrientation DefaultEarthOrientation(double gps);
 // (south, east, up): aN = -1, aE = 0.
 struct TObserverSite {
   double cosLon, sinLon;
+  double alpha0;           // atan2(sinLon, cosLon): TObserverFrame::alpha without polar motion
   double toHaDec[3][3];    // (a, b, up) to the observer's (-HA, Dec) frame (eraAtoiq)
   double fromHaDec[3][3];  // the way back (eraAtioq)
   double itrs[3];          // geocentric position, m (eraGd2gc)
@@ -62,12 +65,30 @@ struct TObserverFrame {
                            // motion (eraApco's eral)
   double position[3];      // terrestrial position (m) with polar motion applied (eraPvtob),
                            // turned by -alpha about the pole
+  double xpl, ypl;         // polar motion with respect to the local meridian (eraApco's)
 };
 
 // xpRad, ypRad: polar motion. A few hundred nanoseconds, so that polar motion may change from
 // call to call.
 void MakeObserverFrame(const TObserverSite& site, double xpRad, double ypRad,
                        TObserverFrame* frame);
+
+// The same frame for the default Earth orientation, whose pole moves from instant to instant,
+// at a fraction of the cost: the trigonometric functions of the pole's small angles (xp, yp and
+// the local xpl, ypl) and of the small change of alpha are taken from their series (sin a =
+// a - a^3/6, cos a = 1 - a^2/2 + a^4/24, atan t = t - t^3/3: what they leave out is below 1e-19
+// of what they keep within kSmallPolarRad), and the inverses of the quantities 1 - e near 1
+// that MakeObserverFrame divides by from 1 + e (e below 1e-8). MakeObserverFrameSmall makes
+// alpha, position, xpl and ypl, and returns false: the matrix a conversion needs is made by
+// SmallToHaDec or SmallFromHaDec when it needs it. The elements agree with MakeObserverFrame's
+// within a few units in the last place (tests/test_icrs_frame.cpp). Without polar motion
+// (xp = yp = 0), beyond kSmallPolarRad or for NaN it is MakeObserverFrame, bit for bit, and
+// returns true: both matrices are made.
+constexpr double kSmallPolarRad = 1e-4;  // 20.6 arcsec; the pole stays within 1 arcsec
+bool MakeObserverFrameSmall(const TObserverSite& site, double xpRad, double ypRad,
+                            TObserverFrame* frame);
+void SmallToHaDec(const TObserverSite& site, TObserverFrame* frame);
+void SmallFromHaDec(const TObserverSite& site, TObserverFrame* frame);
 
 // The astrometry of one instant for one observer.
 struct TIcrsInstant {

@@ -11,6 +11,7 @@
 #include "IcrsRoad.h"
 #include "LatLong_UTMConversion.h"
 #include "Numeric.h"
+#include "QZCEarthOrientation.h"
 #include "SiteConstants.h"
 
 namespace {
@@ -51,12 +52,15 @@ void UnitVector(double lonDeg, double latDeg, double p[3]) {
 
 struct TOrientation {
   double dut1, xp, yp;  // s, rad, rad
+  bool given;           // the caller's: the frame by MakeObserverFrame, as ever; else the
+                        // default's, whose pole moves from instant to instant: by
+                        // MakeObserverFrameSmall
 };
 
 // The caller's Earth orientation, or the library's default for the instant.
 TOrientation Resolve(const TEarthOrientation* eop, double gps) {
   const TEarthOrientation e = eop != nullptr ? *eop : kQZC::detail::DefaultEarthOrientation(gps);
-  return {e.fDUT1, e.fXp * ERFA_DAS2R, e.fYp * ERFA_DAS2R};
+  return {e.fDUT1, e.fXp * ERFA_DAS2R, e.fYp * ERFA_DAS2R, eop != nullptr};
 }
 
 // --- The exact site-plane frame ---------------------------------------------------------------
@@ -105,7 +109,9 @@ TSitePoint SitePoint(double x, double y) {
 // the last instant's astrometry for that frame. Showers come mostly at one point and a survey
 // at one site, so the first two are mostly reused; the third serves runs of directions at one
 // instant (a map of the sky, a broadcast GPS second). Keyed by the bits of every input they
-// depend on, so none of it ever changes an answer.
+// depend on (the frame also by the way it was made, the caller's or the default's polar
+// motion), so none of it ever changes an answer: the default Earth orientation enters the keys
+// by its values, so a table loaded or swapped between two calls is never hidden.
 template <int N>
 struct TKey {
   std::uint64_t bits[N];
@@ -114,31 +120,49 @@ struct TKey {
 
 struct TObserverCache {
   bool siteValid = false, frameValid = false, instantValid = false;
+  bool toValid = false, fromValid = false;  // frame.toHaDec, frame.fromHaDec made
   TKey<3> siteKey{};
-  TKey<2> polarKey{};
+  TKey<3> polarKey{};
   TKey<3> instantKey{};
   kQZC::detail::TObserverSite site{};
   TObserverFrame frame{};
   TIcrsInstant at{};
 
-  // Selects the site keyed `key` (built by make() when it is not the last one) under polar
-  // motion (xp, yp).
+  // Selects the site keyed `key` (built by make() when it is not the last one) under the
+  // polar motion of `eo`.
   template <class Make>
-  TObserverCache& Select(const TKey<3>& key, double xp, double yp, Make make) {
+  TObserverCache& Select(const TKey<3>& key, const TOrientation& eo, Make make) {
     if (!siteValid || !(siteKey == key)) {
       make(&site);
       siteKey = key;
       siteValid = true;
       frameValid = false;
     }
-    const TKey<2> polar{{Bits(xp), Bits(yp)}};
+    const TKey<3> polar{{Bits(eo.xp), Bits(eo.yp), eo.given ? 1u : 0u}};
     if (!frameValid || !(polarKey == polar)) {
-      kQZC::detail::MakeObserverFrame(site, xp, yp, &frame);
+      if (eo.given) {
+        kQZC::detail::MakeObserverFrame(site, eo.xp, eo.yp, &frame);
+        toValid = fromValid = true;
+      } else {
+        toValid = fromValid = kQZC::detail::MakeObserverFrameSmall(site, eo.xp, eo.yp, &frame);
+      }
       polarKey = polar;
       frameValid = true;
       instantValid = false;
     }
     return *this;
+  }
+
+  // The frame with the matrix of the way to the ICRS (Forward) or from it (Backward) made.
+  const TObserverFrame& Forward() {
+    if (!toValid) kQZC::detail::SmallToHaDec(site, &frame);
+    toValid = true;
+    return frame;
+  }
+  const TObserverFrame& Backward() {
+    if (!fromValid) kQZC::detail::SmallFromHaDec(site, &frame);
+    fromValid = true;
+    return frame;
   }
 
   // The astrometry of GPS second gps with UT1 - UTC = dut1 for the selected frame, or nullptr
@@ -156,8 +180,7 @@ struct TObserverCache {
 
 TObserverCache& SiteObserver(double x, double y, const TOrientation& eo) {
   thread_local TObserverCache cache;
-  return cache.Select(TKey<3>{{Bits(x), Bits(y), 0}}, eo.xp, eo.yp,
-                      [&](kQZC::detail::TObserverSite* site) {
+  return cache.Select(TKey<3>{{Bits(x), Bits(y), 0}}, eo, [&](kQZC::detail::TObserverSite* site) {
     const TSitePoint p = SitePoint(x, y);
     kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN,
                                    p.aE, site);
@@ -166,7 +189,7 @@ TObserverCache& SiteObserver(double x, double y, const TOrientation& eo) {
 
 TObserverCache& HorizontalObserver(double lat, double lon, double heightM, const TOrientation& eo) {
   thread_local TObserverCache cache;
-  return cache.Select(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo.xp, eo.yp,
+  return cache.Select(TKey<3>{{Bits(lat), Bits(lon), Bits(heightM)}}, eo,
                       [&](kQZC::detail::TObserverSite* site) {
     // Local frame (south, east, up): the azimuth from the south towards the west.
     kQZC::detail::MakeObserverSite(lat * kDeg, lon * kDeg, heightM, -1, 0, site);
@@ -235,8 +258,13 @@ void Trxp(const double r[3][3], const double p[3], double out[3]) {
 
 // --- Horizontal and ICRS -----------------------------------------------------------------------
 
-TEarthOrientation kQZC::detail::DefaultEarthOrientation(double /*gps*/) {
-  return TEarthOrientation();
+TEarthOrientation kQZC::detail::DefaultEarthOrientation(double gps) {
+  const kEOP::TValues v = kEOP::AtGPS(gps);
+  TEarthOrientation e;
+  e.fDUT1 = v.fDUT1;
+  e.fXp = v.fXp;
+  e.fYp = v.fYp;
+  return e;
 }
 
 void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
@@ -250,7 +278,7 @@ void azel2icrs(double lat, double lon, double heightM, double az, double el, dou
   if (at == nullptr) return Fail(raDeg, decDeg);
   double local[3], icrs[3];
   HorizontalVector(az, el, local);
-  kQZC::detail::LocalToIcrs(observer.frame, *at, local, icrs);
+  kQZC::detail::LocalToIcrs(observer.Forward(), *at, local, icrs);
   Spherical(icrs, raDeg, decDeg);
 }
 
@@ -266,7 +294,7 @@ void icrs2azel(double lat, double lon, double heightM, double raDeg, double decD
   if (at == nullptr) return Fail(az, el);
   double icrs[3], local[3];
   UnitVector(raDeg, decDeg, icrs);
-  kQZC::detail::IcrsToLocal(observer.frame, *at, icrs, local);
+  kQZC::detail::IcrsToLocal(observer.Backward(), *at, icrs, local);
   HorizontalAngles(local, az, el);
 }
 
@@ -283,7 +311,7 @@ void quarn2icrs(double x, double y, double gps, double u, double v, double* raDe
   const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
   if (at == nullptr) return Fail(raDeg, decDeg);
   double icrs[3];
-  kQZC::detail::LocalToIcrs(observer.frame, *at, local, icrs);
+  kQZC::detail::LocalToIcrs(observer.Forward(), *at, local, icrs);
   Spherical(icrs, raDeg, decDeg);
 }
 
@@ -302,7 +330,7 @@ void icrs2quarn(double x, double y, double gps, double raDeg, double decDeg, dou
   }
   double icrs[3], local[3];
   UnitVector(raDeg, decDeg, icrs);
-  kQZC::detail::IcrsToLocal(observer->frame, *at, icrs, local);
+  kQZC::detail::IcrsToLocal(observer->Backward(), *at, icrs, local);
   *u = local[0];
   *v = local[1];
   *zenithDeg = std::atan2(std::sqrt(local[0] * local[0] + local[1] * local[1]), local[2]) / kDeg;

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "LeapSeconds.h"
+#include "QZCBatch.h"
+#include "QZCEarthOrientation.h"
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "SkyTestUtil.h"
@@ -201,6 +204,106 @@ TEST(IcrsEarthOrientation, NullptrIsNoneGiven) {
   const double moved = Separation(ra1, dec1, ra2, dec2) * 3600;
   EXPECT_GT(moved, 0.1);
   EXPECT_LT(moved, 0.584);
+}
+
+TEST(IcrsEarthOrientation, TheTableInUseIsTheDefaultAndGivenValuesWin) {
+  // With an IERS table loaded, a call that gives no Earth orientation takes the table's values
+  // at its instant (kEOP::AtGPS), whichever function or batch call; a caller's own values are
+  // used as given, bit for bit as with no table. The excerpt spans 2016-12-15 to 2017-01-15,
+  // the leap second of 2016-12-31 included (UT1 - UTC -0.39 s before it, +0.6 s after).
+  const std::string excerpt = std::string(QZC_EOP_FIXTURES) + "/eopc04_excerpt.txt";
+  std::int64_t before = 0, after = 0;
+  ASSERT_TRUE(kVornUtil::ISO2GPS("2016-12-20 12:00:00", &before, nullptr));
+  ASSERT_TRUE(kVornUtil::ISO2GPS("2017-01-10 03:30:00", &after, nullptr));
+  const double instants[] = {static_cast<double>(before) + 0.25, static_cast<double>(after)};
+  TEarthOrientation mine;
+  mine.fDUT1 = 0.123;
+  mine.fXp = -0.05;
+  mine.fYp = 0.2;
+  struct Result {
+    double azRa[2], quarn[2], back[4], batch[2];
+  };
+  const auto run = [&](double gps, const TEarthOrientation* eop) {
+    Result r{};
+    azel2icrs(kLat, kLon, kHeight, 40, 55, gps, &r.azRa[0], &r.azRa[1], eop);
+    quarn2icrs(-3000, 2000, gps, 0.3, -0.4, &r.quarn[0], &r.quarn[1], eop);
+    icrs2quarn(-3000, 2000, gps, 120, -30, &r.back[0], &r.back[1], &r.back[2], &r.back[3], eop);
+    // showers2sky with no Earth orientation columns: the default; with them: the given values.
+    const std::uint32_t whole = static_cast<std::uint32_t>(gps);
+    const double x = -3000, y = 2000, u = 0.3, v = -0.4;
+    TShowerColumns in;
+    in.count = 1;
+    in.gps = {&whole, 0};
+    in.x = {&x, 0};
+    in.y = {&y, 0};
+    in.u = {&u, 0};
+    in.v = {&v, 0};
+    if (eop != nullptr) {
+      in.dut1 = {&eop->fDUT1, 0};
+      in.xp = {&eop->fXp, 0};
+      in.yp = {&eop->fYp, 0};
+    }
+    TShowerSkyColumns out;
+    out.ra = &r.batch[0];
+    out.dec = &r.batch[1];
+    showers2sky(in, out);
+    return r;
+  };
+  const auto far = [](const double a[2], const double b[2]) {
+    return Separation(a[0], a[1], b[0], b[1]) * 3600;  // arcsec
+  };
+
+  Result none[2], given[2];
+  for (int k = 0; k < 2; ++k) {
+    none[k] = run(instants[k], nullptr);
+    given[k] = run(instants[k], &mine);
+  }
+  ASSERT_TRUE(kEOP::Load(excerpt).fOK);
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    const double gps = instants[k];
+    const kEOP::TValues v = kEOP::AtGPS(gps);
+    ASSERT_EQ(v.fStatus, kEOP::Status::Inside);
+    TEarthOrientation table;
+    table.fDUT1 = v.fDUT1;
+    table.fXp = v.fXp;
+    table.fYp = v.fYp;
+    const Result byDefault = run(gps, nullptr), byValues = run(gps, &table),
+                 mineNow = run(gps, &mine);
+    // The default is the table's values: within 1 nas (the default's frame is made from the
+    // series of the pole's small angles, a few units in the last place apart).
+    EXPECT_LT(far(byDefault.azRa, byValues.azRa), 1e-9);
+    EXPECT_LT(far(byDefault.quarn, byValues.quarn), 1e-9);
+    EXPECT_NEAR(byDefault.back[0], byValues.back[0], 1e-14);
+    EXPECT_NEAR(byDefault.back[1], byValues.back[1], 1e-14);
+    // showers2sky takes the whole GPS second of its records: against quarn2icrs there.
+    const kEOP::TValues w = kEOP::AtGPS(std::floor(gps));
+    TEarthOrientation tableAtWhole;
+    tableAtWhole.fDUT1 = w.fDUT1;
+    tableAtWhole.fXp = w.fXp;
+    tableAtWhole.fYp = w.fYp;
+    double ra = 0, dec = 0;
+    quarn2icrs(-3000, 2000, std::floor(gps), 0.3, -0.4, &ra, &dec, &tableAtWhole);
+    const double atWhole[2] = {ra, dec};
+    EXPECT_LT(far(byDefault.batch, atWhole), 1e-9);
+    // ... and not the zeros of no table: UT1 - UTC alone turns the sky by 15 arcsec a second.
+    EXPECT_GT(far(byDefault.azRa, none[k].azRa), 1.0);
+    EXPECT_GT(far(byDefault.quarn, none[k].quarn), 1.0);
+    EXPECT_GT(far(byDefault.batch, none[k].batch), 1.0);
+    // Values given win, bit for bit as without a table.
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(mineNow.azRa[i], given[k].azRa[i]);
+      EXPECT_EQ(mineNow.quarn[i], given[k].quarn[i]);
+      EXPECT_EQ(mineNow.batch[i], given[k].batch[i]);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mineNow.back[i], given[k].back[i]);
+  }
+  // Unloaded, the default is no Earth orientation again, bit for bit.
+  kEOP::Unload();
+  const Result again = run(instants[0], nullptr);
+  EXPECT_EQ(again.azRa[0], none[0].azRa[0]);
+  EXPECT_EQ(again.azRa[1], none[0].azRa[1]);
+  EXPECT_EQ(again.batch[0], none[0].batch[0]);
 }
 
 TEST(IcrsHostile, NaNInfinityAndOutOfRangeGiveNaN) {

@@ -20,6 +20,7 @@
 #include "LatLong_UTMConversion.h"
 #include "LeapLists.h"
 #include "QZCBatch.h"
+#include "QZCEarthOrientation.h"
 #include "QZCExposure.h"
 #include "QZCIcrs.h"
 #include "QZCVersion.h"
@@ -30,6 +31,23 @@
 extern char** environ;
 
 namespace {
+
+// astropy's bundled IERS table, which qzc uses by default where installed: the library's
+// values of this process (its ICRS road given no Earth orientation) take the same table.
+constexpr const char* kBundledEOP =
+    "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
+bool BundledEOPInstalled() { return access(kBundledEOP, F_OK) == 0; }
+
+class TheToolsEarthOrientation : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (BundledEOPInstalled()) {
+      ASSERT_TRUE(kEOP::Load(kBundledEOP).fOK);
+    }
+  }
+};
+const testing::Environment* const kTheToolsEarthOrientation =
+    testing::AddGlobalTestEnvironment(new TheToolsEarthOrientation);
 
 // --- Running a program ---------------------------------------------------------------------
 struct Result {
@@ -52,12 +70,14 @@ void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The environment of the runs: this process's, without QZC_LEAP_SECONDS, and `extra`
-// ("NAME=VALUE" each).
+// The environment of the runs: this process's, without QZC_LEAP_SECONDS and QZC_EOP, and
+// `extra` ("NAME=VALUE" each).
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::string(*e).rfind("QZC_LEAP_SECONDS=", 0) != 0) env.emplace_back(*e);
+    if (std::string(*e).rfind("QZC_LEAP_SECONDS=", 0) != 0 &&
+        std::string(*e).rfind("QZC_EOP=", 0) != 0)
+      env.emplace_back(*e);
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
@@ -1150,9 +1170,11 @@ TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
       EXPECT_EQ(want[2], u);
     }
   }
-  // The first case is the ICRS sky of qzc showers' (u, v) = (0.5, 0) at that second.
-  const Table t =
-      ReadTable(Qzc({"local", "1000000000", "345.1455787007564", "-30.054827723097127"}).out);
+  // The first case is the ICRS sky of qzc showers' (u, v) = (0.5, 0) at that second, with no
+  // Earth orientation.
+  const Table t = ReadTable(
+      Qzc({"local", "1000000000", "345.1455787007564", "-30.054827723097127", "--eop", "none"})
+          .out);
   EXPECT_NEAR(Number(t.rows[0][2]), 0.5, 1e-12);
   EXPECT_NEAR(Number(t.rows[0][3]), 0, 1e-12);
 }
@@ -1620,6 +1642,162 @@ TEST(ExampleShowers, AreTheGeneratorsOutput) {
   ASSERT_EQ(r.status, 0);
   EXPECT_TRUE(r.out == ReadFile(std::string(QZC_SOURCE_DIR) + "/examples/showers.csv"))
       << "regenerate with: make_showers 3000 1 > examples/showers.csv";
+}
+
+// --- The Earth orientation table: qzc eop, --eop, QZC_EOP, the ICRS road's default ---------
+
+const std::string kEOPFixtures = std::string(QZC_SOURCE_DIR) + "/tests/eop";
+
+TEST(QzcEop, WhatIsInUseAndWhereItCameFrom) {
+  // The spans are those of the files' own first and last rows (year, month, day and MJD on
+  // each line); the finals2000A excerpt's Bulletin A predictions start after 2017-01-10.
+  const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
+  const std::string finals = kEOPFixtures + "/finals2000A_excerpt.txt";
+  const std::string c04Row =
+      c04 + ",--eop,EOP 14 C04,57737,57768,2016-12-15,2017-01-15,2017-01-15,no,32,";
+  const std::string finalsSpan = "finals2000A,57740,57774,2016-12-18,2017-01-21,2017-01-10,yes,35,";
+  struct Case {
+    std::vector<std::string> args;
+    std::string variable;  // QZC_EOP, "" for unset
+    std::string row;
+  };
+  const Case cases[] = {
+      {{"eop", "--eop", c04}, "", c04Row},
+      {{"--eop", c04, "eop"}, "", c04Row},
+      {{"eop", "--eop=" + c04}, finals, c04Row},  // the option wins over the variable
+      {{"eop"}, finals, finals + ",QZC_EOP," + finalsSpan},
+      {{"eop", "--eop", "none"}, finals, ",--eop,none,,,,,,,0,none asked by --eop"},
+      {{"eop"}, "none", ",QZC_EOP,none,,,,,,,0,none asked by QZC_EOP"},
+  };
+  const std::string header =
+      "file,origin,kind,first_mjd,last_mjd,first_utc,last_utc,last_observed_utc,predictions,rows,"
+      "note\n";
+  for (const Case& c : cases) {
+    const std::vector<std::string> env = c.variable.empty()
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"QZC_EOP=" + c.variable};
+    const Result r = RunProgram(QZC_TOOL, c.args, "", "", env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, header + c.row + "\n") << c.args.back();
+  }
+  // By default astropy's bundled series where installed (1962-01-01 to its last row), else
+  // no table, in silence.
+  const Result byDefault = Qzc({"eop"});
+  ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+  EXPECT_EQ(byDefault.err, "");
+  const Table t = ReadTable(byDefault.out);
+  ASSERT_EQ(t.rows.size(), 1u);
+  if (BundledEOPInstalled()) {
+    EXPECT_EQ(t.lines[0].rfind(std::string(kBundledEOP) + ",astropy,EOP 14 C04,37665,", 0), 0u)
+        << t.lines[0];
+    EXPECT_EQ(t.rows[0][5], "1962-01-01");
+    EXPECT_EQ(t.rows[0][10], "");
+  } else {
+    EXPECT_EQ(t.lines[0], std::string(kBundledEOP) + ",astropy,none,,,,,,,0,missing");
+  }
+  EXPECT_EQ(Qzc({"eop", "--help"}).out.rfind("usage: qzc eop", 0), 0u);
+  EXPECT_EQ(Qzc({"eop", "now"}).status, 2);
+  EXPECT_EQ(Qzc({"eop", "--eop"}).status, 2);
+  EXPECT_EQ(Qzc({"--eop="}).status, 2);
+}
+
+TEST(QzcEop, ANamedFileThatIsRefusedIsStatus2) {
+  // Missing, or not an IERS file: one line naming the option or variable, the file and (for a
+  // refused file) the line at fault; nothing on standard output, whichever command.
+  const std::string notIERS = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
+  const std::string missing = TempPath("no-such-eop.txt");
+  for (const std::string& path : {missing, notIERS}) {
+    for (const char* command : {"eop", "showers", "time"}) {
+      SCOPED_TRACE(path + " " + command);
+      std::vector<std::string> args = {command, "--eop", path};
+      if (std::string(command) == "showers") args.push_back(notIERS);
+      if (std::string(command) == "time") args.push_back("1000000000");
+      const Result option = Qzc(args);
+      EXPECT_EQ(option.status, 2);
+      EXPECT_EQ(option.out, "");
+      EXPECT_EQ(Lines(option.err), 1) << option.err;
+      EXPECT_EQ(option.err.rfind("qzc " + std::string(command) + ": --eop: " + path, 0), 0u)
+          << option.err;
+      args.erase(args.begin() + 1, args.begin() + 3);
+      const Result variable = RunProgram(QZC_TOOL, args, "", "", {"QZC_EOP=" + path});
+      EXPECT_EQ(variable.status, 2);
+      EXPECT_EQ(variable.out, "");
+      EXPECT_EQ(variable.err.rfind("qzc " + std::string(command) + ": QZC_EOP: " + path, 0), 0u)
+          << variable.err;
+    }
+  }
+  EXPECT_NE(Qzc({"eop", "--eop", notIERS}).err.find(notIERS + ":2: "), std::string::npos);
+}
+
+TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
+  // At instants of the excerpt (2016-12-20 and, after the leap second, 2017-01-10): the ICRS
+  // columns are the library's with the table's values at each record's second; --dut1 and
+  // --eop none give the library's values of what they say, bit for bit.
+  const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
+  const std::string input =
+      "gps,u,v,x,y\n1166270000,0.3,-0.4,-3000,2000\n1168049000,-0.1,0.5,1200,-800\n";
+  const std::vector<std::uint32_t> seconds = {1166270000, 1168049000};
+  const double u[] = {0.3, -0.1}, v[] = {-0.4, 0.5}, x[] = {-3000, 1200}, y[] = {2000, -800};
+  std::vector<TEarthOrientation> table(2);
+  ASSERT_TRUE(kEOP::Load(c04).fOK);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const kEOP::TValues e = kEOP::AtGPS(seconds[k]);
+    ASSERT_EQ(e.fStatus, kEOP::Status::Inside);
+    table[k].fDUT1 = e.fDUT1;
+    table[k].fXp = e.fXp;
+    table[k].fYp = e.fYp;
+  }
+  // This process's table back as the tool's default has it (the other tests' library values).
+  if (BundledEOPInstalled()) {
+    ASSERT_TRUE(kEOP::Load(kBundledEOP).fOK);
+  } else {
+    kEOP::Unload();
+  }
+  TEarthOrientation dut1;
+  dut1.fDUT1 = 0.25;
+  const TEarthOrientation zero;
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool fromTable;  // the table's values (within 1e-12 deg), else `given` bit for bit
+    const TEarthOrientation* given;
+  };
+  const Case cases[] = {
+      {{"showers", "--eop", c04, "-"}, {}, true, nullptr},
+      {{"showers", "-"}, {"QZC_EOP=" + c04}, true, nullptr},
+      {{"showers", "--frame", "icrs", "--eop", c04, "--dut1", "0.25", "-"}, {}, false, &dut1},
+      {{"--eop", "none", "showers", "-"}, {}, false, &zero},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunProgram(QZC_TOOL, c.args, input, "", c.env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    ASSERT_EQ(t.rows.size(), 2u);
+    ASSERT_EQ(t.header[7], "ra_deg");
+    for (std::size_t k = 0; k < 2; ++k) {
+      double ra = 0, dec = 0;
+      quarn2icrs(x[k], y[k], seconds[k], u[k], v[k], &ra, &dec, c.fromTable ? &table[k] : c.given);
+      if (c.fromTable) {
+        EXPECT_NEAR(Number(t.rows[k][7]), ra, 1e-12) << r.out;
+        EXPECT_NEAR(Number(t.rows[k][8]), dec, 1e-12) << r.out;
+      } else {
+        ExpectSame(t.rows[k][7], ra, "ra");
+        ExpectSame(t.rows[k][8], dec, "dec");
+      }
+    }
+  }
+  // qzc local, the way back, with the table: the direction cosines of the first record.
+  const Result back = Qzc({"local", "--eop", c04, "1166270000", "230.33679034168213",
+                           "-55.67701861304164", "--x", "-3000", "--y", "2000"});
+  ASSERT_EQ(back.status, 0) << back.err;
+  const Table t = ReadTable(back.out);
+  double uu = 0, vv = 0, zenith = 0, azimuth = 0;
+  icrs2quarn(-3000, 2000, 1166270000, 230.33679034168213, -55.67701861304164, &uu, &vv, &zenith,
+             &azimuth, &table[0]);
+  EXPECT_NEAR(Number(t.rows[0][2]), uu, 1e-12);
+  EXPECT_NEAR(Number(t.rows[0][3]), vv, 1e-12);
+  EXPECT_NEAR(uu, 0.3, 1e-6);  // near the record's own (the ra, dec above rounded to 17 digits)
 }
 
 }  // namespace

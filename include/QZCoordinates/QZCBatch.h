@@ -87,8 +87,8 @@ struct TShowerColumns {
                                  ///< TEarthOrientation (UT1 - UTC in s, polar motion in
                                  ///< arcsec); all three data == nullptr: not given, the
                                  ///< library's default (that of quarn2icrs with eop nullptr,
-                                 ///< today 0); one nullptr among others reads 0. kOfDate
-                                 ///< reads none of them
+                                 ///< the IERS table in use); one nullptr among others reads 0.
+                                 ///< kOfDate reads none of them
   ///@}
 };
 

@@ -21,7 +21,9 @@ to the table moves this road too), UT1 = UTC + DUT1. During a leap second (23:59
 and with DUT1 = 0 UT1, repeats the next second.
 
 Earth orientation. Each observer function takes a trailing `const TEarthOrientation* eop`:
-nullptr means "not given", which today is DUT1 = 0 and no polar motion. Left at 0, DUT1
+nullptr means "not given": the values of the IERS table in use at the instant
+(QZCEarthOrientation.h, kEOP::AtGPS: interpolated inside it, its first or last row held
+outside), DUT1 = 0 and no polar motion when no table is loaded. Left at 0, DUT1
 (at most 0.9 s) costs up to 13.5 arcsec in right ascension and polar motion (a few tenths
 of an arcsecond) as much on the sky; [docs/accuracy.md](@ref accuracy-the-icrs-road)
 measures both.
@@ -104,7 +106,7 @@ struct TEarthOrientation {
 /// @param[in] gps GPS second of the instant (fractions allowed)
 /// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
 /// @param[out] decDeg ICRS declination, degrees, [-90, 90]
-/// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
+/// @param[in] eop Earth orientation, or nullptr for none given (the IERS table's, or 0)
 QZC_EXPORT void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
                           double* raDeg, double* decDeg, const TEarthOrientation* eop = nullptr);
 
@@ -118,7 +120,7 @@ QZC_EXPORT void azel2icrs(double lat, double lon, double heightM, double az, dou
 /// @param[in] gps GPS second of the instant (fractions allowed)
 /// @param[out] az azimuth in degrees **from the south, positive towards the west**, [0, 360)
 /// @param[out] el elevation in degrees, [-90, 90], without refraction
-/// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
+/// @param[in] eop Earth orientation, or nullptr for none given (the IERS table's, or 0)
 QZC_EXPORT void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg,
                           double gps, double* az, double* el,
                           const TEarthOrientation* eop = nullptr);
@@ -137,7 +139,7 @@ QZC_EXPORT void icrs2azel(double lat, double lon, double heightM, double raDeg, 
 /// @param[in] v direction cosine along the plane's y axis (TShowerParams::fV); u^2 + v^2 <= 1
 /// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
 /// @param[out] decDeg ICRS declination, degrees, [-90, 90]
-/// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
+/// @param[in] eop Earth orientation, or nullptr for none given (the IERS table's, or 0)
 QZC_EXPORT void quarn2icrs(double x, double y, double gps, double u, double v, double* raDeg,
                            double* decDeg, const TEarthOrientation* eop = nullptr);
 
@@ -153,7 +155,7 @@ QZC_EXPORT void quarn2icrs(double x, double y, double gps, double u, double v, d
 /// @param[out] v direction cosine along the plane's y axis
 /// @param[out] zenithDeg zenith angle from the local vertical, degrees, [0, 180]
 /// @param[out] azimuthDeg site-plane azimuth from x towards y, degrees, [-180, 180]
-/// @param[in] eop Earth orientation, or nullptr for none given (DUT1 = xp = yp = 0)
+/// @param[in] eop Earth orientation, or nullptr for none given (the IERS table's, or 0)
 QZC_EXPORT void icrs2quarn(double x, double y, double gps, double raDeg, double decDeg, double* u,
                            double* v, double* zenithDeg, double* azimuthDeg,
                            const TEarthOrientation* eop = nullptr);

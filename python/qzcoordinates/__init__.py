@@ -78,6 +78,8 @@ Units, origins and senses (the same table is in the README)
                               hh:mm:ss                         second) / gps; invalid refused
     load_leap_seconds,        a leap-seconds.list (NTP         the table in use: steps (GPS
     leap_seconds_info         seconds, TAI-UTC seconds)        seconds, GPS-UTC seconds)
+    load_eop, eop_info,       an IERS file (MJD days of UTC;   the table in use: MJD span and
+    unload_eop                UT1-UTC seconds, x, y arcsec)    UTC dates of its rows
     exposure                  dec_deg, zenith_max_deg,         omega(dec) / pi: the daily mean
                               latitude_deg (DEGREES)           of cos(theta) within the cut
     exposure_at,              ra_deg, dec_deg (DEGREES, ICRS   relative exposure, or km2 yr
@@ -154,6 +156,18 @@ Leap seconds
     and StringDate2GPS give), it issues one LeapExpiryWarning (a UserWarning) for the process,
     and gives its results all the same: a leap second announced since may be missing there.
 
+Earth orientation
+    The ICRS functions, showers(frame="icrs") and sky2local(frame="icrs") take UT1 - UTC and
+    polar motion from the IERS table in use wherever dut1, xp and yp are all None. At import it
+    is the IERS EOP 14 C04 or finals2000A file that the environment variable QZC_EOP names (one
+    that is refused makes the import raise ValueError; "none" for no table), else astropy's
+    bundled C04 series where Debian's python3-astropy installed it
+    (/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now), else none:
+    DUT1 = 0 and no polar motion. load_eop(path) puts another in use, unload_eop() none,
+    eop_info() tells which is in use and what it spans. Inside the table the values are
+    interpolated as astropy's IERS tables do; at instants outside it its first or last row is
+    held and one EarthOrientationWarning (a UserWarning) is issued for the process.
+
 Date texts
     GPS2ISO and ISO2GPS are the ISO 8601 texts of qzc time, "YYYY-MM-DD hh:mm:ss", both ways,
     with an inserted leap second at 23:59:60 and invalid texts refused. UTCDate (asctime's
@@ -220,6 +234,8 @@ from ._core import (
     ISO2GPS,
     leap_seconds_info,
     LeapExpiryWarning,
+    unload_eop,
+    EarthOrientationWarning,
     TShowerParams,
     TQZSky,
     gQZSky,
@@ -244,6 +260,7 @@ __all__ = [
     "icrs2gal", "gal2icrs", "icrs2supergal", "supergal2icrs", "gal2supergal", "supergal2gal",
     "UTCDate", "StringDate2GPS", "GPS2ISO", "ISO2GPS",
     "load_leap_seconds", "leap_seconds_info", "LeapExpiryWarning",
+    "load_eop", "eop_info", "unload_eop", "EarthOrientationWarning",
     "TShowerParams", "TQZSky", "gQZSky",
     "skymap", "field_of_view_dec",
     "WGS84", "QuarnUTMZone",
@@ -305,3 +322,75 @@ def _use_freshest():
 
 
 _use_freshest()
+
+EOP_VARIABLE = "QZC_EOP"
+ASTROPY_EOP = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now"
+_eop_origin = None  # where the table in use came from: "QZC_EOP", "astropy", "load_eop"
+
+
+def load_eop(path=None):
+    """load_eop(path=None) -> None
+
+    Puts the IERS file at path (str or os.PathLike) in use for every ICRS conversion of the
+    process that gives no Earth orientation: the EOP 14 C04 series (eopc04_IAU2000.62-now, as
+    astropy's IERS_B reads it) or a finals2000A file of Bulletin A (.all, .data or .daily, as
+    astropy's IERS_A reads it, predictions included), told apart by their content. With no
+    path, the choice made at import again (QZC_EOP, else astropy's bundled series, else none).
+    A file is refused, with ValueError naming the file, the line and the reason, unless every
+    row is a day after the one before with its date and MJD in agreement, |x|, |y| < 1 arcsec,
+    |UT1 - UTC| < 1 s, and UT1 - UTC steps by the leap seconds of the leap-second table in use;
+    a refused file leaves the table in use as it was. After a load the EarthOrientationWarning
+    may be issued once more. Safe while other threads convert (each call sees one table).
+    """
+    global _eop_origin
+    if path is None:
+        _use_default_eop()
+    else:
+        _core._load_eop(_os.fspath(path))
+        _eop_origin = "load_eop"
+
+
+def eop_info():
+    """eop_info() -> dict
+
+    The IERS table in use (None values and rows 0 when there is none):
+      source             the path of the file loaded
+      origin             "QZC_EOP", "astropy" (its bundled copy, the default) or "load_eop"
+      kind               "EOP 14 C04" or "finals2000A"
+      first_mjd          MJD (UTC days from 1858-11-17) of the first row, int
+      last_mjd           MJD of the last row; outside the rows the first or last is held
+      first_utc          the first row's date, "YYYY-MM-DD"
+      last_utc           the last row's date
+      last_observed_utc  the last row whose values are not predictions, or None
+      predictions        True when rows after it are predictions (finals2000A)
+      rows               number of daily rows
+    """
+    info = _core._eop_info()
+    info["origin"] = _eop_origin if info["kind"] is not None else None
+    return info
+
+
+def _use_default_eop():
+    global _eop_origin
+    named = _os.environ.get(EOP_VARIABLE, "")
+    if named == "none":
+        unload_eop()
+        _eop_origin = None
+    elif named:
+        try:
+            _core._load_eop(named)
+        except ValueError as error:
+            raise ValueError(f"{EOP_VARIABLE} names an IERS file that is refused: {error}") from None
+        _eop_origin = EOP_VARIABLE
+    else:
+        unload_eop()
+        _eop_origin = None
+        if _os.path.exists(ASTROPY_EOP):
+            try:
+                _core._load_eop(ASTROPY_EOP)
+                _eop_origin = "astropy"
+            except ValueError:
+                pass  # as a missing one: no table, eop_info() tells
+
+
+_use_default_eop()

@@ -18,13 +18,14 @@ void DefineGeodesy(py::module_& m);   // LLtoUTM, UTMtoLL, ne2xy, xy2ne; WGS84, 
 void DefineTime(py::module_& m);      // Leap, UNIXsecond, gps2jd, date2jd, jd2date
 void DefineSidereal(py::module_& m);  // ct2lst, radec2azel, azel2radec
 void DefineFrames(py::module_& m);  // radec2gal, gal2radec, radec2ecl, ecl2radec, gal2ecl, ecl2gal
-void DefineSiteFrame(py::module_& m);    // quarn2radec, quarn2gal
-void DefineShowers(py::module_& m);      // showers, sky2local
-void DefineIcrs(py::module_& m);         // the ICRS road: azel2icrs, quarn2icrs, icrs2gal, ...
-void DefineTexts(py::module_& m);        // UTCDate, StringDate2GPS, GPS2ISO, ISO2GPS
-void DefineLeapSeconds(py::module_& m);  // the table in use, LeapExpiryWarning (leap.cpp)
-void DefineClasses(py::module_& m);      // TShowerParams, TQZSky, gQZSky
-void DefineExposure(py::module_& m);     // exposure, exposure_at, scramble, rayleigh, Rayleigh
+void DefineSiteFrame(py::module_& m);         // quarn2radec, quarn2gal
+void DefineShowers(py::module_& m);           // showers, sky2local
+void DefineIcrs(py::module_& m);              // the ICRS road: azel2icrs, quarn2icrs, icrs2gal, ...
+void DefineTexts(py::module_& m);             // UTCDate, StringDate2GPS, GPS2ISO, ISO2GPS
+void DefineLeapSeconds(py::module_& m);       // the table in use, LeapExpiryWarning (leap.cpp)
+void DefineEarthOrientation(py::module_& m);  // the IERS table, EarthOrientationWarning (eop.cpp)
+void DefineClasses(py::module_& m);           // TShowerParams, TQZSky, gQZSky
+void DefineExposure(py::module_& m);          // exposure, exposure_at, scramble, rayleigh, Rayleigh
 
 }  // namespace qzpy
 

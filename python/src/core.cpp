@@ -23,6 +23,7 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineIcrs(m);
     qzpy::DefineTexts(m);
     qzpy::DefineLeapSeconds(m);
+    qzpy::DefineEarthOrientation(m);
     qzpy::DefineExposure(m);
   }
   qzpy::DefineClasses(m);

@@ -57,6 +57,7 @@ py::object HorizontalIcrs(const char* function, Horizontal f, const char* a1, co
   const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
   NoteInstants(bc, bc.Get<double>(kg));
+  NoteEarthOrientationInstants(bc, bc.Get<double>(kg), eo);
   const Orientation orientation(bc, eo);
   const auto la = bc.Get<double>(kla), lo = bc.Get<double>(klo), h = bc.Get<double>(kh);
   const auto c1 = bc.Get<double>(k1), c2 = bc.Get<double>(k2), g = bc.Get<double>(kg);
@@ -80,6 +81,7 @@ py::object quarn2icrsv(py::handle x, py::handle y, py::handle gps, py::handle u,
   const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
   NoteInstants(bc, bc.Get<double>(kg));
+  NoteEarthOrientationInstants(bc, bc.Get<double>(kg), eo);
   const Orientation orientation(bc, eo);
   const auto cx = bc.Get<double>(kx), cy = bc.Get<double>(ky), g = bc.Get<double>(kg);
   const auto cu = bc.Get<double>(ku), cv = bc.Get<double>(kv);
@@ -103,6 +105,7 @@ py::object icrs2quarnv(py::handle x, py::handle y, py::handle gps, py::handle ra
   const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
   NoteInstants(bc, bc.Get<double>(kg));
+  NoteEarthOrientationInstants(bc, bc.Get<double>(kg), eo);
   const Orientation orientation(bc, eo);
   const auto cx = bc.Get<double>(kx), cy = bc.Get<double>(ky), g = bc.Get<double>(kg);
   const auto cr = bc.Get<double>(kr), cd = bc.Get<double>(kd);

@@ -74,6 +74,7 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   };
   const auto g = bc.Get<std::uint32_t>(kg);
   NoteInstants(bc, g);
+  if (road == TSkyFrame::kICRS) NoteEarthOrientationInstants(bc, g, eo);
   TShowerColumns in;
   in.count = static_cast<std::size_t>(bc.size());
   in.gps = {g.data, g.step};
@@ -116,6 +117,7 @@ py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle f
   const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
   NoteInstants(bc, bc.Get<double>(kg));
+  if (road == TSkyFrame::kICRS) NoteEarthOrientationInstants(bc, bc.Get<double>(kg), eo);
   TSkyColumns in;
   in.count = static_cast<std::size_t>(bc.size());
   in.gps = Columnar(bc, kg);

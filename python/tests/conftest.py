@@ -30,6 +30,9 @@ def pytest_configure(config):
     # GPS seconds past the expiry of the leap-second table are ordinary inputs of most tests;
     # test_leap_seconds, which tests the warning, turns it on where it looks for it.
     config.addinivalue_line("filterwarnings", "ignore::qzcoordinates.LeapExpiryWarning")
+    # So are instants past the end of the IERS table in use (astropy's bundled series ends in
+    # 2022); test_eop turns the warning on where it looks for it.
+    config.addinivalue_line("filterwarnings", "ignore::qzcoordinates.EarthOrientationWarning")
 
 
 def same_bits(got, expected):

@@ -1,16 +1,23 @@
 """The galactic frame against astropy's, an independent implementation (IAU 1958 frame as
-astropy realises it from FK5 J2000; ERFA underneath).
+astropy realises it from FK5 J2000; ERFA underneath); the ICRS road with the IERS table against
+astropy's AltAz -> ICRS with the same table.
 
 Measured on 2 x 10^5 directions uniform on the sphere and at the poles: radec2gal differs from
 astropy's FK5 (J2000) -> Galactic by at most 9.2 milliarcseconds (the library's pole and node
 are rounded to 1e-5 degree), and from ICRS -> Galactic by at most 25 mas (the frame bias between
 ICRS and FK5 J2000 added). The tolerances are 10 and 30 mas."""
 
+import os
+import warnings
+
 import numpy as np
 import pytest
 
-astropy = pytest.importorskip(
-    "astropy", reason="astropy (Debian python3-astropy) is not installed: the galactic frame is not compared")
+if os.environ.get("QZC_REQUIRE_ASTROPY"):  # the ci presets: a missing astropy fails
+    import astropy
+else:
+    astropy = pytest.importorskip(
+        "astropy", reason="astropy (Debian python3-astropy) is not installed: the galactic frame is not compared")
 import astropy.units as u  # noqa: E402
 from astropy.coordinates import SkyCoord  # noqa: E402
 
@@ -41,3 +48,83 @@ def test_radec2gal_agrees_with_astropy(rng, frame, tolerance):
     ra2, dec2 = qz.gal2radec(theirs.l.deg, theirs.b.deg)
     back = SkyCoord(ra=ra2 * 15 * u.deg, dec=dec2 * u.deg, frame=frame)
     assert back.separation(SkyCoord(ra=ra * 15 * u.deg, dec=dec * u.deg, frame=frame)).arcsec.max() < tolerance
+
+
+# --- The ICRS road with the IERS table, against astropy with the same table ---------------------
+
+def eop_comparison(n_instants=300, n_directions=4, seed=1980):
+    """azel2icrs at the site, no Earth orientation given on either side, against astropy's AltAz
+    -> ICRS (pressure 0) with its IERS-B table, the same file the library loads: the separations
+    (arcsec) with the table, and those of the library without a table (DUT1 = 0, no polar
+    motion), at pseudo-random instants 1980-2022 (fractional GPS seconds, each its own)."""
+    from astropy.coordinates import ICRS, AltAz, EarthLocation
+    from astropy.time import Time
+    from astropy.utils import iers
+
+    if not os.path.exists(qz.ASTROPY_EOP):
+        pytest.skip("astropy's bundled eopc04_IAU2000.62-now is not installed")
+    rng = np.random.default_rng(seed)
+    last = qz.ISO2GPS("2022-11-28 00:00:00")  # the file ends 2022-11-29
+    gps = np.repeat(rng.uniform(0.0, float(last), n_instants), n_directions)
+    az = rng.uniform(0, 360, gps.size)
+    el = np.degrees(np.arcsin(rng.uniform(0.05, 1, gps.size)))
+    lat, lon, height = -35.25, -69.25, 1400.0
+    with iers.conf.set_temp("auto_download", False), iers.conf.set_temp("auto_max_age", None), \
+            iers.earth_orientation_table.set(iers.IERS_B.open()), warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the leap-second file's age
+        whole = np.floor(gps)
+        t = Time(whole, gps - whole, format="gps").utc
+        frame = AltAz(obstime=t, location=EarthLocation.from_geodetic(lon * u.deg, lat * u.deg, height * u.m),
+                      pressure=0 * u.hPa)
+        theirs = SkyCoord(az=(az + 180) % 360 * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
+    qz.load_eop(qz.ASTROPY_EOP)
+    try:
+        ra, dec = qz.azel2icrs(lat, lon, height, az, el, gps)
+        qz.unload_eop()
+        ra0, dec0 = qz.azel2icrs(lat, lon, height, az, el, gps)
+    finally:
+        qz.load_eop()
+    with_table = theirs.separation(SkyCoord(ra=ra * u.deg, dec=dec * u.deg)).arcsec
+    without = theirs.separation(SkyCoord(ra=ra0 * u.deg, dec=dec0 * u.deg)).arcsec
+    return with_table, without
+
+
+def test_the_icrs_road_with_the_iers_table_agrees_with_astropy():
+    # Within 1 mas at every instant (measured: 1.9 uas at most, 0.20 uas median, the same
+    # ERFA chain on both sides fed the same interpolated values); without the table the
+    # library is off by arcseconds (measured: up to 11.7, median 2.6 arcsec).
+    with_table, without = eop_comparison()
+    print(f"with the table: max {with_table.max() * 1e6:.3f} uas, median {np.median(with_table) * 1e6:.3f} uas; "
+          f"without: max {without.max():.2f} arcsec, median {np.median(without):.2f} arcsec")
+    assert with_table.max() < 1e-3
+    assert np.median(without) > 0.5
+
+
+def test_the_interpolation_is_astropys():
+    # The table's values themselves, through the road: the library given astropy's own
+    # IERS_B.ut1_utc and pm_xy at the instants gives what it gives by default, so the two
+    # interpolations agree to well within 1 us and 1 uas (tests/eop/test_eop_astropy.py
+    # compares the values directly: the same doubles).
+    from astropy.time import Time
+    from astropy.utils import iers
+
+    if not os.path.exists(qz.ASTROPY_EOP):
+        pytest.skip("astropy's bundled eopc04_IAU2000.62-now is not installed")
+    rng = np.random.default_rng(7)
+    gps = rng.uniform(0.0, float(qz.ISO2GPS("2022-11-28 00:00:00")), 500)
+    with iers.conf.set_temp("auto_download", False), warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        table = iers.IERS_B.open()
+        whole = np.floor(gps)
+        t = Time(whole, gps - whole, format="gps").utc
+        dut1 = table.ut1_utc(t).to_value(u.s)
+        xp, yp = (c.to_value(u.arcsec) for c in table.pm_xy(t))
+    qz.load_eop(qz.ASTROPY_EOP)
+    try:
+        ra, dec = qz.quarn2icrs(0.0, 0.0, gps, 0.3, -0.2)
+        ra_a, dec_a = qz.quarn2icrs(0.0, 0.0, gps, 0.3, -0.2, dut1=dut1, xp=xp, yp=yp)
+    finally:
+        qz.load_eop()
+    # 1 us of UT1 is 15 uas of the sky; 1 uas of the pole 1 uas.
+    separation = SkyCoord(ra=ra * u.deg, dec=dec * u.deg).separation(SkyCoord(ra=ra_a * u.deg, dec=dec_a * u.deg))
+    assert separation.arcsec.max() < 1e-6

@@ -187,6 +187,7 @@ def test_an_instant_past_the_expiry_warns_once(call):
     qz.load_leap_seconds()  # the warning may be given again
     with warnings.catch_warnings(record=True) as caught:
         warnings.simplefilter("always")
+        warnings.simplefilter("ignore", qz.EarthOrientationWarning)  # test_eop's
         qz.Leap(np.arange(0, qz.leap_seconds_info()["expiry_gps"], 10**6))  # none past it
         assert caught == []
         for _ in range(3):

@@ -149,7 +149,7 @@ def test_sky2local_is_icrs2quarn_and_the_way_back(rng):
 
 def test_the_icrs_road_against_astropy():
     # A few showers at the site-plane origin through astropy's AltAz -> ICRS, Galactic and
-    # Supergalactic (pressure 0, no Earth orientation, as the library without it): within 1 mas,
+    # Supergalactic (pressure 0, no Earth orientation, as the library given zeros): within 1 mas,
     # 30 mas for the galactic frames (ERFA's, on the ICRS, against astropy's on FK5 with its
     # frame bias: up to 25 mas apart, docs/accuracy-icrs.md).
     pytest.importorskip("astropy")
@@ -159,7 +159,7 @@ def test_the_icrs_road_against_astropy():
     from astropy.utils import iers
     gps = np.array([1000000000, 1230470096, 1400000000], dtype=np.uint32)
     u, v = np.array([0.5, -0.766039, 0.0]), np.array([0.0, 0.141134, -0.3])
-    sky = qz.showers(gps, u, v)
+    sky = qz.showers(gps, u, v, dut1=0.0)  # no Earth orientation: xp and yp read 0 too
     lat, lon, az, el = qz.quarn2azel(0.0, 0.0, u, v)  # the true horizon at the origin
     site = EarthLocation.from_geodetic(lon * au.deg, lat * au.deg, 1400 * au.m)
     with iers.conf.set_temp("auto_download", False), iers.conf.set_temp("iers_degraded_accuracy", "ignore"):

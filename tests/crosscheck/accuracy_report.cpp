@@ -237,8 +237,13 @@ int main(int argc, char** argv) {
          "at l 137.37, b 0 deg), against astropy in [accuracy-icrs.md](accuracy-icrs.md).\n\n";
   Table(out, icrsGalactic);
   out << "What is left out when it is not given: Earth orientation (`TEarthOrientation`, "
-         "nullptr = none given, today DUT1 = 0 and no polar motion). DUT1 of its largest size "
-         "turns the sky by 0.9 s of rotation, polar motion moves it by its own size. And what "
+         "nullptr = none given: the values of the IERS table in use, `QZCEarthOrientation.h`, "
+         "DUT1 = 0 and no polar motion without one). DUT1 of its largest size turns the sky by "
+         "0.9 s of rotation, polar motion moves it by its own size. With astropy's bundled EOP "
+         "14 C04 series loaded and none given, the road agrees with astropy's AltAz -> ICRS "
+         "reading the same file within 2.1 µas (median 0.21 µas) over 1980-2022; without a "
+         "table the same instants are off by up to 11.4 arcsec (median 2.6 arcsec), see "
+         "[accuracy-icrs.md](accuracy-icrs.md). And what "
          "the fixed road costs against this one, year by year (the issue that brought the ICRS "
          "road: `qzc showers` and `TShowerParams::Ra`, `Dec`, `L`, `B` refer to the mean "
          "equator of the date and treat it as J2000).\n\n";

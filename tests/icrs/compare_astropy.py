@@ -11,11 +11,13 @@ measurement as Markdown (`cmake --build --preset default --target accuracy-icrs-
 astropy is held to the same inputs as the library: no refraction (pressure 0), UT1 - UTC set
 on every Time (Time.delta_ut1_utc), the polar motion of every sample handed to astropy's
 transforms in place of its IERS table (astropy.coordinates.erfa_astrom.get_polar_motion, the
-one place its AltAz transforms read it), and no download of IERS tables. astropy's azimuth
+one place its AltAz transforms read it), and no download of IERS tables; where the Earth
+orientation is left to the IERS table, both sides read astropy's bundled EOP 14 C04 series. astropy's azimuth
 runs from the north through the east, the library's from the south through the west.
 """
 
 import argparse
+import os
 import subprocess
 import sys
 import time
@@ -35,6 +37,8 @@ from astropy.coordinates import ICRS, AltAz, EarthLocation, SkyCoord  # noqa: E4
 from astropy.time import Time  # noqa: E402
 
 GPS_2050 = 2208643218.0  # 2050-01-01 00:00:00 UTC
+GPS_2022_11_28 = 1353628818.0  # 2022-11-28 00:00:00 UTC, the day before the bundled table's last
+ASTROPY_EOP = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now"
 SITE = (-35.25, -69.25, 1400.0)
 MAS = 1e-3  # arcsec
 ARCSEC = np.pi / 180 / 3600
@@ -45,6 +49,7 @@ TOLERANCE = {
     "icrs2azel": 1 * MAS,
     "quarn2icrs": 1 * MAS,
     "near the Sun": 1 * MAS,
+    "iers table": 1 * MAS,
     # ERFA's galactic pole and node are the IAU 1958 system's rounded to 1e-5 deg (Hipparcos);
     # astropy carries more digits from the B1950 definition: 9.2 mas apart.
     "galactic": 10 * MAS,
@@ -101,6 +106,19 @@ def astropy_to_icrs(lat, lon, height, az, el, gps, dut1, xp, yp):
     return c.ra.deg, c.dec.deg, time.perf_counter() - start
 
 
+def astropy_to_icrs_with_iers_b(lat, lon, height, az, el, gps):
+    """ICRS (ra, dec) in degrees of the library's horizontal directions, astropy taking UT1 - UTC
+    and polar motion from its bundled IERS-B table (the EOP 14 C04 series)."""
+    with iers.conf.set_temp("auto_max_age", None), iers.earth_orientation_table.set(iers.IERS_B.open()), \
+            warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        whole = np.floor(gps)
+        t = Time(whole, gps - whole, format="gps").utc
+        frame = AltAz(obstime=t, location=location(lat, lon, height), pressure=0 * u.hPa)
+        c = SkyCoord(az=np.mod(az + 180, 360) * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
+    return c.ra.deg, c.dec.deg
+
+
 def astropy_to_altaz(lat, lon, height, ra, dec, gps, dut1, xp, yp):
     """The library's horizontal (az from the south through the west, el) of ICRS directions."""
     with PolarMotion(xp, yp) as pm, warnings.catch_warnings():
@@ -132,9 +150,11 @@ def sun_direction(gps):
     return np.degrees(ra) % 360, np.degrees(dec)
 
 
-def run_points(exe, lines):
-    """Runs icrs_points on the lines; returns the rows of numbers and ns per call."""
-    out = subprocess.run([exe], input="\n".join(lines) + "\n", capture_output=True, text=True, check=True)
+def run_points(exe, lines, eop=None):
+    """Runs icrs_points on the lines, after loading the IERS file `eop` when given ("none":
+    no table); returns the rows of numbers and ns per call."""
+    first = [f"eop {eop}"] if eop else []
+    out = subprocess.run([exe], input="\n".join(first + lines) + "\n", capture_output=True, text=True, check=True)
     rows = out.stdout.strip().split("\n")
     if not rows[-1].startswith("time "):
         raise AssertionError(f"icrs_points: no time line in {rows[-3:]}")
@@ -294,6 +314,24 @@ def measure(exe, seed, scale):
     theirs = icrs.supergalactic
     rows.append(Row(None, "icrs2supergal - astropy ICRS -> Supergalactic (astropy's frame bias)", inputs,
                     separation_arcsec(ours[:, 0], ours[:, 1], theirs.sgl.deg, theirs.sgb.deg)))
+
+    # The IERS table as the default: no Earth orientation given on either side, the library
+    # with astropy's bundled EOP 14 C04 series loaded, astropy with the same file as its IERS-B
+    # table; and the library without a table (DUT1 = 0, no polar motion), what it costs.
+    if os.path.exists(ASTROPY_EOP):
+        n = int(4000 * scale)
+        gps = rng.uniform(0.0, GPS_2022_11_28, n)
+        az, el = above_horizon(rng, n)
+        lat, lon, h = (np.full(n, v) for v in SITE)
+        points = [" ".join(["azel2icrs"] + fmt([*SITE, az[i], el[i], gps[i]])) for i in range(n)]
+        ra, dec = astropy_to_icrs_with_iers_b(lat, lon, h, az, el, gps)
+        inputs = (f"{n} pseudo-random instants 1980-01-06 to 2022-11-28 (fractional GPS seconds), one "
+                  f"direction above the horizon each, the site; no Earth orientation given on either side")
+        for path, key, what in ((ASTROPY_EOP, "iers table", "with astropy's bundled EOP 14 C04 series loaded"),
+                                ("none", None, "without a table (DUT1 = 0, no polar motion)")):
+            ours = run_points(exe, points, eop=path)[0]
+            rows.append(Row(key, f"azel2icrs {what} - astropy AltAz -> ICRS with the same file as its IERS-B "
+                            f"table", inputs, separation_arcsec(ours[:, 0], ours[:, 1], ra, dec)))
 
     # Timing: a month of showers at the site, as a run of data comes.
     n = int(20000 * scale)

@@ -1,5 +1,7 @@
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -9,6 +11,7 @@
 #include <cstring>
 
 #include "LeapSeconds.h"
+#include "QZCEarthOrientation.h"
 
 namespace qzc {
 
@@ -174,6 +177,10 @@ struct RunState {
   const char* origin = "";   // which of them named it
   std::string command;       // the subcommand, for the warning line
   bool warned = false;       // the expiry warning was given
+  std::string eopOption;     // the last --eop given
+  std::string eopPath;       // the Earth orientation file named or tried
+  const char* eopOrigin = "";
+  std::string eopNote;  // why no table is in use
 };
 
 RunState& Run() {
@@ -197,9 +204,10 @@ std::string ToolName(std::string_view command) {
 
 }  // namespace
 
-void BeginRun(std::string_view leapSecondsOption) {
+void BeginRun(std::string_view leapSecondsOption, std::string_view eopOption) {
   Run() = RunState();
   Run().leapOption = std::string(leapSecondsOption);
+  Run().eopOption = std::string(eopOption);
 }
 
 int SetUpLeapSeconds(std::string_view command) {
@@ -224,6 +232,49 @@ int SetUpLeapSeconds(std::string_view command) {
   }
   return kArgsRead;
 }
+
+int SetUpEarthOrientation(std::string_view command) {
+  RunState& run = Run();
+  const char* variable = std::getenv(kEOPVariable);
+  run.eopPath.clear();
+  run.eopNote.clear();
+  if (!run.eopOption.empty()) {
+    run.eopPath = run.eopOption;
+    run.eopOrigin = "--eop";
+  } else if (variable != nullptr && *variable != '\0') {
+    run.eopPath = variable;
+    run.eopOrigin = kEOPVariable;
+  } else {
+    run.eopPath = kBundledEOP;
+    run.eopOrigin = "astropy";
+  }
+  const bool named = run.eopOrigin != std::string_view("astropy");
+  if (named && run.eopPath == "none") {
+    run.eopPath.clear();
+    run.eopNote = std::string("none asked by ") + run.eopOrigin;
+    kEOP::Unload();
+    return kArgsRead;
+  }
+  if (!named && access(run.eopPath.c_str(), F_OK) != 0) {
+    run.eopNote = "missing";
+    kEOP::Unload();
+    return kArgsRead;
+  }
+  const kEOP::TLoadResult loaded = kEOP::Load(run.eopPath);
+  if (loaded.fOK) return kArgsRead;
+  kEOP::Unload();
+  if (named) {
+    std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(), run.eopOrigin,
+                 OneLine(loaded.fMessage).c_str());
+    return kExitUsage;
+  }
+  run.eopNote = "refused: " + loaded.fMessage;
+  return kArgsRead;
+}
+
+const std::string& EOPPath() { return Run().eopPath; }
+const char* EOPOrigin() { return Run().eopOrigin; }
+const std::string& EOPNote() { return Run().eopNote; }
 
 const std::string& LeapSecondsExplicitPath() { return Run().explicitPath; }
 const char* LeapSecondsExplicitOrigin() { return Run().origin; }
@@ -258,6 +309,12 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
       Run().leapOption = std::string(leapSeconds);
       continue;
     }
+    std::string_view eop;
+    if (OptionValue(argc, argv, &i, "eop", &eop, &missing)) {
+      if (missing || eop.empty()) return Usage(command, "--eop needs a FILE (or none)");
+      Run().eopOption = std::string(eop);
+      continue;
+    }
     if ((!flag.empty() && arg == flag) || (!shortFlag.empty() && arg == shortFlag)) {
       *flagSet = true;
       continue;
@@ -270,7 +327,8 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     if (IsOption(arg)) return Usage(command, "unknown option " + Quoted(arg));
     positional->push_back(arg);
   }
-  return SetUpLeapSeconds(command);
+  if (const int status = SetUpLeapSeconds(command); status != kArgsRead) return status;
+  return SetUpEarthOrientation(command);
 }
 
 int Usage(std::string_view command, const std::string& message) {

@@ -58,9 +58,10 @@ bool OptionValue(int argc, char** argv, int* i, std::string_view name, char shor
 // offered every other option at argv[*i] and returns kArgTaken after taking it (advancing *i
 // past a value it uses), kArgNotMine, or the exit status of wrong usage it has reported; any
 // option left is wrong usage; the rest go to *positional, and so does everything after "--".
-// "--leap-seconds FILE" is taken for every subcommand (see below); once all are read it puts the
-// run's leap-second table in use (SetUpLeapSeconds). Returns kArgsRead, or the exit status when the
-// help was written or wrong usage reported.
+// "--leap-seconds FILE" and "--eop FILE" are taken for every subcommand (see below); once all are
+// read it puts the run's leap-second table in use (SetUpLeapSeconds), then its Earth orientation
+// table (SetUpEarthOrientation). Returns kArgsRead, or the exit status when the help was written
+// or wrong usage reported.
 constexpr int kArgsRead = -1;
 constexpr int kArgTaken = -1;
 constexpr int kArgNotMine = -2;
@@ -81,10 +82,10 @@ constexpr const char* kLeapSecondsHowToUpdate =
     "to update, give a newer leap-seconds.list (IERS, NIST, or tzdata's "
     "/usr/share/zoneinfo/leap-seconds.list) with --leap-seconds FILE or QZC_LEAP_SECONDS=FILE";
 
-// BeginRun(leapSecondsOption): a fresh run (qzc::Main calls it first, so that in-process runs
-// start alike): the --leap-seconds given before the command ("" for none), the expiry warning
-// not yet written.
-void BeginRun(std::string_view leapSecondsOption);
+// BeginRun(leapSecondsOption, eopOption): a fresh run (qzc::Main calls it first, so that
+// in-process runs start alike): the --leap-seconds and --eop given before the command ("" for
+// none), the expiry warning not yet written.
+void BeginRun(std::string_view leapSecondsOption, std::string_view eopOption = {});
 
 // SetUpLeapSeconds(command): puts the run's table in use, as above (ReadArguments calls it).
 // Returns kArgsRead, or kExitUsage after the one line on standard error.
@@ -94,6 +95,30 @@ int SetUpLeapSeconds(std::string_view command);
 // and which of them named it ("--leap-seconds", "QZC_LEAP_SECONDS" or "").
 const std::string& LeapSecondsExplicitPath();
 const char* LeapSecondsExplicitOrigin();
+
+// --- The Earth orientation table of a run ------------------------------------------------------
+// Every subcommand takes --eop FILE, after its name or before it: an IERS EOP 14 C04 series or
+// finals2000A file (kEOP::Load) whose UT1 - UTC and polar motion the ICRS road takes where
+// --dut1, --xp and --yp are not given. Without it the environment variable QZC_EOP may name
+// one; "none" for either asks for no table (DUT1 = 0, no polar motion). A named file that is
+// refused is an error (one line, exit status 2). Without either, astropy's bundled copy of the
+// C04 series (kBundledEOP, Debian's python3-astropy) when it is there and valid; else no table,
+// in silence (qzc eop tells). Loaded after the leap-second table, which validates it.
+constexpr const char* kEOPVariable = "QZC_EOP";
+constexpr const char* kBundledEOP =
+    "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
+
+// SetUpEarthOrientation(command): puts the run's table in use, as above (ReadArguments calls
+// it after SetUpLeapSeconds). Returns kArgsRead, or kExitUsage after the one line on standard
+// error.
+int SetUpEarthOrientation(std::string_view command);
+
+// Where the run's table came from: the path named or tried ("" for none), the origin
+// ("--eop", "QZC_EOP" or "astropy" for the bundled default), and why none is in use ("" when
+// one is: "none asked by ORIGIN", "missing", "refused: REASON").
+const std::string& EOPPath();
+const char* EOPOrigin();
+const std::string& EOPNote();
 
 // NoteInstant(gps, diagnostics): every subcommand passes each GPS second it converts (or the
 // largest of a block) here. The first that lies past the expiry of the table in use writes one

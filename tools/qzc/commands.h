@@ -14,6 +14,7 @@ int ShowersCommand(int argc, char** argv);   // cmd_showers.cpp
 int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
 int LeapCommand(int argc, char** argv);      // cmd_leap.cpp
 int LocalCommand(int argc, char** argv);     // cmd_local.cpp
+int EOPCommand(int argc, char** argv);       // cmd_eop.cpp
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

@@ -6,8 +6,8 @@
 //   qzc showers FILE|-
 //   qzc local GPS RA_DEG DEC_DEG    qzc local FILE|-
 //   qzc exposure --zenith-max DEG [--uptime FILE] [--nside N] [--frame icrs|of-date] ...
-//   qzc leap [--info]
-// Every command also takes --leap-seconds FILE, after its name or before it.
+//   qzc leap [--info]               qzc eop
+// Every command also takes --leap-seconds FILE and --eop FILE, after its name or before it.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* kHelp =
-    "usage: qzc [--leap-seconds FILE] COMMAND [ARGUMENTS]\n"
+    "usage: qzc [--leap-seconds FILE] [--eop FILE] COMMAND [ARGUMENTS]\n"
     "\n"
     "Coordinate and time conversions of libQZCoordinates for a cosmic-ray air-shower array.\n"
     "\n"
@@ -35,11 +35,15 @@ constexpr const char* kHelp =
     "  exposure  the array's exposure on the sky (Sommers, or of an uptime file), as a\n"
     "            declination table or on a HEALPix map\n"
     "  leap      the leap-second table in use, where it came from and its expiry\n"
+    "  eop       the Earth orientation table in use (UT1 - UTC, polar motion), its span\n"
     "\n"
     "--leap-seconds FILE (before or after the command) gives the leap-second table as an\n"
     "IERS/NIST leap-seconds.list; without it QZC_LEAP_SECONDS may name one, and otherwise the\n"
     "freshest of the compiled-in table and the system's tzdata list is used. An instant past\n"
     "the expiry of the table in use gets one warning on standard error ('qzc leap --help').\n"
+    "--eop FILE (before or after the command) gives UT1 - UTC and polar motion as an IERS\n"
+    "EOP 14 C04 or finals2000A file (none: no table); without it QZC_EOP may name one, and\n"
+    "otherwise astropy's bundled C04 series is used where installed ('qzc eop --help').\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees (right\n"
@@ -57,19 +61,25 @@ constexpr Command kCommands[] = {
     {"latlon", qzc::LatLonCommand},   {"site", qzc::SiteCommand},
     {"showers", qzc::ShowersCommand}, {"exposure", qzc::ExposureCommand},
     {"leap", qzc::LeapCommand},       {"local", qzc::LocalCommand},
+    {"eop", qzc::EOPCommand},
 };
 
 }  // namespace
 
 int qzc::Main(int argc, char** argv) {
-  // Options before the command: --leap-seconds FILE.
+  // Options before the command: --leap-seconds FILE, --eop FILE.
   int at = 1;
-  std::string_view leapSeconds;
+  std::string_view leapSeconds, eop;
   for (bool missing = false; at < argc; ++at) {
-    if (!qzc::OptionValue(argc, argv, &at, "leap-seconds", &leapSeconds, &missing)) break;
-    if (missing || leapSeconds.empty()) return qzc::Usage("", "--leap-seconds needs a FILE");
+    if (qzc::OptionValue(argc, argv, &at, "leap-seconds", &leapSeconds, &missing)) {
+      if (missing || leapSeconds.empty()) return qzc::Usage("", "--leap-seconds needs a FILE");
+    } else if (qzc::OptionValue(argc, argv, &at, "eop", &eop, &missing)) {
+      if (missing || eop.empty()) return qzc::Usage("", "--eop needs a FILE (or none)");
+    } else {
+      break;
+    }
   }
-  qzc::BeginRun(leapSeconds);
+  qzc::BeginRun(leapSeconds, eop);
   argc -= at - 1;
   argv += at - 1;
   if (argc < 2) return qzc::Usage("", "expected a command");

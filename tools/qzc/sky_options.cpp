@@ -12,10 +12,12 @@ const char* const kSkyOptionsHelp =
     "                         standard frame of QZCIcrs.h (IAU 2006/2000A with ERFA); of-date,\n"
     "                         the mean equator and equinox of the date of TShowerParams (no\n"
     "                         precession, nutation or aberration), as before the ICRS road\n"
-    "  --dut1 SECONDS         icrs only: UT1 - UTC, -0.9 to 0.9 s (IERS Bulletin A); 0 when\n"
-    "                         not given, which costs up to 13.5 arcsec of right ascension\n"
-    "  --xp ARCSEC, --yp ARCSEC   icrs only: polar motion, -1 to 1 arcsec (IERS); 0 when not\n"
-    "                         given, a few tenths of an arcsecond on the sky\n";
+    "  --dut1 SECONDS         icrs only: UT1 - UTC, -0.9 to 0.9 s (IERS Bulletin A)\n"
+    "  --xp ARCSEC, --yp ARCSEC   icrs only: polar motion, -1 to 1 arcsec (IERS). Not given,\n"
+    "                         all three come from the IERS table in use (--eop FILE, qzc eop),\n"
+    "                         0 without one, which costs up to 13.5 arcsec of right ascension\n"
+    "                         for DUT1 and a few tenths for the pole; one given, the others\n"
+    "                         read 0\n";
 
 const char* FrameName(TSkyFrame frame) { return frame == TSkyFrame::kICRS ? "icrs" : "of-date"; }
 

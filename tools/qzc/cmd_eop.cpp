@@ -1,0 +1,106 @@
+// qzc eop: the Earth orientation table in use (UT1 - UTC and polar motion of the IERS), where it
+// came from and what it spans.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QZCEarthOrientation.h"
+#include "cli.h"
+#include "commands.h"
+
+namespace qzc {
+namespace {
+
+constexpr const char* kHelp =
+    "usage: qzc eop [--eop FILE]\n"
+    "\n"
+    "The Earth orientation table that the ICRS road of this run uses (qzc showers and qzc\n"
+    "local with --frame icrs, where --dut1, --xp and --yp are not given): UT1 - UTC and polar\n"
+    "motion, interpolated between its daily rows as astropy does. One CSV row after a header:\n"
+    "  file               the IERS file in use, or the one tried (empty for none)\n"
+    "  origin             --eop, QZC_EOP, or astropy (its bundled copy, the default)\n"
+    "  kind               EOP 14 C04, finals2000A, or none (no table: DUT1 = 0, no polar\n"
+    "                     motion)\n"
+    "  first_mjd          MJD of the first row (its 0h UTC)\n"
+    "  last_mjd           MJD of the last row; outside the rows the first or last is held\n"
+    "  first_utc          the first row's date, YYYY-MM-DD\n"
+    "  last_utc           the last row's date\n"
+    "  last_observed_utc  the last row whose values are not predictions (empty when none is)\n"
+    "  predictions        yes when rows after it are predictions (finals2000A), else no\n"
+    "  rows               number of daily rows\n"
+    "  note               why no table is in use: none asked, missing, or refused (and why)\n"
+    "\n"
+    "Which table: --eop FILE (before or after the command) names an IERS EOP 14 C04 series\n"
+    "(eopc04_IAU2000.62-now) or a finals2000A file (.all, .data or .daily); without it QZC_EOP\n"
+    "may name one; 'none' for either asks for no table; a named file that is refused is an\n"
+    "error. Otherwise astropy's bundled C04 series is used where Debian's python3-astropy\n"
+    "installed it, at\n"
+    "  /usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now\n"
+    "and no table when it is missing. For instants past the table's end, fetch a newer file from\n"
+    "the IERS (datacenter.iers.org: EOP 14 C04, or finals2000A.all of Bulletin A).\n"
+    "\n"
+    "Exit status 0, or 2 for wrong usage or a named file that is refused.\n";
+
+// A CSV field: quoted when it holds a comma, a quote or a line end; control bytes as '?'.
+std::string Field(std::string_view text) {
+  std::string out;
+  bool quote = false;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ',' || c == '"') quote = true;
+    if (c == '"') out += '"';
+    out += byte < 0x20 || byte == 0x7f ? '?' : c;
+  }
+  return quote ? '"' + out + '"' : out;
+}
+
+// The civil date of an MJD, YYYY-MM-DD (the days-to-civil algorithm of H. Hinnant, proleptic
+// Gregorian). The table's MJDs lie within 0 to 200000.
+std::string MJDText(int mjd) {
+  const std::int64_t z = static_cast<std::int64_t>(mjd) + 678881;  // days from 0000-03-01
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day));
+  return text;
+}
+
+std::string Row() {
+  const kEOP::TTableInfo info = kEOP::Info();
+  std::string out =
+      "file,origin,kind,first_mjd,last_mjd,first_utc,last_utc,last_observed_utc,predictions,"
+      "rows,note\n";
+  if (info.fKind == kEOP::Kind::None) {
+    out += Field(EOPPath()) + ',' + EOPOrigin() + ",none,,,,,,,0," + Field(EOPNote()) + '\n';
+    return out;
+  }
+  const bool observed = info.fLastObservedMJD >= info.fFirstMJD;
+  out += Field(info.fName) + ',' + EOPOrigin() + ',' + kEOP::KindName(info.fKind) + ',';
+  out += std::to_string(info.fFirstMJD) + ',' + std::to_string(info.fLastMJD) + ',';
+  out += MJDText(info.fFirstMJD) + ',' + MJDText(info.fLastMJD) + ',';
+  out += (observed ? MJDText(info.fLastObservedMJD) : std::string()) + ',';
+  out += info.fLastObservedMJD < info.fLastMJD ? "yes," : "no,";
+  out += std::to_string(info.fRows) + ",\n";
+  return out;
+}
+
+}  // namespace
+
+int EOPCommand(int argc, char** argv) {
+  std::vector<std::string_view> values;
+  if (const int status = ReadArguments("eop", argc, argv, kHelp, {}, nullptr, &values);
+      status != kArgsRead)
+    return status;
+  if (!values.empty()) return Usage("eop", "unexpected argument " + Quoted(values[0]));
+  return WriteOut("eop", Row()) ? kExitOk : kExitUsage;
+}
+
+}  // namespace qzc
