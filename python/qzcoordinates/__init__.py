@@ -331,16 +331,42 @@ _eop_origin = None  # where the table in use came from: "QZC_EOP", "astropy", "l
 def load_eop(path=None):
     """load_eop(path=None) -> None
 
-    Puts the IERS file at path (str or os.PathLike) in use for every ICRS conversion of the
-    process that gives no Earth orientation: the EOP 14 C04 series (eopc04_IAU2000.62-now, as
-    astropy's IERS_B reads it) or a finals2000A file of Bulletin A (.all, .data or .daily, as
-    astropy's IERS_A reads it, predictions included), told apart by their content. With no
-    path, the choice made at import again (QZC_EOP, else astropy's bundled series, else none).
-    A file is refused, with ValueError naming the file, the line and the reason, unless every
-    row is a day after the one before with its date and MJD in agreement, |x|, |y| < 1 arcsec,
-    |UT1 - UTC| < 1 s, and UT1 - UTC steps by the leap seconds of the leap-second table in use;
-    a refused file leaves the table in use as it was. After a load the EarthOrientationWarning
-    may be issued once more. Safe while other threads convert (each call sees one table).
+    Put an IERS Earth orientation file in use for every ICRS conversion of the process that
+    gives no Earth orientation (dut1, xp, yp all None). Two layouts are read, told apart by
+    their content: the EOP 14 C04 series (eopc04_IAU2000.62-now, as astropy's IERS_B reads it)
+    and the finals2000A file of Bulletin A (.all, .data or .daily, as astropy's IERS_A reads
+    it, predictions included). A refused file leaves the table in use as it was; after a load
+    the EarthOrientationWarning may be issued once more. Safe while other threads convert
+    (each call sees one table).
+
+    Parameters
+    ----------
+    path : str or os.PathLike, optional
+        The file to load. None (the default) makes the choice made at import again: the file
+        named by QZC_EOP ("none" for no table), else astropy's bundled series where it is
+        installed, else no table (DUT1 = 0 s and no polar motion).
+
+    Returns
+    -------
+    None
+
+    Raises
+    ------
+    ValueError
+        Naming the file, the line and the reason, unless every row is a day after the one
+        before with its date and MJD in agreement, x and y within 1 arcsec, UT1 - UTC within
+        1 s, and UT1 - UTC steps only by the leap seconds of the leap-second table in use. Also
+        when the file cannot be read, or path is None and QZC_EOP names a refused file.
+
+    Examples
+    --------
+    >>> qz.load_eop("no-such-finals2000A.all")
+    Traceback (most recent call last):
+    ...
+    ValueError: no-such-finals2000A.all: no such file
+    >>> qz.load_eop()
+    >>> qz.eop_info()["kind"] in ("EOP 14 C04", "finals2000A", None)
+    True
     """
     global _eop_origin
     if path is None:
@@ -353,17 +379,28 @@ def load_eop(path=None):
 def eop_info():
     """eop_info() -> dict
 
-    The IERS table in use (None values and rows 0 when there is none):
-      source             the path of the file loaded
-      origin             "QZC_EOP", "astropy" (its bundled copy, the default) or "load_eop"
-      kind               "EOP 14 C04" or "finals2000A"
-      first_mjd          MJD (UTC days from 1858-11-17) of the first row, int
-      last_mjd           MJD of the last row; outside the rows the first or last is held
-      first_utc          the first row's date, "YYYY-MM-DD"
-      last_utc           the last row's date
-      last_observed_utc  the last row whose values are not predictions, or None
-      predictions        True when rows after it are predictions (finals2000A)
-      rows               number of daily rows
+    The IERS Earth orientation table in use.
+
+    Returns
+    -------
+    dict
+        With the keys (None values and rows 0 when no table is in use):
+
+        - source: the path of the file loaded;
+        - origin: "QZC_EOP", "astropy" (its bundled copy, the default) or "load_eop";
+        - kind: "EOP 14 C04" or "finals2000A";
+        - first_mjd, last_mjd: MJD (UTC days from 1858-11-17, int) of the first and last
+          rows; outside them the first or last row's values are held;
+        - first_utc, last_utc: the first and last rows' dates, "YYYY-MM-DD";
+        - last_observed_utc: the last row whose values are not predictions, or None;
+        - predictions: True when rows after it are predictions (finals2000A);
+        - rows: number of daily rows.
+
+    Examples
+    --------
+    >>> info = qz.eop_info()
+    >>> info["kind"] is None or info["last_mjd"] - info["first_mjd"] + 1 == info["rows"]
+    True
     """
     info = _core._eop_info()
     info["origin"] = _eop_origin if info["kind"] is not None else None

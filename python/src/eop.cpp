@@ -110,9 +110,21 @@ Puts the IERS file at path in use; ValueError with the file, line and reason whe
   m.def("unload_eop", &Unload,
         R"(unload_eop() -> None
 
-Takes the IERS table out of use: the ICRS road given no Earth orientation then takes DUT1 = 0
+Take the IERS table out of use: the ICRS road given no Earth orientation then takes DUT1 = 0
 seconds and no polar motion (up to 13.5 arcsec of right ascension and a few tenths on the sky), until
-the next load_eop. The EarthOrientationWarning may be issued once more after a later load.)");
+the next load_eop. The EarthOrientationWarning may be issued once more after a later load.
+
+Returns
+-------
+None
+
+Examples
+--------
+>>> qz.unload_eop()
+>>> qz.eop_info()["kind"] is None
+True
+>>> qz.load_eop()  # the choice made at import again
+)");
   m.def("_eop_info", &Info,
         R"(_eop_info() -> dict
 

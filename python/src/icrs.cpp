@@ -203,7 +203,7 @@ Examples
 --------
 >>> ra, dec = qz.azel2icrs(-35.25, -69.25, 1400.0, 0.0, 90.0, 1000000000.0)
 >>> print(f"{ra:.4f} {dec:.4f}")
-309.8606 -35.2931
+309.8594 -35.2930
 )");
   m.def(
       "icrs2azel",
@@ -272,7 +272,7 @@ Examples
 --------
 >>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0)
 >>> print(f"{ra:.4f} {dec:.4f}")
-309.8606 -35.2931
+309.8594 -35.2930
 >>> ra, dec = qz.quarn2icrs(0.0, 0.0, 1000000000.0, 0.0, 0.0,
 ...                         dut1=0.1, xp=0.1, yp=0.3)
 >>> print(f"{ra:.4f} {dec:.4f}")
@@ -310,7 +310,7 @@ Examples
 --------
 >>> u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1e9, 310.0, -35.0)
 >>> print(f"{zenith:.4f} {azimuth:.4f}")
-0.3145 68.7818
+0.3148 68.5972
 )");
   m.def("quarn2azel", &quarn2azelv, py::arg("x"), py::arg("y"), py::arg("u"), py::arg("v"),
         R"(quarn2azel(x, y, u, v) -> (lat, lon, az, el)

@@ -201,7 +201,7 @@ Examples
 >>> print(f"{sky['zenith']:.4f} {sky['dtheta']:.4f}")
 30.0000 0.6616
 >>> print(f"{sky['ra']:.4f} {sky['dec']:.4f}")
-345.1456 -30.0548
+345.1443 -30.0547
 >>> gps = [1000000000, 1000000060]
 >>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
 >>> sky["azimuth"]
@@ -247,7 +247,7 @@ ValueError
 
 Examples
 --------
->>> zenith, azimuth, u, v = qz.sky2local(1000000000.0, 345.1456, -30.0548)
+>>> zenith, azimuth, u, v = qz.sky2local(1000000000.0, 345.1443, -30.0547)
 >>> print(f"{zenith:.3f} {azimuth:.3f}")
 30.000 0.000
 )");

@@ -5,6 +5,7 @@ doctest; numpy's print options are fixed so that the outputs do not depend on th
 
 import doctest
 import inspect
+import os
 
 import numpy as np
 import pytest
@@ -27,7 +28,10 @@ def _documented():
 
 ENTITIES = _documented()
 # Constants, the global instance and the warning class carry no examples of their own.
-PLAIN = {"WGS84", "QuarnUTMZone", "gQZSky", "LeapExpiryWarning"}
+PLAIN = {"WGS84", "QuarnUTMZone", "gQZSky", "LeapExpiryWarning", "EarthOrientationWarning"}
+# Their printed numbers are those of the ICRS road with astropy's bundled IERS series in use
+# (the default where python3-astropy is installed): the test puts that series in use.
+NEEDS_EOP = {"showers", "sky2local", "azel2icrs", "quarn2icrs", "icrs2quarn", "scramble"}
 # Their examples need healpy (optional: the module works without it).
 NEEDS_HEALPY = {"exposure_map", "counts_map"}
 FLAGS = doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS
@@ -44,6 +48,10 @@ def test_the_examples_run_and_print_what_they_show(name, obj, tmp_path, monkeypa
         pytest.importorskip("healpy", reason="healpy (python3-healpy) is not installed")
     if name == "skymap":
         pytest.importorskip("matplotlib", reason="matplotlib (python3-matplotlib) is not installed")
+    if name in NEEDS_EOP:
+        if not os.path.exists(qz.ASTROPY_EOP):
+            pytest.skip("astropy's bundled IERS series (python3-astropy) is not installed")
+        qz.load_eop(qz.ASTROPY_EOP)
     monkeypatch.chdir(tmp_path)  # an example that writes a file writes it here
     test = _examples(name, obj)
     test.globs = {"np": np, "qz": qz}
@@ -55,6 +63,7 @@ def test_the_examples_run_and_print_what_they_show(name, obj, tmp_path, monkeypa
         outcome = runner.summarize(verbose=False)
     finally:
         np.set_printoptions(**saved)
+        qz.load_eop()
     assert outcome.failed == 0, f"{name}: {outcome.failed} of {outcome.attempted} examples fail"
 
 
