@@ -18,8 +18,9 @@
 // area proportional to cos(theta) (a flat array), nothing beyond the cut.
 //
 // Threads: every function here may be called from several threads at once. TExposure::Evaluate
-// and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
-// holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
+// and scramble run on `threads` threads of the library's pool (0: kQZC::SetThreads' value, else
+// the environment variable QZC_NUM_THREADS when it holds a positive integer, else the hardware's
+// thread count, QZCThreads.h; 1: the caller's thread only;
 // at most 1024; negative: std::invalid_argument); their results do not depend on the thread
 // count.
 #ifndef QZC_QZCEXPOSURE_H
