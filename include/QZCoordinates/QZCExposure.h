@@ -280,6 +280,21 @@ QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::u
                          const TScrambleSky& out, const TSkyRoad& road = TSkyRoad(),
                          int threads = 0);
 
+/// Sets firstSet to firstSet + sets - 1 of scramble alone, for a job split over processes or
+/// machines: element (s - firstSet) * count + i of out is element s * count + i of scramble
+/// with firstSet + sets sets, bit for bit. scramble(...) is scramblesets(events, 0, ...).
+/// @param[in] events the events (all of them: the draws range over every event)
+/// @param[in] firstSet the first set computed (the sets' numbers wrap modulo 2^64)
+/// @param[in] sets number of sets computed
+/// @param[in] seed seed of the draws
+/// @param[out] out the wanted outputs, sets * count doubles each
+/// @param[in] road sky frame, as for scramble
+/// @param[in] threads threads (see the top of the header)
+/// Throws as scramble does.
+QZC_EXPORT void scramblesets(const TScrambleEvents& events, std::size_t firstSet, std::size_t sets,
+                             std::uint64_t seed, const TScrambleSky& out,
+                             const TSkyRoad& road = TSkyRoad(), int threads = 0);
+
 /// The draw of scramble: index in [0, count) of the event whose GPS second event `index` of
 /// set `set` takes: floor(count * h / 2^64) with h = m(m(m(seed) ^ set) ^ index), m the
 /// SplitMix64 step (Steele, Lea and Flood 2014: add 0x9E3779B97F4A7C15, then its mix). The
