@@ -212,7 +212,7 @@ class Streamer {
         threads_(static_cast<int>(
             std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()))),
         blocksPerBatch_(
-            threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(2 * threads_, 4, 128))) {}
+            threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(4 * threads_, 4, 128))) {}
 
   ~Streamer() {
     if (!stage_.joinable()) return;
