@@ -185,6 +185,8 @@ struct Block {
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
   std::uint32_t latest = 0;  // the largest gps among the good rows
+  bool parsed = false;       // under the streamer's mutex once handed over
+  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
@@ -198,35 +200,20 @@ struct Block {
   }
 };
 
-// Blocks handed to the pool together; while one batch is parsed, the next is read.
-struct Batch {
-  std::vector<std::unique_ptr<Block>> blocks;
-  std::size_t count = 0;  // blocks closed; blocks[count], when there, is the one being filled
-  std::size_t chars = 0;  // their texts' bytes
-};
-
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
       : in_(in), out_(out), options_(options),
         threads_(static_cast<int>(
             std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()))),
-        blocksPerBatch_(
-            threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(4 * threads_, 4, 128))) {}
+        ring_(threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(4 * threads_, 8, 256))) {}
 
-  ~Streamer() {
-    if (!stage_.joinable()) return;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    stage_.join();
-  }
+  ~Streamer() { EndStage(); }
 
   ShowerStreamResult Run() {
     ReadRows();
     Drain();
+    EndStage();
     if (status_ != kExitUsage && !header_) Fail("no header row");
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
     ClearProgress();
@@ -283,7 +270,6 @@ class Streamer {
     }
     RawRow& raw = block->rows.emplace_back();
     Describe(row, &raw);
-    const std::size_t before = block->chars.size();
     if (keep) {
       char* base = block->chars.data() + block->chars.size();
       block->chars.insert(block->chars.end(), row.text.begin(), row.text.end());
@@ -301,7 +287,6 @@ class Streamer {
         }
       }
     }
-    batches_[filling_].chars += block->chars.size() - before;
     if (block->rows.size() == kShowerBlock) Close();
   }
 
@@ -503,95 +488,104 @@ class Streamer {
     b->outSize = static_cast<std::size_t>(out - b->out.get());
   }
 
-  // --- Blocks and batches --------------------------------------------------------------------
-  // The block being filled, in the batch being filled.
+  // --- The ring of blocks ------------------------------------------------------------------
+  // Blocks go round a ring: filled here in input order, parsed by any of the parsing threads,
+  // written here in input order once parsed, then filled again. The parsing threads are the
+  // library's pool, taken for the whole run by one parallel loop of threads_ loops, each taking
+  // the next block handed over until the input has ended (so none waits at the end of a batch,
+  // and the loop's caller, the stage thread, is one of them: the run goes on however many of the
+  // pool's threads join). On one thread the blocks are parsed here as they are closed.
+  Block* Slot(std::uint64_t k) {
+    std::unique_ptr<Block>& slot = ring_[static_cast<std::size_t>(k % ring_.size())];
+    if (!slot) slot = std::make_unique<Block>();
+    return slot.get();
+  }
+  // The block being filled; a full ring first frees its oldest.
   Block* Open() {
-    Batch& batch = batches_[filling_];
-    if (batch.blocks.size() == batch.count) batch.blocks.push_back(std::make_unique<Block>());
-    Block* block = batch.blocks[batch.count].get();
     if (!open_) {
-      block->Reset();
+      if (filled_ - written_ == ring_.size()) WriteParsed(written_ + 1);
+      Slot(filled_)->Reset();
       open_ = true;
     }
-    return block;
+    return Slot(filled_);
   }
-  // Ends the block being filled; a full batch goes to the pool.
+  // Ends the block being filled and hands it to the parse.
   void Close() {
     if (!open_) return;
     open_ = false;
-    Batch& batch = batches_[filling_];
-    if (batch.blocks[batch.count]->rows.empty()) return;
-    if (++batch.count == blocksPerBatch_ || batch.chars >= kBatchChars) Hand(false);
-  }
-
-  void ParseBatch(Batch* batch) const {
-    kQZC::ParallelFor(batch->count, threads_, 1, [&](std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) Parse(batch->blocks[i].get());
-    });
-  }
-  void WriteBatch(Batch* batch) {
-    for (std::size_t i = 0; i < batch->count; ++i) Write(*batch->blocks[i]);
-    batch->count = 0;
-    batch->chars = 0;
-  }
-
-  // The batch being filled goes to the stage thread, which parses it on the pool while this
-  // thread writes the batch before it and reads the next. On one thread, or for the last batch
-  // when none is at the stage, it is parsed here.
-  void Hand(bool last) {
-    Batch* batch = &batches_[filling_];
-    if (batch->count == 0) return;
-    if (threads_ == 1 || (last && atStage_ == nullptr)) {
-      ParseBatch(batch);
-      return WriteBatch(batch);
+    Block* block = Slot(filled_);
+    if (block->rows.empty()) return;
+    if (threads_ == 1 || (draining_ && !stage_.joinable())) {
+      Parse(block);
+      block->parsed = true;
+      ++filled_;
+      return WriteParsed(filled_);
     }
-    Batch* before = atStage_ != nullptr ? AwaitStage() : nullptr;
-    Submit(batch);
-    if (before != nullptr) WriteBatch(before);
-    filling_ ^= 1;
-  }
-  // Every row taken so far parsed and written.
-  void Drain() {
-    Close();
-    Hand(true);
-    if (atStage_ != nullptr) WriteBatch(AwaitStage());
-  }
-
-  void Submit(Batch* batch) {
     if (!stage_.joinable()) stage_ = std::thread([this] { Stage(); });
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      job_ = batch;
+      block->parsed = false;
+      ++filled_;
     }
-    atStage_ = batch;
-    wake_.notify_all();
+    wake_.notify_one();
+    WriteParsed(0);
   }
-  Batch* AwaitStage() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return job_ == nullptr; });
-    Batch* batch = atStage_;
-    atStage_ = nullptr;
-    if (stageError_) std::rethrow_exception(std::exchange(stageError_, nullptr));
-    return batch;
+  // Writes the blocks parsed, in order: up to `until` (exclusive) waiting for them, then those
+  // already parsed.
+  void WriteParsed(std::uint64_t until) {
+    while (written_ < filled_) {
+      Block* block = Slot(written_);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!block->parsed) {
+          if (written_ >= until) return;
+          done_.wait(lock, [&] { return block->parsed; });
+        }
+      }
+      ++written_;
+      if (block->error) std::rethrow_exception(std::exchange(block->error, nullptr));
+      Write(*block);
+    }
   }
+  // Every row taken so far parsed and written.
+  void Drain() {
+    draining_ = true;
+    Close();
+    WriteParsed(filled_);
+    draining_ = false;
+  }
+
   void Stage() {
+    kQZC::ParallelFor(static_cast<std::size_t>(threads_), threads_, 1,
+                      [this](std::size_t, std::size_t) { ParseLoop(); });
+  }
+  void ParseLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return job_ != nullptr || quit_; });
-      if (job_ == nullptr) return;
-      Batch* batch = job_;
+      wake_.wait(lock, [&] { return taken_ < filled_ || ended_; });
+      if (taken_ == filled_) return;
+      Block* block = ring_[static_cast<std::size_t>(taken_++ % ring_.size())].get();
       lock.unlock();
-      std::exception_ptr error;
       try {
-        ParseBatch(batch);
+        Parse(block);
       } catch (...) {
-        error = std::current_exception();
+        block->error = std::current_exception();
       }
       lock.lock();
-      stageError_ = error;
-      job_ = nullptr;
-      done_.notify_all();
+      block->parsed = true;
+      done_.notify_one();
     }
+  }
+  // After the last block is written (or when the run is left early, every block handed over
+  // being parsed first).
+  void EndStage() {
+    if (!stage_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    stage_.join();
   }
 
   // --- Output, in input order ------------------------------------------------------------------
@@ -667,33 +661,26 @@ class Streamer {
     drawn_ = false;
   }
 
-  // A batch's blocks hold at most this many bytes of text (with the rows' count, what bounds
-  // the memory in flight: two batches).
-  static constexpr std::size_t kBatchChars = std::size_t{64} << 20;
-
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
   const int threads_;
-  const std::size_t blocksPerBatch_;
   CsvReader reader_;
   bool header_ = false;
   std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  // Two batches: one filled here while the other is parsed at the stage or written.
-  Batch batches_[2];
-  int filling_ = 0;
-  bool open_ = false;         // the filling batch's blocks[count] is being filled
-  Batch* atStage_ = nullptr;  // the batch handed to the stage and not yet written
+  // The ring: blocks [written_, filled_) are handed over and not yet written, [written_,
+  // taken_) taken by a parsing thread; Slot(filled_) is being filled when open_.
+  std::vector<std::unique_ptr<Block>> ring_;
+  std::uint64_t filled_ = 0, taken_ = 0, written_ = 0;  // filled_, taken_ under mutex_
+  bool open_ = false, draining_ = false;
   Block longBlock_;
-  // The stage thread and its hand-over.
+  // The stage thread, the caller of the parsing loops.
   std::thread stage_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  Batch* job_ = nullptr;
-  bool quit_ = false;
-  std::exception_ptr stageError_;
+  bool ended_ = false;  // under mutex_
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;
