@@ -7,9 +7,8 @@
 // regard to case or surrounding blanks. Memory stays bounded whatever the input's length: rows
 // are read in chunks and put on the sky in blocks of kShowerBlock rows. With several threads the
 // calling thread reads the rows into blocks and writes them in input order while the library's
-// pool parses and converts the blocks read before (two batches of a few blocks per thread in
-// flight); what is written to `out` and to the diagnostics is byte for byte the same on any
-// number of threads.
+// pool parses and converts the blocks read before (a ring of four blocks a thread in flight); what
+// is written to `out` and to the diagnostics is byte for byte the same on any number of threads.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
