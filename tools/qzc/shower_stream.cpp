@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -278,7 +279,10 @@ class Streamer {
         const Role role = roles_[k];
         if (role == kOther) continue;
         const std::string_view value = row.fields[k].value;
-        if (value.data() >= row.text.data() && value.data() + value.size() <= row.text.end()) {
+        // std::less_equal: a total order even between pointers into different buffers.
+        const std::less_equal<const char*> within;
+        if (within(row.text.data(), value.data()) &&
+            within(value.data() + value.size(), row.text.data() + size)) {
           raw.field[role] = {base + (value.data() - row.text.data()), value.size()};
         } else {  // undone doubled quotes, in the reader's own buffer
           char* at = block->chars.data() + block->chars.size();
