@@ -77,6 +77,74 @@ void BM_azel2radec_array(benchmark::State& state) {
 }
 BENCHMARK(BM_azel2radec_array)->Unit(benchmark::kMillisecond);
 
+// Scaling of showers2sky over the library's pool: 10^7 showers of the distributions above, a
+// covariance for each, every output of the road, wall-clock time on 1 to 8 threads (target: 6x
+// on 8). Argument 0: road (0 of date, 1 ICRS at the showers' cores within 10 km); argument 1:
+// threads. The ICRS road's table of nodes over the showers' span is filled before the timing.
+void BM_showers2sky_threads(benchmark::State& state) {
+  constexpr std::size_t kCount = 10000000;
+  struct Big {
+    std::vector<std::uint32_t> gps;
+    std::vector<double> u, v, x, y, cov;
+  };
+  static const Big big = [] {
+    Big d;
+    std::mt19937_64 rng(2);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      d.gps.push_back(1230422418u + static_cast<std::uint32_t>(126230400 * unit(rng)));
+      const double sinZenith = 0.866 * std::sqrt(unit(rng)), phi = 6.283185307179586 * unit(rng);
+      d.u.push_back(sinZenith * std::cos(phi));
+      d.v.push_back(sinZenith * std::sin(phi));
+      d.x.push_back(20000 * unit(rng) - 10000);
+      d.y.push_back(20000 * unit(rng) - 10000);
+      d.cov.push_back(1e-4 * (1 + unit(rng)));
+    }
+    return d;
+  }();
+  const bool icrs = state.range(0) == 1;
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kCount);
+  const double covUV = 1e-5;
+  TShowerColumns in;
+  in.count = kCount;
+  in.gps = {big.gps.data(), 1};
+  in.u = {big.u.data(), 1};
+  in.v = {big.v.data(), 1};
+  in.x = {big.x.data(), 1};
+  in.y = {big.y.data(), 1};
+  in.covUU = {big.cov.data(), 1};
+  in.covVV = {big.cov.data(), 1};
+  in.covUV = {&covUV, 0};
+  TShowerSkyColumns sky{out[0].data(),
+                        out[1].data(),
+                        out[2].data(),
+                        out[3].data(),
+                        out[4].data(),
+                        out[5].data(),
+                        out[6].data(),
+                        out[7].data(),
+                        icrs ? out[8].data() : nullptr,
+                        icrs ? out[9].data() : nullptr};
+  TBatchOptions options;
+  options.frame = icrs ? TSkyFrame::kICRS : TSkyFrame::kOfDate;
+  options.threads = static_cast<int>(state.range(1));
+  if (icrs) {
+    const std::vector<double> instants(big.gps.begin(), big.gps.end());
+    kQZC::PrepareIcrs(instants.data(), kCount);
+  }
+  for (auto _ : state) {
+    showers2sky(in, sky, options);
+    for (auto& o : out) benchmark::DoNotOptimize(o.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
+}
+BENCHMARK(BM_showers2sky_threads)
+    ->ArgNames({"road", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // What qzcoordinates.showers runs: showers2sky over the arrays, the covariance a broadcast
 // scalar (step 0), on the road `frame` with every output of that road (BM_showers_array:
 // frame="of-date"; BM_showers_icrs_array: the default, ICRS at the site-plane origin, as the

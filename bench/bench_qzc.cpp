@@ -1,6 +1,6 @@
 // Throughput of `qzc showers`: the tool's streaming core in-process over a generated file of a
-// million rows (target: 500 000 rows per second on one core), its CSV reader alone, and the cost
-// of each stage of one row, to show where the time goes.
+// million rows (target: 500 000 rows per second on one core, 3 000 000 on 8 threads), its CSV
+// reader alone, and the cost of each stage of one row, to show where the time goes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -35,12 +35,13 @@ const std::string& ShowerFile() {
 // The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write; on
 // the ICRS road (the default: the exact frame at each row's core, ten columns) and with
 // --frame of-date (eight columns, the sky at the site-plane origin).
-void ShowersFile(benchmark::State& state, TSkyFrame frame) {
+void ShowersFile(benchmark::State& state, TSkyFrame frame, int threads = 1) {
   const std::string& path = ShowerFile();
   std::FILE* sink = std::fopen("/dev/null", "wb");
   qzc::ShowerStreamOptions options;
   options.diagnostics = nullptr;
   options.sky.frame = frame;
+  options.threads = threads;
   for (auto _ : state) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     const qzc::ShowerStreamResult result = qzc::StreamShowers(in, sink, options);
@@ -54,6 +55,21 @@ void BM_ShowersFile(benchmark::State& state) { ShowersFile(state, TSkyFrame::kIC
 BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
 void BM_ShowersFileOfDate(benchmark::State& state) { ShowersFile(state, TSkyFrame::kOfDate); }
 BENCHMARK(BM_ShowersFileOfDate)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// `qzc showers --threads N FILE > /dev/null` (the file in the page cache after the first pass),
+// wall-clock time: blocks of rows parsed, converted and formatted on N threads while one reads
+// them and writes them in order. Target: 3 000 000 rows per second on 8 threads. Argument 0:
+// road (0 ICRS, 1 of date); argument 1: threads.
+void BM_ShowersFileThreads(benchmark::State& state) {
+  ShowersFile(state, state.range(0) == 0 ? TSkyFrame::kICRS : TSkyFrame::kOfDate,
+              static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_ShowersFileThreads)
+    ->ArgNames({"road", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 
 // The CSV reader alone over the same file: rows and fields out of 1 MiB reads, as qzc showers
 // takes them.

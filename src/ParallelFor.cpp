@@ -1,20 +1,27 @@
 #include "ParallelFor.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+
+#include "QZCThreads.h"
 
 namespace kQZC::detail {
 
 namespace {
 
 constexpr long kMaxThreads = 1024;
+
+// SetThreads' value; 0 while none is set.
+std::atomic<int> gDefaultThreads{0};
 
 // The positive integer QZC_NUM_THREADS holds, or 0 when it is unset or holds anything else.
 unsigned EnvThreads() {
@@ -27,11 +34,137 @@ unsigned EnvThreads() {
   return static_cast<unsigned>(n);
 }
 
+// One call of the loop: its blocks, handed out by `next`, and the helpers working on it.
+struct Job {
+  std::size_t count = 0, grain = 1, blocks = 0;
+  void (*fn)(void*, std::size_t, std::size_t) = nullptr;
+  void* context = nullptr;
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex failMutex;
+  std::exception_ptr first;  // the first exception of fn, under failMutex
+  unsigned wanted = 0;       // helpers it may take (threads - 1); under the pool's mutex
+  unsigned joined = 0;       // helpers that took it
+  unsigned running = 0;      // helpers still in it
+  Job* nextJob = nullptr;    // the pool's list of open jobs
+};
+
+// Set on the pool's threads and on a caller while it works on its own blocks: a parallel call
+// made there runs inline.
+thread_local bool tInBlock = false;
+
+// The pool: workers started once and kept for the life of the process, taking blocks of the
+// open jobs. Never destroyed (its threads wait on a condition at exit, which ends them), so that
+// no static destructor joins threads that a library unload or exit() may find in any state.
+class Pool {
+ public:
+  void Run(Job& job, unsigned threads) {
+    job.wanted = threads - 1;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      Grow(threads - 1);
+      job.nextJob = open_;
+      open_ = &job;
+    }
+    work_.notify_all();
+    Blocks(job);
+    std::unique_lock<std::mutex> lock(mutex_);
+    // Every block has been handed out (or the job failed): no helper may join it now.
+    for (Job** p = &open_; *p != nullptr; p = &(*p)->nextJob) {
+      if (*p == &job) {
+        *p = job.nextJob;
+        break;
+      }
+    }
+    done_.wait(lock, [&] { return job.running == 0; });
+  }
+
+ private:
+  // Starts workers until there are `n` (as many as the system allows).
+  void Grow(unsigned n) {
+    while (workers_ < n) {
+      try {
+        std::thread(&Pool::Work, this).detach();
+      } catch (...) {
+        return;  // a thread that cannot start leaves its share to the others
+      }
+      ++workers_;
+    }
+  }
+
+  // The blocks of `job` until none is left, on the calling thread.
+  static void Blocks(Job& job) {
+    const bool outer = tInBlock;
+    tInBlock = true;
+    try {
+      while (!job.failed.load(std::memory_order_relaxed)) {
+        const std::size_t block = job.next.fetch_add(1, std::memory_order_relaxed);
+        if (block >= job.blocks) break;
+        const std::size_t begin = block * job.grain;
+        job.fn(job.context, begin, begin + std::min(job.grain, job.count - begin));
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(job.failMutex);
+      if (!job.first) job.first = std::current_exception();
+      job.failed.store(true, std::memory_order_relaxed);
+    }
+    tInBlock = outer;
+  }
+
+  // An open job that still has blocks and room for a helper, or nullptr.
+  Job* Open() const {
+    for (Job* j = open_; j != nullptr; j = j->nextJob)
+      if (j->joined < j->wanted && j->next.load(std::memory_order_relaxed) < j->blocks &&
+          !j->failed.load(std::memory_order_relaxed))
+        return j;
+    return nullptr;
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      Job* job = nullptr;
+      work_.wait(lock, [&] { return (job = Open()) != nullptr; });
+      ++job->joined;
+      ++job->running;
+      lock.unlock();
+      Blocks(*job);
+      lock.lock();
+      if (--job->running == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  Job* open_ = nullptr;
+  unsigned workers_ = 0;
+};
+
+std::atomic<Pool*> gPool{nullptr};
+std::mutex gPoolMade;
+
+// A fork()ed child has none of the parent's threads: it makes a pool of its own when it needs
+// one (the parent's is left as it was, its mutex perhaps held by a thread that is not there).
+void ForgetPoolInChild() { gPool.store(nullptr); }
+
+Pool& ThePool() {
+  if (Pool* pool = gPool.load(std::memory_order_acquire)) return *pool;
+  std::lock_guard<std::mutex> lock(gPoolMade);
+  if (Pool* pool = gPool.load(std::memory_order_acquire)) return *pool;
+  static const bool registered = pthread_atfork(nullptr, nullptr, ForgetPoolInChild) == 0;
+  (void)registered;
+  Pool* pool = new Pool;
+  gPool.store(pool, std::memory_order_release);
+  return *pool;
+}
+
 }  // namespace
 
 unsigned ThreadCount(int requested) {
   if (requested < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
   if (requested > 0) return static_cast<unsigned>(std::min<long>(requested, kMaxThreads));
+  if (const int set = gDefaultThreads.load(std::memory_order_relaxed); set > 0)
+    return static_cast<unsigned>(set);
   if (const unsigned env = EnvThreads()) return env;
   return std::max(1u, std::thread::hardware_concurrency());
 }
@@ -39,47 +172,46 @@ unsigned ThreadCount(int requested) {
 void ParallelFor(std::size_t count, int threads,
                  const std::function<void(std::size_t begin, std::size_t end)>& fn,
                  std::size_t grain) {
-  if (count == 0) return;
-  if (grain == 0) grain = 1;
-  const std::size_t blocks = count / grain + (count % grain != 0);
-  const std::size_t workers = std::min<std::size_t>(ThreadCount(threads), blocks);
-  if (workers <= 1) {
-    for (std::size_t begin = 0; begin < count; begin += grain)
-      fn(begin, begin + std::min(grain, count - begin));
-    return;
-  }
-
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false};
-  std::exception_ptr first;
-  std::mutex firstMutex;
-  auto work = [&] {
-    try {
-      while (!failed.load(std::memory_order_relaxed)) {
-        const std::size_t block = next.fetch_add(1, std::memory_order_relaxed);
-        if (block >= blocks) break;
-        const std::size_t begin = block * grain;
-        fn(begin, begin + std::min(grain, count - begin));
-      }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(firstMutex);
-      if (!first) first = std::current_exception();
-      failed.store(true, std::memory_order_relaxed);
-    }
-  };
-  // A plain array: the members of std::vector<std::thread> that an unoptimised build leaves
-  // out of line would be exported with the library's interface.
-  const std::size_t helpers = workers - 1;
-  std::unique_ptr<std::thread[]> pool(new std::thread[helpers]);
-  try {
-    for (std::size_t t = 0; t < helpers; ++t) pool[t] = std::thread(work);
-  } catch (...) {
-    // A thread that cannot start leaves its share to the others.
-  }
-  work();
-  for (std::size_t t = 0; t < helpers; ++t)
-    if (pool[t].joinable()) pool[t].join();
-  if (first) std::rethrow_exception(first);
+  kQZC::ParallelBlocks(
+      count, threads, grain,
+      [](void* context, std::size_t begin, std::size_t end) {
+    (*static_cast<const std::function<void(std::size_t, std::size_t)>*>(context))(begin, end);
+      },
+      const_cast<void*>(static_cast<const void*>(&fn)));
 }
 
 }  // namespace kQZC::detail
+
+namespace kQZC {
+
+void SetThreads(int threads) {
+  if (threads < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
+  detail::gDefaultThreads.store(static_cast<int>(std::min<long>(threads, detail::kMaxThreads)),
+                                std::memory_order_relaxed);
+}
+
+int Threads() { return static_cast<int>(detail::ThreadCount(0)); }
+
+void ParallelBlocks(std::size_t count, int threads, std::size_t grain,
+                    void (*fn)(void* context, std::size_t begin, std::size_t end), void* context) {
+  const unsigned wanted = detail::ThreadCount(threads);  // a negative count throws, even for 0
+  if (count == 0) return;
+  if (grain == 0) grain = 1;
+  const std::size_t blocks = count / grain + (count % grain != 0);
+  const std::size_t workers = std::min<std::size_t>(wanted, blocks);
+  if (workers <= 1 || detail::tInBlock) {
+    for (std::size_t begin = 0; begin < count; begin += grain)
+      fn(context, begin, begin + std::min(grain, count - begin));
+    return;
+  }
+  detail::Job job;
+  job.count = count;
+  job.grain = grain;
+  job.blocks = blocks;
+  job.fn = fn;
+  job.context = context;
+  detail::ThePool().Run(job, static_cast<unsigned>(workers));
+  if (job.first) std::rethrow_exception(job.first);
+}
+
+}  // namespace kQZC

@@ -6,7 +6,9 @@
 #include "IcrsRoad.h"
 #include "LatLong_UTMConversion.h"
 #include "Numeric.h"
+#include "ParallelFor.h"
 #include "QZCIcrs.h"
+#include "QZCThreads.h"
 #include "QZClibrary.h"
 #include "ShowerSky.h"
 #include "SiteConstants.h"
@@ -130,21 +132,18 @@ void OfDateLocal(TPlanePoint& point, double gps, double ra, double dec, double x
   local[3] = s * std::sin(azimuth * Deg2Rad);
 }
 
-}  // namespace
-
-void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
-                 const TBatchOptions& options) {
+// showers2sky over the elements [begin, end).
+void ShowersRange(const TShowerColumns& in, const TShowerSkyColumns& out, bool icrs,
+                  std::size_t begin, std::size_t end) {
   using kQZC::detail::ShowerDPhi;
   using kQZC::detail::ShowerDTheta;
-  const bool icrs = options.frame == TSkyFrame::kICRS;
   const bool sky = out.ra != nullptr || out.dec != nullptr || out.l != nullptr ||
                    out.b != nullptr || out.sgl != nullptr || out.sgb != nullptr;
   const bool errors = out.dzenith != nullptr || out.dazimuth != nullptr;
   const bool covariance =
       in.covUU.data != nullptr || in.covVV.data != nullptr || in.covUV.data != nullptr;
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
-  if (sky && icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
-  for (std::size_t i = 0; i < in.count; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const double u = Read(in.u, i, kNaN), v = Read(in.v, i, kNaN);
     const double theta = kQZC::detail::ShowerTheta(u, v), phi = kQZC::detail::ShowerPhi(u, v);
     const std::uint32_t gps = Read(in.gps, i, std::uint32_t{0});
@@ -169,12 +168,12 @@ void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
   }
 }
 
-void sky2local(const TSkyColumns& in, const TLocalColumns& out, const TBatchOptions& options) {
-  const bool icrs = options.frame == TSkyFrame::kICRS;
+// sky2local over the elements [begin, end).
+void LocalRange(const TSkyColumns& in, const TLocalColumns& out, bool icrs, std::size_t begin,
+                std::size_t end) {
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
   TPlanePoint point;
-  if (icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
-  for (std::size_t i = 0; i < in.count; ++i) {
+  for (std::size_t i = begin; i < end; ++i) {
     const double gps = Read(in.gps, i, 0.0), ra = Read(in.ra, i, kNaN);
     const double dec = Read(in.dec, i, kNaN), x = Read(in.x, i, 0.0), y = Read(in.y, i, 0.0);
     double local[4];  // zenith, azimuth, u, v
@@ -188,4 +187,29 @@ void sky2local(const TSkyColumns& in, const TLocalColumns& out, const TBatchOpti
     Put(out.u, i, local[2]);
     Put(out.v, i, local[3]);
   }
+}
+
+}  // namespace
+
+// Every element depends on its own inputs alone (the per-thread caches of the sky functions
+// change no answer), so contiguous blocks on any threads give the one-thread result.
+void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
+                 const TBatchOptions& options) {
+  kQZC::detail::ThreadCount(options.threads);  // a negative count is refused, whatever the size
+  const bool icrs = options.frame == TSkyFrame::kICRS;
+  const bool sky = out.ra != nullptr || out.dec != nullptr || out.l != nullptr ||
+                   out.b != nullptr || out.sgl != nullptr || out.sgb != nullptr;
+  if (sky && icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
+  kQZC::ParallelFor(
+      in.count, options.threads, kQZC::kBatchGrain,
+      [&](std::size_t begin, std::size_t end) { ShowersRange(in, out, icrs, begin, end); });
+}
+
+void sky2local(const TSkyColumns& in, const TLocalColumns& out, const TBatchOptions& options) {
+  kQZC::detail::ThreadCount(options.threads);
+  const bool icrs = options.frame == TSkyFrame::kICRS;
+  if (icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
+  kQZC::ParallelFor(
+      in.count, options.threads, kQZC::kBatchGrain,
+      [&](std::size_t begin, std::size_t end) { LocalRange(in, out, icrs, begin, end); });
 }

@@ -71,6 +71,11 @@ std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, std::uint64_t
 
 void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t seed,
               const TScrambleSky& out, const TSkyRoad& road, int threads) {
+  scramblesets(events, 0, sets, seed, out, road, threads);
+}
+
+void scramblesets(const TScrambleEvents& events, std::size_t firstSet, std::size_t sets,
+                  std::uint64_t seed, const TScrambleSky& out, const TSkyRoad& road, int threads) {
   const std::size_t n = events.count;
   if (n == 0 || sets == 0) {
     kQZC::detail::ThreadCount(threads);  // a negative count is refused all the same
@@ -88,7 +93,7 @@ void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t see
   kQZC::detail::ParallelFor(
       total, threads,
       [&](std::size_t begin, std::size_t end) {
-    std::size_t set = begin / n, i = begin % n;
+    std::size_t set = firstSet + begin / n, i = begin % n;
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t j = static_cast<std::size_t>(scrambleindex(seed, set, i, n));
       double ra = 0, dec = 0;

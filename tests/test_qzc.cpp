@@ -295,6 +295,10 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"showers", "--fast", "-"}, "unknown option '--fast'"},
       {{"showers", "--suffix"}, "--suffix needs a text"},
       {{"showers", "--suffix", "a,b", "-"}, "suffix 'a,b' holds a comma, a quote or a line end"},
+      {{"showers", "--threads", "0", "-"}, "threads '0' is not a whole number from 1 to 1024"},
+      {{"showers", "--threads=1025", "-"}, "threads '1025' is not a whole number from 1 to 1024"},
+      {{"showers", "--threads", "-2", "-"}, "threads '-2' is not a whole number"},
+      {{"showers", "--threads"}, "--threads needs a count"},
       {{"exposure"}, "expected --zenith-max DEG"},
       {{"exposure", "--zenith-max", "91"}, "--zenith-max needs a zenith angle from 0 to 90"},
       {{"exposure", "--zenith-max=nan"}, "not 'nan'"},
@@ -1098,6 +1102,51 @@ TEST(QzcShowers, AHundredThousandRowsComeBack) {
   std::size_t mismatches = 0;
   for (std::size_t k = 0; k < in.size(); ++k) mismatches += out[k].rfind(in[k] + ",", 0) != 0;
   EXPECT_EQ(mismatches, 0u);
+  std::remove(path.c_str());
+}
+
+// Blocks of rows are parsed on several threads and written in input order: every thread count
+// writes the same bytes on both streams and exits alike. The input mixes bad rows among good
+// ones, a good row of 3 MiB (a block of its own) and one of 17 MiB (refused), many batches of
+// blocks, and at the end a row past the leap table's expiry (the warning) among bad rows.
+TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
+  const std::string path = TempPath("mixed.csv");
+  const Result made = RunProgram(QZC_MAKE_SHOWERS, {"--mixed", "60000", "5"}, "", path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  {
+    std::ofstream tail(path, std::ios::binary | std::ios::app);
+    tail << "1,1000000000,0,0,0.1,u\n2,4294967295,0,0,0.1,0.2,1e-4,1e-4,0,late\n"
+            "3,4294967295,0,0,0.9,0.9,1e-4,1e-4,0,bad\n4,1000000000,0,0,0.2,0.1,1e-4,1e-4,0,end\n";
+  }
+  const Result one = Qzc({"showers", "--threads", "1", path});
+  EXPECT_EQ(one.status, 1);
+  const Warned warned = TakeLeapWarnings(one.err);
+  EXPECT_EQ(warned.count, 1);
+  // make_showers' counts, and the three bad rows of the tail.
+  const std::string counts = made.err.substr(made.err.find("good="));
+  const long good = std::stol(counts.substr(5)),
+             bad = std::stol(counts.substr(counts.find("bad=") + 4));
+  EXPECT_EQ(Split(warned.rest, '\n').back(), "qzc showers: " + std::to_string(bad + 2) + " of " +
+                                                 std::to_string(good + bad + 4) +
+                                                 " rows were bad and not written");
+  EXPECT_GT(one.out.size(), std::size_t{3} << 20);
+  struct Case {
+    std::vector<std::string> args, env;
+  };
+  const Case cases[] = {{{"--threads", "2"}, {}},
+                        {{"--threads=7"}, {}},
+                        {{}, {"QZC_NUM_THREADS=3"}},
+                        {{"--threads", "5"}, {"QZC_NUM_THREADS=1"}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"showers"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path);
+    const Result r = RunProgram(QZC_TOOL, args, "", "", c.env);
+    const std::string what = testing::PrintToString(args) + testing::PrintToString(c.env);
+    EXPECT_EQ(r.status, one.status) << what;
+    EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
+    EXPECT_EQ(r.err, one.err) << what;
+  }
   std::remove(path.c_str());
 }
 

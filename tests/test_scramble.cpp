@@ -168,6 +168,24 @@ TEST(Scramble, OfDateRoadIsTheShowerRecordOnAnyThreadCount) {
   EXPECT_LT(same, other.size() / 100);
 }
 
+// A range of sets alone (a job split over machines) is that range of the whole, on both roads.
+TEST(Scramble, SetsFromAnyFirstSetAreThoseOfTheWhole) {
+  const Events e = Isotropic(1500, 70, 4, [](Uniform& u) { return 1.2e9 + 1e8 * u(); });
+  const std::size_t n = e.gps.size();
+  for (const TSkyRoad& road : {kQZCExposure::OfDateRoad(), kQZCExposure::IcrsRoad()}) {
+    std::vector<double> ra(7 * n), b(7 * n);
+    scramble(e.View(), 7, 99, {ra.data(), nullptr, nullptr, b.data()}, road, 1);
+    for (const std::size_t first : {0, 3, 6}) {
+      const std::size_t sets = 7 - first;
+      std::vector<double> part(sets * n), partB(sets * n);
+      scramblesets(e.View(), first, sets, 99, {part.data(), nullptr, nullptr, partB.data()}, road,
+                   3);
+      EXPECT_EQ(part, std::vector<double>(ra.begin() + first * n, ra.end())) << first;
+      EXPECT_EQ(partB, std::vector<double>(b.begin() + first * n, b.end())) << first;
+    }
+  }
+}
+
 // The ICRS road gives quarn2icrs and icrs2gal of the pair, bit for bit, with the cores and the
 // fractions of the GPS seconds, on any number of threads; NaN where quarn2icrs gives it.
 TEST(Scramble, IcrsRoadIsQuarn2IcrsOnAnyThreadCount) {

@@ -7,11 +7,14 @@
 Inputs are columns (TColumn: a pointer and a step, so that one value can serve every
 element), outputs plain arrays. Each element is bit for bit what the scalar road gives for
 it; the batch only saves the calls and the repeated work between them. Nothing is validated
-and nothing is thrown: NaN in gives NaN out, as in the scalar functions. The output arrays
-must not overlap each other or the inputs. Thread-safe: concurrent calls on distinct outputs
-are independent (the sky functions keep their per-thread observer caches). The elements are
-converted on the caller's thread; on the ICRS road a call over many instants first computes
-the nodes of the context they lack on several threads (kQZC::PrepareIcrs, QZCIcrs.h).
+and nothing is thrown but for a negative thread count: NaN in gives NaN out, as in the scalar
+functions. The output arrays must not overlap each other or the inputs. Thread-safe:
+concurrent calls on distinct outputs are independent (the sky functions keep their per-thread
+observer caches). A call over many elements splits them in contiguous blocks over the
+library's pool of threads (TBatchOptions::threads; QZCThreads.h); each element is computed as
+on one thread, so the results are bit for bit the same whatever the thread count. On the ICRS
+road a call over many instants first computes the nodes of the context they lack
+(kQZC::PrepareIcrs, QZCIcrs.h).
 
 Two roads, chosen by TBatchOptions::frame (TSkyFrame):
   - kICRS, the default: the sky in the standard frame of QZCIcrs.h - ICRS right ascension
@@ -61,7 +64,18 @@ enum class TSkyFrame {
 /// Options of every batch call.
 struct TBatchOptions {
   TSkyFrame frame = TSkyFrame::kICRS;  ///< the road of the sky coordinates
+  /// Threads the elements are split over: 0 the process default (kQZC::SetThreads, else
+  /// QZC_NUM_THREADS, else the hardware's thread count; QZCThreads.h), 1 the caller's thread
+  /// alone, n up to n. Calls of fewer than kBatchGrain elements per thread use fewer threads
+  /// (one below 2 * kBatchGrain), as starting work on a thread costs more than so few elements.
+  /// Negative: std::invalid_argument. The results do not depend on it.
+  int threads = 0;
 };
+
+namespace kQZC {
+/// Elements of one block of a batch call on the pool (about 1 ms of work on the ICRS road).
+inline constexpr std::size_t kBatchGrain = 2048;
+}  // namespace kQZC
 
 /// Inputs of showers2sky: `count` showers as columns, in the frame of TShowerParams (the site
 /// plane, x nearly east, y nearly north).
@@ -121,7 +135,8 @@ struct TShowerSkyColumns {
 ///   element's Earth orientation (nullptr when not given), l, b icrs2gal(ra, dec) and sgl, sgb
 ///   icrs2supergal(ra, dec). u^2 + v^2 > 1 gives NaN in all but the azimuth, a vertical shower
 ///   a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
-/// @param[in] options the road (TBatchOptions::frame, ICRS by default)
+/// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
+///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
                             const TBatchOptions& options = TBatchOptions());
 
@@ -165,7 +180,8 @@ struct TLocalColumns {
 ///   for the point's latitude and longitude (xy2ne, UTMtoLL), then zenith 90 - el, azimuth
 ///   FoldInto180(270 - az) and (u, v) = sin(zenith) (cos, sin)(azimuth), the plane's axes taken
 ///   as east and north as quarn2radec takes them. NaN input gives NaN outputs
-/// @param[in] options the road (TBatchOptions::frame, ICRS by default)
+/// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
+///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void sky2local(const TSkyColumns& in, const TLocalColumns& out,
                           const TBatchOptions& options = TBatchOptions());
 

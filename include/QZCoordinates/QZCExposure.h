@@ -23,10 +23,10 @@ Acceptance model of the exposure: full efficiency up to the zenith cut thetaMax,
 area proportional to cos(theta) (a flat array), nothing beyond the cut.
 
 Threads: every function here may be called from several threads at once. TExposure::Evaluate
-and scramble run on `threads` threads (0: the environment variable QZC_NUM_THREADS when it
-holds a positive integer, else the hardware's thread count; 1: the caller's thread only;
-at most 1024; negative: std::invalid_argument); their results do not depend on the thread
-count.
+and scramble run on `threads` threads of the library's pool (0: kQZC::SetThreads' value, else
+the environment variable QZC_NUM_THREADS when it holds a positive integer, else the
+hardware's thread count, QZCThreads.h; 1: the caller's thread only; at most 1024; negative:
+std::invalid_argument); their results do not depend on the thread count.
 
 Accuracy: the binning error of the coverage, the checks against ERFA and the chi-squared tests
 of the scrambled samples are in
@@ -328,6 +328,21 @@ struct TScrambleSky {
 QZC_EXPORT void scramble(const TScrambleEvents& events, std::size_t sets, std::uint64_t seed,
                          const TScrambleSky& out, const TSkyRoad& road = TSkyRoad(),
                          int threads = 0);
+
+/// Sets firstSet to firstSet + sets - 1 of scramble alone, for a job split over processes or
+/// machines: element (s - firstSet) * count + i of out is element s * count + i of scramble
+/// with firstSet + sets sets, bit for bit. scramble(...) is scramblesets(events, 0, ...).
+/// @param[in] events the events (all of them: the draws range over every event)
+/// @param[in] firstSet the first set computed (the sets' numbers wrap modulo 2^64)
+/// @param[in] sets number of sets computed
+/// @param[in] seed seed of the draws
+/// @param[out] out the wanted outputs, sets * count doubles each
+/// @param[in] road sky frame, as for scramble
+/// @param[in] threads threads (see the top of the header)
+/// Throws as scramble does.
+QZC_EXPORT void scramblesets(const TScrambleEvents& events, std::size_t firstSet, std::size_t sets,
+                             std::uint64_t seed, const TScrambleSky& out,
+                             const TSkyRoad& road = TSkyRoad(), int threads = 0);
 
 /// The draw of scramble: index in [0, count) of the event whose GPS second event `index` of
 /// set `set` takes: floor(count * h / 2^64) with h = m(m(m(seed) ^ set) ^ index), m the

@@ -12,8 +12,10 @@ horizontal conversions cost about 0.15 ms per element, so they run on the first 
 elements (10^4 by default; the cost per element is flat from there on). The ICRS road keeps the
 slowly varying context of the instants it meets in nodes for the life of the process: its
 first call in the process pays for them (about 0.1 s for four years of instants), the best of
-the runs does not; both are printed. --smoke runs everything on a few elements, to show that
-the script still works; its figures mean nothing.
+the runs does not; both are printed. --scaling N times showers on 10^7 showers (both roads,
+a covariance, best of --repeat) on one thread and on N (set_num_threads) and prints the ratio,
+in place of the rest. --smoke runs everything on a few elements, to show that the script still
+works; its figures mean nothing.
 """
 
 import argparse
@@ -144,7 +146,8 @@ def astropy_cases(d, m):
 def cpp_figures(binary, repeat):
     """ns per element of bench_arrays' loops, the best of `repeat` runs as for the Python side,
     by benchmark name without BM_ and _array."""
-    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeat}"],
+    out = subprocess.run([binary, "--benchmark_format=json", f"--benchmark_repetitions={repeat}",
+                          "--benchmark_filter=(_array|_records)$"],
                          check=True, capture_output=True, text=True).stdout
     figures = {}
     for b in json.loads(out)["benchmarks"]:
@@ -152,6 +155,23 @@ def cpp_figures(binary, repeat):
             name = b["run_name"].removeprefix("BM_").removesuffix("_array")
             figures[name] = min(figures.get(name, float("inf")), b["ns_per_element"] * 1e9)
     return figures
+
+
+def scaling(threads, n, repeat):
+    """showers on n showers on 1 and on `threads` threads: wall ms and the ratio, per road."""
+    d = inputs(n, seed=2)
+    print(f"showers on {n} showers, best of {repeat} (ms)")
+    print(f"{'road':<10}{'1 thread':>10}{f'{threads} threads':>12}{'ratio':>8}")
+    for frame in ("of-date", "icrs"):
+        call = lambda: qz.showers(d["gps"], d["u"], d["v"], 0, 0, 1e-4, 1e-4, 1e-5, frame=frame)
+        ms = {}
+        for count in (1, threads):
+            qz.set_num_threads(count)
+            call()  # the ICRS road's nodes over the span, and the pool's threads, once
+            ms[count] = best_ns(call, n, repeat) * n / 1e6
+        qz.set_num_threads(0)
+        print(f"{frame:<10}{ms[1]:>10.0f}{ms[threads]:>12.0f}{ms[1] / ms[threads]:>7.2f}x")
+    return 0
 
 
 def main():
@@ -162,7 +182,11 @@ def main():
     parser.add_argument("--repeat", type=int, default=5, help="runs of each; the best counts")
     parser.add_argument("--cpp", help="path of bench_arrays, for the C++ figures")
     parser.add_argument("--smoke", action="store_true", help="a few elements, one run")
+    parser.add_argument("--scaling", type=int, metavar="N",
+                        help="showers on 10^7 showers on 1 and N threads, and nothing else")
     args = parser.parse_args()
+    if args.scaling:
+        return scaling(args.scaling, 2000 if args.smoke else 10**7, 1 if args.smoke else args.repeat)
     if args.smoke:
         args.n, args.astropy_n, args.repeat = 2000, 50, 1
 

@@ -103,6 +103,8 @@ Units, origins and senses (the same table is in the README)
     supergal2gal
     sky2local                 gps, ra_deg, dec_deg (DEGREES,   zenith [0, 180], azimuth from
                               ICRS or of the date), x, y (m)   x towards y, u, v
+    set_num_threads,          a thread count (no unit; 0       None / the count in use
+    get_num_threads           automatic) / nothing
 
     Three azimuths: the site plane's phi (showers' azimuth, Phi, quarn2radec's phi) counts
     from x (nearly east) towards y (nearly north), counter-clockwise seen from above; the
@@ -136,7 +138,18 @@ Two skies
 
 Threads
     The loops run in C++ with the GIL released, so Python threads may convert in parallel.
-    TQZSky objects (gQZSky above all) must not be shared between threads.
+    Above a few thousand elements they are also split over the library's pool of threads
+    (set_num_threads(n), get_num_threads(); 0 or unset: QZC_NUM_THREADS, else the machine's
+    cores; 1: none): the results are bit for bit the same whatever the count. TQZSky objects
+    (gQZSky above all) must not be shared between threads.
+
+Tables and clusters
+    showers, sky2local and scramble take a pandas DataFrame in place of their arrays (columns
+    by name: gps, u, v, x, y, cov_uu, cov_vv, cov_uv, ra_deg, dec_deg, dut1, xp, yp) and return
+    one with as_frame=True (the input's index kept; scramble's indexed by set and event). Given
+    dask arrays or a dask DataFrame they return dask collections (qzcoordinates.dask, through
+    map_blocks and map_partitions): lazy, computed where dask runs its tasks, on this machine
+    or a cluster, bit for bit the in-process values.
 
 Errors
     Where the library throws (StringDate2GPS), ValueError carries its message. The galactic
@@ -214,8 +227,6 @@ from ._core import (
     ecl2gal,
     quarn2radec,
     quarn2gal,
-    showers,
-    sky2local,
     azel2icrs,
     icrs2azel,
     quarn2icrs,
@@ -243,10 +254,12 @@ from ._core import (
     QuarnUTMZone,
     exposure,
     exposure_at,
-    scramble,
     rayleigh,
     Rayleigh,
+    set_num_threads,
+    get_num_threads,
 )
+from ._tables import showers, sky2local, scramble
 from ._skymap import skymap, field_of_view_dec
 from ._exposure import exposure_map, counts_map
 
@@ -265,6 +278,7 @@ __all__ = [
     "skymap", "field_of_view_dec",
     "WGS84", "QuarnUTMZone",
     "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
+    "set_num_threads", "get_num_threads",
 ]
 
 LEAP_SECONDS_VARIABLE = "QZC_LEAP_SECONDS"
@@ -431,3 +445,10 @@ def _use_default_eop():
 
 
 _use_default_eop()
+
+def __getattr__(name):
+    # qzcoordinates.dask on first use: importing dask costs a second, and most callers need none.
+    if name == "dask":
+        import importlib
+        return importlib.import_module(".dask", __name__)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -4,6 +4,9 @@
 // each element is bit for bit what the C++ call gives. One file per topic defines its part.
 #include <pybind11/pybind11.h>
 
+#include <string>
+
+#include "QZCThreads.h"
 #include "QZCVersion.h"
 #include "bindings.h"
 
@@ -27,6 +30,62 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineExposure(m);
   }
   qzpy::DefineClasses(m);
+  m.def(
+      "set_num_threads",
+      [](int threads) {
+    if (threads < 0)
+      throw py::value_error("set_num_threads: the count must be 0 (automatic) or positive, not " +
+                            std::to_string(threads));
+    kQZC::SetThreads(threads);
+      },
+      py::arg("n"),
+      R"(set_num_threads(n) -> None
+
+The number of threads (a count, no unit) the vectorised functions, showers, sky2local, exposure_at and
+scramble split large arrays over, for the whole process (C++ kQZC::SetThreads): 1 runs on the
+caller's thread alone, 0 goes back to the automatic count (the environment variable
+QZC_NUM_THREADS, else the machine's cores). Arrays below a few thousand elements stay on the
+caller's thread, where threads cost more than they save. Results are the same bit for bit
+whatever the count.
+
+Parameters
+----------
+n : int
+    Threads, a count: 0 for the automatic count, 1 for the caller's thread alone.
+
+Returns
+-------
+None
+
+Raises
+------
+ValueError
+    A negative n.
+
+Examples
+--------
+>>> qz.set_num_threads(2)
+>>> qz.get_num_threads()
+2
+>>> qz.set_num_threads(0)  # the automatic count again
+)");
+  m.def(
+      "get_num_threads", [] { return kQZC::Threads(); },
+      R"(get_num_threads() -> int
+
+The number of threads (a count, no unit) large arrays are split over now: set_num_threads' count, else
+QZC_NUM_THREADS, else the machine's cores (C++ kQZC::Threads()).
+
+Returns
+-------
+int
+    The count, at least 1.
+
+Examples
+--------
+>>> qz.get_num_threads() >= 1
+True
+)");
   // The version of the library the module runs with (kQZC::Version(), "1.0.0").
   m.attr("__version__") = kQZC::Version();
 }

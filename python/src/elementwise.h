@@ -1,17 +1,23 @@
 // The element loop of the vectorised functions of qzcoordinates, once: the outputs are made, then
 // every element of the broadcast shape is computed with the GIL released, through a callable that
 // takes element i of each input column and a pointer to element i of each output (the library's
-// out-parameter convention), so that each element is bit for bit what the C++ call gives.
+// out-parameter convention), so that each element is bit for bit what the C++ call gives. Above
+// kElementGrain elements the numeric loops are split in contiguous blocks over the library's
+// pool of threads (QZCThreads.h; qzcoordinates.set_num_threads): each element is the same call
+// on whichever thread, so the results do not depend on the thread count.
 #ifndef QZC_PYTHON_ELEMENTWISE_H
 #define QZC_PYTHON_ELEMENTWISE_H
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "QZCThreads.h"
 #include "broadcast.h"
 
 namespace qzpy {
@@ -25,16 +31,42 @@ void ForEachElement(const Broadcast& bc, Body&& body) {
   for (ssize_t i = 0; i < n; ++i) body(i);
 }
 
+// Elements of one block of the pool: below two blocks a loop stays on the caller's thread. A
+// block of the cheapest functions (gps2jd, Leap: some 10 ns an element) is then about 0.1 ms,
+// well above what handing it to another thread costs (a few microseconds); the crossover of
+// the dearer ones (radec2gal, the ICRS road) lies lower still (docs/performance.md).
+constexpr std::size_t kElementGrain = 8192;
+
+// body(i) for every element i of the broadcast shape, the GIL released, in contiguous blocks on
+// the library's pool: body must not touch Python objects, and must be safe to call from several
+// threads at once on distinct elements (no state shared between elements).
+template <typename Body>
+void ParallelElements(const Broadcast& bc, Body&& body) {
+  const auto n = static_cast<std::size_t>(bc.size());
+  py::gil_scoped_release release;
+  kQZC::ParallelFor(n, 0, kElementGrain, [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) body(static_cast<ssize_t>(i));
+  });
+}
+
+class TextElements;
+
 // New arrays of the broadcast shape, of element types Out...; f(in[i]..., &out[i]...) writes
-// element i of each.
+// element i of each, on the pool unless an input is a text column (its buffer is shared).
 template <typename... Out, typename F, typename... In>
 std::tuple<py::array_t<Out>...> Map(const Broadcast& bc, F&& f, const In&... in) {
   std::tuple<py::array_t<Out>...> out(bc.New<Out>()...);
   std::apply(
       [&](py::array_t<Out>&... arrays) {
     const std::tuple<Out*...> begin(arrays.mutable_data()...);
-    ForEachElement(
-        bc, [&](ssize_t i) { std::apply([&](Out*... p) { f(in[i]..., p + i...); }, begin); });
+    const auto element = [&](ssize_t i) {
+      std::apply([&](Out*... p) { f(in[i]..., p + i...); }, begin);
+    };
+    if constexpr ((std::is_same_v<In, TextElements> || ...)) {
+      ForEachElement(bc, element);
+    } else {
+      ParallelElements(bc, element);
+    }
       },
       out);
   return out;

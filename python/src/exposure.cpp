@@ -120,7 +120,8 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
 // --- Scrambling -------------------------------------------------------------------------------
 
 py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets, std::uint64_t seed,
-                   const std::string& frame, py::handle x, py::handle y, py::handle threads) {
+                   const std::string& frame, py::handle x, py::handle y, py::handle threads,
+                   std::size_t firstSet) {
   const bool icrs = IsIcrs("scramble", frame);
   const int threadCount = Threads(threads);
   Broadcast bc("scramble");
@@ -146,7 +147,7 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets,
   const TSkyRoad road = icrs ? kQZCExposure::IcrsRoad() : kQZCExposure::OfDateRoad();
   {
     py::gil_scoped_release release;
-    scramble(events, sets, seed, out, road, threadCount);
+    scramblesets(events, firstSet, sets, seed, out, road, threadCount);
   }
   py::dict result;
   result["ra"] = ra;
@@ -286,10 +287,11 @@ A year of a 3000 km^2 array, km^2 yr per steradian:
 1035.1
 )");
 
-  m.def("scramble", &scramblev, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("n"),
-        py::arg("seed"), py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
-        py::arg("threads") = py::none(),
-        R"(scramble(gps, u, v, n, seed, frame="icrs", x=0, y=0, threads=None) -> dict of arrays
+  m.def(
+      "scramble", &scramblev, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("n"),
+      py::arg("seed"), py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
+      py::arg("threads") = py::none(), py::arg("first_set") = 0,
+      R"(scramble(gps, u, v, n, seed, frame="icrs", x=0, y=0, threads=None, first_set=0) -> dict of arrays
 
 Isotropic reference sets by time scrambling (C++ scramble): in each of the n sets, event i keeps
 its direction (u_i, v_i) and core (x_i, y_i) and takes the GPS second of an event drawn
@@ -314,15 +316,19 @@ x, y : array_like
     Cores in the site plane, metres (the ICRS road uses them; the of-date road takes the
     plane's origin). gps, u, v, x and y broadcast together: their shape is the events'.
 threads : int, optional
-    None or 0: QZC_NUM_THREADS, else all cores. The sets are the same bit for bit whatever it
-    is.
+    None or 0: set_num_threads' count, else QZC_NUM_THREADS, else all cores. The sets are the
+    same bit for bit whatever it is.
+first_set : int
+    The number of the first set computed (C++ scramblesets): scramble(..., n, seed,
+    first_set=k) is rows k to k + n - 1 of scramble(..., k + n, seed), bit for bit, so that the
+    sets of one job may be computed in pieces (qzcoordinates.dask.scramble).
 
 Returns
 -------
 dict
     "ra", "dec", "l", "b": arrays of shape (n,) + the events' shape, in DEGREES; row s is set
-    s. NaN where the road gives NaN (NaN input, u^2 + v^2 > 1, a GPS second outside the road's
-    range). The GIL is released while it runs.
+    first_set + s. NaN where the road gives NaN (NaN input, u^2 + v^2 > 1, a GPS second
+    outside the road's range). The GIL is released while it runs.
 
 Raises
 ------

@@ -65,7 +65,7 @@ py::object HorizontalIcrs(const char* function, Horizontal f, const char* a1, co
   double* p1 = o1.mutable_data();
   double* p2 = o2.mutable_data();
   Prepare(bc, g);
-  ForEachElement(bc, [&](ssize_t i) {
+  ParallelElements(bc, [&](ssize_t i) {
     TEarthOrientation e;
     f(la[i], lo[i], h[i], c1[i], c2[i], g[i], p1 + i, p2 + i, orientation(i, &e));
   });
@@ -89,7 +89,7 @@ py::object quarn2icrsv(py::handle x, py::handle y, py::handle gps, py::handle u,
   double* pr = ra.mutable_data();
   double* pd = dec.mutable_data();
   Prepare(bc, g);
-  ForEachElement(bc, [&](ssize_t i) {
+  ParallelElements(bc, [&](ssize_t i) {
     TEarthOrientation e;
     quarn2icrs(cx[i], cy[i], g[i], cu[i], cv[i], pr + i, pd + i, orientation(i, &e));
   });
@@ -116,7 +116,7 @@ py::object icrs2quarnv(py::handle x, py::handle y, py::handle gps, py::handle ra
   double* pz = zenith.mutable_data();
   double* pa = azimuth.mutable_data();
   Prepare(bc, g);
-  ForEachElement(bc, [&](ssize_t i) {
+  ParallelElements(bc, [&](ssize_t i) {
     TEarthOrientation e;
     icrs2quarn(cx[i], cy[i], g[i], cr[i], cd[i], pu + i, pv + i, pz + i, pa + i,
                orientation(i, &e));

@@ -167,10 +167,14 @@ def test_the_loop_runs_without_the_gil():
 
     worker = threading.Thread(target=work)
     ticks = []
-    worker.start()
-    while worker.is_alive():
-        ticks.append(time.perf_counter())
-    worker.join()
+    qz.set_num_threads(1)  # the call on one thread, long enough to tell
+    try:
+        worker.start()
+        while worker.is_alive():
+            ticks.append(time.perf_counter())
+        worker.join()
+    finally:
+        qz.set_num_threads(0)
     inside = [t for t in ticks if window["start"] < t < window["end"]]
     duration = window["end"] - window["start"]
     assert duration > 0.05, "the call is too short to tell"

@@ -23,6 +23,11 @@ def _documented():
             for member, value in vars(obj).items():
                 if not member.startswith("_") and getattr(value, "__doc__", None):
                     found.append((f"{name}.{member}", value))
+    try:
+        import qzcoordinates.dask as qzd  # optional: needs python3-dask
+    except ImportError:
+        return found
+    found += [(f"dask.{name}", getattr(qzd, name)) for name in qzd.__all__]
     return found
 
 
@@ -69,7 +74,7 @@ def test_the_examples_run_and_print_what_they_show(name, obj, tmp_path, monkeypa
 
 def test_every_public_function_and_class_shows_an_example():
     missing = [name for name, obj in ENTITIES
-               if "." not in name and name not in PLAIN and name != "qzcoordinates"
+               if ("." not in name or name.startswith("dask.")) and name not in PLAIN and name != "qzcoordinates"
                and not _examples(name, obj).examples]
     assert missing == []
 
@@ -82,6 +87,6 @@ def test_every_public_function_has_numpy_sections():
                 and (not takes or "Parameters\n" in doc))
 
     lacking = [name for name, obj in ENTITIES
-               if "." not in name and name not in PLAIN and name != "qzcoordinates"
+               if ("." not in name or name.startswith("dask.")) and name not in PLAIN and name != "qzcoordinates"
                and not inspect.isclass(obj) and not complete(obj.__doc__)]
     assert lacking == []

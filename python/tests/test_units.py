@@ -176,6 +176,9 @@ def test_every_function_is_in_both_tables_and_states_its_units():
             continue  # the sky map's own module documents them
         assert re.search(rf"\b{name}\b", table), f"{name} is not in the README's table"
         assert re.search(rf"\b{name}\b", docstring), f"{name} is not in help(qzcoordinates)'s table"
+        if name in ("set_num_threads", "get_num_threads"):
+            assert "no unit" in getattr(qz, name).__doc__  # a thread count
+            continue
         assert units.search(getattr(qz, name).__doc__), f"the docstring of {name} states no unit"
 
 

@@ -4,12 +4,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "QZCBatch.h"
+#include "QZCThreads.h"
 #include "cli.h"
 #include "csv_reader.h"
 
@@ -19,7 +26,7 @@ namespace {
 
 constexpr const char* kHelpHead =
     "usage: qzc showers [--frame icrs|of-date] [--dut1 SECONDS] [--xp ARCSEC] [--yp ARCSEC]\n"
-    "                   [-s TEXT | --suffix TEXT] [--] FILE\n"
+    "                   [-s TEXT | --suffix TEXT] [--threads N] [--] FILE\n"
     "       qzc showers [OPTIONS] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with ten\n"
@@ -40,6 +47,10 @@ constexpr const char* kHelpSuffix =
     "                         _2). An input that already has a column of the added names\n"
     "                         (say qzc showers' own output) is refused without it, as two\n"
     "                         columns of one name would be.\n"
+    "  --threads N            rows parsed and converted on N threads (1 to 1024) while the\n"
+    "                         main one reads and writes; 1: all on one thread. Default: the\n"
+    "                         environment variable QZC_NUM_THREADS, else the machine's\n"
+    "                         cores. The output and the messages are the same on any count.\n"
     "\n";
 
 constexpr const char* kHelpTail =
@@ -86,9 +97,7 @@ enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV,
 constexpr const char* kRoleNames[kRoles] = {"",  "gps",    "u",      "v",     "x",
                                             "y", "cov_uu", "cov_vv", "cov_uv"};
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;     // bytes read at a time
-constexpr std::size_t kOutFlush = std::size_t{1} << 20;  // output written in pieces this big
-constexpr int kRowsPerClockLook = 1 << 14;
+constexpr std::size_t kChunk = std::size_t{1} << 20;  // bytes read at a time
 
 struct Span {
   Span() = default;
@@ -134,19 +143,79 @@ bool UncertaintyDefined(const TShowerSkyQuantity& q, double u, double v, double 
   return true;
 }
 
+// A row as the reader gave it, what the parse of its block needs: its texts are copied into
+// the block (a long row's stay in the reader's buffer, see Streamer::LongRow). A bad row of
+// the reader and a row of the wrong field count keep no text.
+struct RawRow {
+  std::uint64_t line = 0, lastLine = 0;
+  CsvBad bad = CsvBad::kNone;
+  std::size_t fieldCount = 0;
+  std::string_view text;
+  std::string_view field[kRoles];  // the value of each role's field; kOther unused
+};
+
+// Rows of one block: at most kShowerBlock, their texts and unescaped values in `chars`, which
+// is reserved once at kBlockChars and never grows past it (so the views into it stay valid).
+constexpr std::size_t kBlockChars = std::size_t{2} << 20;
+// A good row longer than this is a block of its own, its text written from the reader's
+// buffer: so a block never holds more than kBlockChars whatever the rows' lengths.
+constexpr std::size_t kLongRow = std::size_t{1} << 20;
+
+// Room for a block's output: its texts and the added columns of each row.
+constexpr std::size_t kBlockOut =
+    kBlockChars + kShowerBlock * (kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
+
+// A block's buffers are taken once, at their largest, and reused: so the memory of a run is
+// that of its blocks in flight from the first batches on, and stays so.
+struct Block {
+  Block() {
+    chars.reserve(kBlockChars);
+    rows.reserve(kShowerBlock);
+    goodRow.reserve(kShowerBlock);
+    gps.resize(kShowerBlock);
+    for (int r = kU; r < kRoles; ++r) values[r].resize(kShowerBlock);
+    for (auto& column : sky) column.resize(kShowerBlock);
+  }
+
+  std::vector<char> chars;
+  std::vector<RawRow> rows;
+  bool inPlace = false;  // one long row: `out` holds its added columns and line end alone
+  // What the parse made of it, written in input order by the reading thread.
+  std::vector<std::string> messages;  // the bad rows' reports, "NAME:LINE: REASON", in order
+  std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
+  std::size_t outSize = 0;
+  std::uint64_t good = 0, bad = 0;
+  std::uint32_t latest = 0;  // the largest gps among the good rows
+  bool parsed = false;       // under the streamer's mutex once handed over
+  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
+  // Scratch of the parse, per block so that blocks are parsed at once.
+  std::vector<std::size_t> goodRow;  // the row of each good shower
+  std::vector<std::uint32_t> gps;
+  std::vector<double> values[kRoles];                     // by role, kU on
+  std::vector<double> sky[kQZC::ShowerSkyQuantityCount];  // by quantity
+
+  void Reset() {
+    chars.clear();
+    rows.clear();
+    inPlace = false;
+  }
+};
+
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
-      : in_(in), out_(out), options_(options), output_(kOutFlush + kChunk) {
-    for (auto& v : values_) v.resize(kShowerBlock);
-    for (auto& v : sky_) v.resize(kShowerBlock);
-  }
+      : in_(in), out_(out), options_(options),
+        threads_(static_cast<int>(
+            std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()))),
+        ring_(threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(4 * threads_, 8, 256))) {}
+
+  ~Streamer() { EndStage(); }
 
   ShowerStreamResult Run() {
     ReadRows();
-    Block();
+    Drain();
+    EndStage();
     if (status_ != kExitUsage && !header_) Fail("no header row");
-    Flush();
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
     ClearProgress();
     if (status_ != kExitUsage && result_.badRows > 0) {
@@ -165,16 +234,19 @@ class Streamer {
     CsvRow row;
     while (status_ != kExitUsage) {
       while (reader_.Next(&row)) {
-        line_ = row.line;
         Take(row);
         if (status_ == kExitUsage) return;
       }
       if (reader_.Done()) return;
+      // The reader's buffer moves on at Space: the rows taken so far are copied into blocks.
       const std::size_t got = std::fread(reader_.Space(kChunk), 1, kChunk, in_);
       reader_.Commit(got);
       if (got == 0) {
-        if (std::ferror(in_))
-          return Fail(std::string("cannot read the input: ") + std::strerror(errno));
+        if (std::ferror(in_)) {
+          const std::string reason = std::strerror(errno);
+          Drain();
+          return Fail("cannot read the input: " + reason);
+        }
         reader_.Finish();
       }
     }
@@ -187,16 +259,62 @@ class Streamer {
         return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
       return Header(row);
     }
-    if (row.bad != CsvBad::kNone) {
-      std::string reason = CsvBadReason(row.bad, reader_.MaxRow());
-      if (row.bad == CsvBad::kUnclosedQuote && row.lastLine > row.line)
-        reason += " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")";
-      Bad(reason);
-    } else {
-      Row(row);
+    const bool keep = row.bad == CsvBad::kNone && row.fields.size() == roles_.size();
+    const std::size_t size = keep ? row.text.size() : 0;
+    if (size > kLongRow) return LongRow(row);
+    Block* block = Open();
+    // Its texts and values take at most twice its length (unescaped values are shorter than
+    // their fields' texts).
+    if (!block->rows.empty() && block->chars.size() + 2 * size > kBlockChars) {
+      Close();
+      block = Open();
     }
-    if (options_.progress && ((result_.goodRows + result_.badRows) % kRowsPerClockLook) == 0)
-      Progress();
+    RawRow& raw = block->rows.emplace_back();
+    Describe(row, &raw);
+    if (keep) {
+      char* base = block->chars.data() + block->chars.size();
+      block->chars.insert(block->chars.end(), row.text.begin(), row.text.end());
+      raw.text = {base, size};
+      for (std::size_t k = 0; k < row.fields.size(); ++k) {
+        const Role role = roles_[k];
+        if (role == kOther) continue;
+        const std::string_view value = row.fields[k].value;
+        // std::less_equal: a total order even between pointers into different buffers.
+        const std::less_equal<const char*> within;
+        if (within(row.text.data(), value.data()) &&
+            within(value.data() + value.size(), row.text.data() + size)) {
+          raw.field[role] = {base + (value.data() - row.text.data()), value.size()};
+        } else {  // undone doubled quotes, in the reader's own buffer
+          char* at = block->chars.data() + block->chars.size();
+          block->chars.insert(block->chars.end(), value.begin(), value.end());
+          raw.field[role] = {at, value.size()};
+        }
+      }
+    }
+    if (block->rows.size() == kShowerBlock) Close();
+  }
+
+  static void Describe(const CsvRow& row, RawRow* raw) {
+    raw->line = row.line;
+    raw->lastLine = row.lastLine;
+    raw->bad = row.bad;
+    raw->fieldCount = row.fields.size();
+  }
+
+  // A good row longer than kLongRow: the blocks before it are parsed and written, then it is
+  // parsed alone and written from the reader's buffer, which holds it until the next Space.
+  void LongRow(const CsvRow& row) {
+    Drain();
+    if (status_ == kExitUsage) return;
+    longBlock_.rows.clear();
+    longBlock_.inPlace = true;
+    RawRow& raw = longBlock_.rows.emplace_back();
+    Describe(row, &raw);
+    raw.text = row.text;
+    for (std::size_t k = 0; k < row.fields.size(); ++k)
+      if (roles_[k] != kOther) raw.field[roles_[k]] = row.fields[k].value;
+    Parse(&longBlock_);
+    Write(longBlock_);
   }
 
   // --- The header ------------------------------------------------------------------------------
@@ -236,83 +354,96 @@ class Streamer {
     }
     hasCov_ = present_[kCovUU] || present_[kCovVV] || present_[kCovUV];
     header_ = true;
-
-    char* out = Reserve(row.text.size() + 1 + added.size() + 1);
-    out = std::copy(row.text.begin(), row.text.end(), out);
-    *out++ = ',';
-    out = std::copy(added.begin(), added.end(), out);
-    *out++ = '\n';
-    Commit(out);
+    std::string text(row.text);
+    text += "," + added + "\n";
+    WriteBytes(text.data(), text.size());
   }
 
-  // --- One shower --------------------------------------------------------------------------------
-  void Row(const CsvRow& row) {
-    Span spans[kRoles];
-    const std::size_t count = row.fields.size();
-    if (count != roles_.size()) {
-      return Bad(std::to_string(count) + (count == 1 ? " field" : " fields") +
-                 " where the header has " + std::to_string(roles_.size()));
-    }
-    for (std::size_t k = 0; k < count; ++k) spans[roles_[k]] = Span(row.fields[k].value);
+  static bool Refuse(std::string* reason, std::string text) {
+    *reason = std::move(text);
+    return false;
+  }
 
-    const Span gpsText = Trim(spans[kGPS]);
-    std::uint32_t gps = 0;
-    if (gpsText.begin == gpsText.end) return Bad("gps is empty");
-    if (!ParseUInt32(gpsText.View(), &gps))
-      return Bad("gps " + Quoted(gpsText.View()) +
-                 " is not an unsigned 32-bit integer (0 to 4294967295)");
-    double value[kRoles] = {};
+  // --- One shower (on any thread: reads only the header's roles and the options) ------------
+  // True for a good row, with its values; else false with the reason.
+  bool Shower(const RawRow& row, std::uint32_t* gps, double value[kRoles],
+              std::string* reason) const {
+    if (row.bad != CsvBad::kNone) {
+      *reason = CsvBadReason(row.bad, CsvReader::kDefaultMaxRow);
+      if (row.bad == CsvBad::kUnclosedQuote && row.lastLine > row.line)
+        *reason += " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")";
+      return false;
+    }
+    const std::size_t count = row.fieldCount;
+    if (count != roles_.size()) {
+      *reason = std::to_string(count) + (count == 1 ? " field" : " fields") +
+                " where the header has " + std::to_string(roles_.size());
+      return false;
+    }
+    const Span gpsText = Trim(Span(row.field[kGPS]));
+    if (gpsText.begin == gpsText.end) return Refuse(reason, "gps is empty");
+    if (!ParseUInt32(gpsText.View(), gps)) {
+      *reason =
+          "gps " + Quoted(gpsText.View()) + " is not an unsigned 32-bit integer (0 to 4294967295)";
+      return false;
+    }
     for (int r = kU; r < kRoles; ++r) {
+      value[r] = 0;
       if (!present_[r]) continue;
-      const Span text = Trim(spans[r]);
+      const Span text = Trim(Span(row.field[r]));
       // An empty x or y reads 0, as an absent one does, on both roads: the core, which the
       // of-date road does not read (its sky is taken at the site-plane origin).
       if (text.begin == text.end && (r == kX || r == kY)) continue;
-      if (text.begin == text.end) return Bad(std::string(kRoleNames[r]) + " is empty");
-      if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
-        return Bad(std::string(kRoleNames[r]) + " " + Quoted(text.View()) +
-                   " is not a finite number");
+      if (text.begin == text.end) return Refuse(reason, std::string(kRoleNames[r]) + " is empty");
+      if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r])) {
+        *reason =
+            std::string(kRoleNames[r]) + " " + Quoted(text.View()) + " is not a finite number";
+        return false;
+      }
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
-    if (s > 1) return Bad("u^2 + v^2 = " + DoubleText(s) + " is above 1");
+    if (s > 1) return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1");
     if (hasCov_) {
-      if (const std::string fault = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
-          !fault.empty())
-        return Bad(fault);
+      *reason = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
+      if (!reason->empty()) return false;
     }
-
-    // Into the block; the sky of the whole block comes in one call. The row's text is copied,
-    // as the reader's buffer moves on. A block ends at kShowerBlock rows, or before its texts
-    // would pass 1 MiB; a longer row is a block of its own, its text written from the reader's
-    // buffer, so that the block's buffer never holds more than 1 MiB (and memory stays flat
-    // whatever the lengths of the long rows).
-    const bool inPlace = row.text.size() > kOutFlush;
-    if (pending_ > 0 && (inPlace || rowText_.size() + row.text.size() > kOutFlush)) Block();
-    const std::size_t n = pending_;
-    gps_[n] = gps;
-    for (int r = kU; r < kRoles; ++r) values_[r][n] = value[r];
-    ++result_.goodRows;
-    if (inPlace) {
-      pending_ = 1;
-      return Block(row.text);
-    }
-    rowText_.insert(rowText_.end(), row.text.begin(), row.text.end());
-    rowEnds_[n] = rowText_.size();
-    if (++pending_ == kShowerBlock) Block();
+    return true;
   }
 
-  // --- The sky of a block of good rows, and their output ------------------------------------------
-  // `inPlace`, when given, is the text of the block's one row (not copied into rowText_).
-  void Block(std::string_view inPlace = {}) {
-    if (pending_ == 0 || status_ == kExitUsage) return;
+  // --- The parse of a block, its sky in one call, its output (on any thread) -----------------
+  void Parse(Block* b) const {
+    b->messages.clear();
+    b->goodRow.clear();
+    b->good = b->bad = 0;
+    b->latest = 0;
+    const std::size_t rows = b->rows.size();
+    std::string reason;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const RawRow& row = b->rows[i];
+      const std::size_t n = b->goodRow.size();
+      double value[kRoles];
+      if (!Shower(row, &b->gps[n], value, &reason)) {
+        ++b->bad;
+        b->messages.push_back(options_.name + ":" + std::to_string(row.line) + ": " + reason);
+        continue;
+      }
+      for (int r = kU; r < kRoles; ++r) b->values[r][n] = value[r];
+      b->latest = std::max(b->latest, b->gps[n]);
+      b->goodRow.push_back(i);
+    }
+    const std::size_t n = b->goodRow.size();
+    b->good = n;
+    b->outSize = 0;
+    if (n == 0) return;
+
     TShowerColumns in;
-    in.count = pending_;
-    in.gps = {gps_.data(), 1};
+    in.count = n;
+    in.gps = {b->gps.data(), 1};
     // Absent columns stay nullptr: x, y and, among present cov_* columns, an absent one read 0;
     // without any cov_* column the uncertainties are neither computed nor written.
     const auto column = [&](Role r, bool wanted) {
-      return TColumn<double>{wanted && present_[r] ? values_[r].data() : nullptr, 1};
+      return TColumn<double>{wanted && present_[r] ? b->values[r].data() : nullptr, 1};
     };
     in.u = column(kU, true);
     in.v = column(kV, true);
@@ -331,60 +462,156 @@ class Streamer {
     TShowerSkyColumns sky;
     for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
       const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
-      sky.*q.output = (q.uncertainty && !hasCov_) || !kQZC::OnRoad(q, road.frame)
-                          ? nullptr
-                          : sky_[static_cast<std::size_t>(k)].data();
-    }
-    // One look at the expiry of the leap-second table per block: its latest instant.
-    const std::uint32_t latest = *std::max_element(gps_.begin(), gps_.begin() + pending_);
-    if (LeapWarningPending(latest)) {
-      ClearProgress();
-      NoteInstant(latest, options_.diagnostics);
+      std::vector<double>& values = b->sky[static_cast<std::size_t>(k)];
+      values.resize(rows);
+      sky.*q.output =
+          (q.uncertainty && !hasCov_) || !kQZC::OnRoad(q, road.frame) ? nullptr : values.data();
     }
     TBatchOptions batch;
     batch.frame = road.frame;
+    batch.threads = 1;  // the blocks are what is spread over the threads
     showers2sky(in, sky, batch);
 
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i < pending_; ++i) {
-      const std::size_t end = inPlace.empty() ? rowEnds_[i] : 0;
-      const std::string_view text =
-          inPlace.empty() ? std::string_view(rowText_.data() + begin, end - begin) : inPlace;
-      char* out = Reserve(text.size() + kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
-      out = std::copy(text.begin(), text.end(), out);
+    char* out = b->out.get();
+    for (std::size_t j = 0; j < n; ++j) {
+      if (!b->inPlace) {
+        const std::string_view text = b->rows[b->goodRow[j]].text;
+        out = std::copy(text.begin(), text.end(), out);
+      }
       for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
         const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
         if (!kQZC::OnRoad(q, road.frame)) continue;
         *out++ = ',';
-        const double value = sky_[static_cast<std::size_t>(k)][i];
+        const double value = b->sky[static_cast<std::size_t>(k)][j];
         if (!q.uncertainty ||
-            (hasCov_ && UncertaintyDefined(q, values_[kU][i], values_[kV][i], value)))
+            (hasCov_ && UncertaintyDefined(q, b->values[kU][j], b->values[kV][j], value)))
           out = AppendDouble(out, value);
       }
       *out++ = '\n';
-      Commit(out);
-      begin = end;
     }
-    rowText_.clear();
-    pending_ = 0;
+    b->outSize = static_cast<std::size_t>(out - b->out.get());
   }
 
-  // --- Output ----------------------------------------------------------------------------------
-  char* Reserve(std::size_t bytes) {
-    if (output_.size() - used_ < bytes) {
-      Flush();
-      if (output_.size() < bytes) output_.resize(bytes);
+  // --- The ring of blocks ------------------------------------------------------------------
+  // Blocks go round a ring: filled here in input order, parsed by any of the parsing threads,
+  // written here in input order once parsed, then filled again. The parsing threads are the
+  // library's pool, taken for the whole run by one parallel loop of threads_ loops, each taking
+  // the next block handed over until the input has ended (so none waits at the end of a batch,
+  // and the loop's caller, the stage thread, is one of them: the run goes on however many of the
+  // pool's threads join). On one thread the blocks are parsed here as they are closed.
+  Block* Slot(std::uint64_t k) {
+    std::unique_ptr<Block>& slot = ring_[static_cast<std::size_t>(k % ring_.size())];
+    if (!slot) slot = std::make_unique<Block>();
+    return slot.get();
+  }
+  // The block being filled; a full ring first frees its oldest.
+  Block* Open() {
+    if (!open_) {
+      if (filled_ - written_ == ring_.size()) WriteParsed(written_ + 1);
+      Slot(filled_)->Reset();
+      open_ = true;
     }
-    return output_.data() + used_;
+    return Slot(filled_);
   }
-  void Commit(char* end) {
-    used_ = static_cast<std::size_t>(end - output_.data());
-    if (used_ >= kOutFlush) Flush();
+  // Ends the block being filled and hands it to the parse.
+  void Close() {
+    if (!open_) return;
+    open_ = false;
+    Block* block = Slot(filled_);
+    if (block->rows.empty()) return;
+    if (threads_ == 1 || (draining_ && !stage_.joinable())) {
+      Parse(block);
+      block->parsed = true;
+      ++filled_;
+      return WriteParsed(filled_);
+    }
+    if (!stage_.joinable()) stage_ = std::thread([this] { Stage(); });
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      block->parsed = false;
+      ++filled_;
+    }
+    wake_.notify_one();
+    WriteParsed(0);
   }
-  void Flush() {
-    if (used_ == 0 || status_ == kExitUsage) return;
-    if (std::fwrite(output_.data(), 1, used_, out_) != used_) WriteFailed();
-    used_ = 0;
+  // Writes the blocks parsed, in order: up to `until` (exclusive) waiting for them, then those
+  // already parsed.
+  void WriteParsed(std::uint64_t until) {
+    while (written_ < filled_) {
+      Block* block = Slot(written_);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!block->parsed) {
+          if (written_ >= until) return;
+          done_.wait(lock, [&] { return block->parsed; });
+        }
+      }
+      ++written_;
+      if (block->error) std::rethrow_exception(std::exchange(block->error, nullptr));
+      Write(*block);
+    }
+  }
+  // Every row taken so far parsed and written.
+  void Drain() {
+    draining_ = true;
+    Close();
+    WriteParsed(filled_);
+    draining_ = false;
+  }
+
+  void Stage() {
+    kQZC::ParallelFor(static_cast<std::size_t>(threads_), threads_, 1,
+                      [this](std::size_t, std::size_t) { ParseLoop(); });
+  }
+  void ParseLoop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return taken_ < filled_ || ended_; });
+      if (taken_ == filled_) return;
+      Block* block = ring_[static_cast<std::size_t>(taken_++ % ring_.size())].get();
+      lock.unlock();
+      try {
+        Parse(block);
+      } catch (...) {
+        block->error = std::current_exception();
+      }
+      lock.lock();
+      block->parsed = true;
+      done_.notify_one();
+    }
+  }
+  // After the last block is written (or when the run is left early, every block handed over
+  // being parsed first).
+  void EndStage() {
+    if (!stage_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    stage_.join();
+  }
+
+  // --- Output, in input order ------------------------------------------------------------------
+  void Write(const Block& b) {
+    if (status_ == kExitUsage) return;
+    for (const std::string& message : b.messages) Diagnose("%s", message.c_str());
+    result_.badRows += b.bad;
+    if (b.good > 0) {
+      // One look at the expiry of the leap-second table per block: its latest instant.
+      if (LeapWarningPending(b.latest)) {
+        ClearProgress();
+        NoteInstant(b.latest, options_.diagnostics);
+      }
+      if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
+      WriteBytes(b.out.get(), b.outSize);
+      result_.goodRows += b.good;
+    }
+    if (options_.progress) Progress();
+  }
+  void WriteBytes(const char* data, std::size_t size) {
+    if (status_ == kExitUsage || size == 0) return;
+    if (std::fwrite(data, 1, size, out_) != size) WriteFailed();
   }
   // The output's failure is not the input's: its message does not name the input.
   void WriteFailed() {
@@ -402,11 +629,6 @@ class Streamer {
     std::fputs("qzc showers: ", options_.diagnostics);
     std::fprintf(options_.diagnostics, format, args...);
     std::fputc('\n', options_.diagnostics);
-  }
-  void Bad(const std::string& reason) {
-    ++result_.badRows;
-    Diagnose("%s:%llu: %s", options_.name.c_str(), static_cast<unsigned long long>(line_),
-             reason.c_str());
   }
   void Fail(const std::string& reason) {
     if (status_ == kExitUsage) return;
@@ -446,21 +668,23 @@ class Streamer {
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
+  const int threads_;
   CsvReader reader_;
-  std::vector<char> output_;
-  std::size_t used_ = 0;    // bytes of output_ waiting to be written
-  std::uint64_t line_ = 0;  // the line the current row starts on, 1 for the first
   bool header_ = false;
   std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  // The block: good rows parsed and waiting for their sky.
-  std::size_t pending_ = 0;
-  std::vector<char> rowText_;  // their texts, one after another
-  std::vector<std::size_t> rowEnds_ = std::vector<std::size_t>(kShowerBlock);  // end of each text
-  std::vector<std::uint32_t> gps_ = std::vector<std::uint32_t>(kShowerBlock);
-  std::vector<double> values_[kRoles];                     // by role, kU on
-  std::vector<double> sky_[kQZC::ShowerSkyQuantityCount];  // by quantity
+  // The ring: blocks [written_, filled_) are handed over and not yet written, [written_,
+  // taken_) taken by a parsing thread; Slot(filled_) is being filled when open_.
+  std::vector<std::unique_ptr<Block>> ring_;
+  std::uint64_t filled_ = 0, taken_ = 0, written_ = 0;  // filled_, taken_ under mutex_
+  bool open_ = false, draining_ = false;
+  Block longBlock_;
+  // The stage thread, the caller of the parsing loops.
+  std::thread stage_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  bool ended_ = false;  // under mutex_
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;

@@ -5,7 +5,10 @@
 // added columns are the rows of kQZC::ShowerSkyQuantities; the CSV itself is read by CsvReader
 // (csv_reader.h), which states its rules. Beyond those texts column names are matched without
 // regard to case or surrounding blanks. Memory stays bounded whatever the input's length: rows
-// are read in chunks and put on the sky in blocks of kShowerBlock rows.
+// are read in chunks and put on the sky in blocks of kShowerBlock rows. With several threads the
+// calling thread reads the rows into blocks and writes them in input order while the library's
+// pool parses and converts the blocks read before (a ring of four blocks a thread in flight); what
+// is written to `out` and to the diagnostics is byte for byte the same on any number of threads.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
@@ -25,8 +28,8 @@ std::string ShowersHelp();
 // kQZC::ShowerSkyQuantities on that road, in order, joined by commas.
 std::string ShowerOutputColumns(TSkyFrame frame);
 
-// Rows parsed before one call of showers2sky puts them on the sky (fewer when their texts pass
-// 1 MiB).
+// Rows read into one block, whose good ones one call of showers2sky puts on the sky (fewer when
+// their texts pass 1 MiB; a good row longer than 1 MiB is a block of its own).
 constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
@@ -36,6 +39,8 @@ struct ShowerStreamOptions {
   std::uint64_t inputBytes = 0;     // size of the input for the percentage; 0 if unknown
   std::string suffix;               // appended to the name of every added column
   SkyOptions sky;                   // the road and the Earth orientation of the ICRS road
+  int threads = 0;                  // threads parsing and converting the rows (0: kQZC::Threads(),
+                                    // at most 1024; 1: all on the calling thread)
 };
 
 struct ShowerStreamResult {
