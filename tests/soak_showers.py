@@ -73,6 +73,8 @@ def main():
 
     def read_errors():
         for line in tool.stderr:
+            if b": warning: " in line:  # the run's one-line warnings (IERS table, leap list)
+                continue
             reports["lines"] += 1
             reports["last"] = line
 

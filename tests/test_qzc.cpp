@@ -53,7 +53,13 @@ const testing::Environment* const kTheToolsEarthOrientation =
 struct Result {
   int status = -1;  // exit status; 128 + signal number when killed
   std::string out, err;
+  int eopWarnings = 0;  // Qzc(): the lines of the IERS table's warning, taken out of err
 };
+
+// The warning of an instant outside the IERS table in use, which the examples' instants (after
+// astropy's table's end in 2022) draw in most runs: Qzc() takes it out of err and counts it,
+// and QzcEarthOrientation checks it.
+constexpr const char* kEopWarning = ": warning: the IERS table in use (";
 
 std::string TempPath(const std::string& name) {
   static int counter = 0;
@@ -124,8 +130,22 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   return r;
 }
 
+Result TakeEopWarnings(Result r) {
+  std::istringstream in(r.err);
+  std::string rest;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(kEopWarning) != std::string::npos)
+      ++r.eopWarnings;
+    else
+      rest += line + "\n";
+  }
+  if (!r.err.empty() && r.err.back() != '\n' && !rest.empty()) rest.pop_back();
+  r.err = rest;
+  return r;
+}
+
 Result Qzc(const std::vector<std::string>& args, const std::string& input = "") {
-  return RunProgram(QZC_TOOL, args, input);
+  return TakeEopWarnings(RunProgram(QZC_TOOL, args, input));
 }
 
 // qzc with QZC_LEAP_SECONDS set to `leapSeconds`.
@@ -1118,9 +1138,10 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
     tail << "1,1000000000,0,0,0.1,u\n2,4294967295,0,0,0.1,0.2,1e-4,1e-4,0,late\n"
             "3,4294967295,0,0,0.9,0.9,1e-4,1e-4,0,bad\n4,1000000000,0,0,0.2,0.1,1e-4,1e-4,0,end\n";
   }
-  const Result one = Qzc({"showers", "--threads", "1", path});
+  // Standard error as written, the IERS table's warning in its place among the reports.
+  const Result one = RunProgram(QZC_TOOL, {"showers", "--threads", "1", path});
   EXPECT_EQ(one.status, 1);
-  const Warned warned = TakeLeapWarnings(one.err);
+  const Warned warned = TakeLeapWarnings(TakeEopWarnings(one).err);
   EXPECT_EQ(warned.count, 1);
   // make_showers' counts, and the three bad rows of the tail.
   const std::string counts = made.err.substr(made.err.find("good="));
@@ -1847,6 +1868,52 @@ TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
   EXPECT_NEAR(Number(t.rows[0][2]), uu, 1e-12);
   EXPECT_NEAR(Number(t.rows[0][3]), vv, 1e-12);
   EXPECT_NEAR(uu, 0.3, 1e-6);  // near the record's own (the ra, dec above rounded to 17 digits)
+}
+
+TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
+  // The excerpt covers 2016-12-15 to 2017-01-15. Rows of 2011 (before), inside and of 2020
+  // (after) in many blocks: one line per run, whatever the thread count, naming the side of the
+  // first instant met outside; none when the road does not read the table.
+  const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
+  std::string inside = "gps,u,v\n", after = "gps,u,v\n";
+  for (int k = 0; k < 5000; ++k) {
+    inside += std::to_string(1166270000 + k * 100) + ",0.1,0.2\n";
+    after += std::to_string(1166270000 + k * 1000) + ",0.1,0.2\n";  // past 2017-01-15 at k 1560
+  }
+  const std::string before = "gps,u,v\n1000000000,0.1,0.2\n1166270000,0.1,0.2\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+    int warnings;
+    const char* side;
+  };
+  const Case cases[] = {
+      {{"showers", "--eop", c04, "-"}, &after, 1, "after it: its last row's"},
+      {{"showers", "--eop", c04, "--threads", "7", "-"}, &after, 1, "after it: its last row's"},
+      {{"showers", "--eop", c04, "-"}, &before, 1, "before it: its first row's"},
+      {{"showers", "--eop", c04, "-"}, &inside, 0, ""},
+      {{"showers", "--eop", c04, "--dut1", "0", "-"}, &after, 0, ""},  // given: the table unread
+      {{"showers", "--eop", c04, "--frame", "of-date", "-"}, &after, 0, ""},
+      {{"showers", "--eop", "none", "-"}, &after, 0, ""},  // no table: 0, as asked
+      {{"local", "--eop", c04, "1300000000", "10", "-30"}, nullptr, 1, "after it"},
+      {{"local", "--eop", c04, "1166270000", "10", "-30"}, nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunProgram(QZC_TOOL, c.args, c.input ? *c.input : "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result taken = TakeEopWarnings(r);
+    EXPECT_EQ(taken.eopWarnings, c.warnings) << r.err;
+    EXPECT_EQ(taken.err, "") << r.err;
+    if (c.warnings == 0) continue;
+    const std::string command = c.args[0];
+    EXPECT_EQ(r.err.rfind("qzc " + command + ": warning: the IERS table in use (" + c04 +
+                              ", 2016-12-15 to 2017-01-15) does not cover GPS second ",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find(c.side), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--eop FILE or QZC_EOP"), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -180,7 +182,8 @@ struct RunState {
   std::string eopOption;     // the last --eop given
   std::string eopPath;       // the Earth orientation file named or tried
   const char* eopOrigin = "";
-  std::string eopNote;  // why no table is in use
+  std::string eopNote;     // why no table is in use
+  bool eopWarned = false;  // the warning of an instant outside the table was given
 };
 
 RunState& Run() {
@@ -289,6 +292,47 @@ bool NoteInstant(std::int64_t gps, std::FILE* diagnostics) {
   if (diagnostics == nullptr) return false;
   std::fprintf(diagnostics, "%s: warning: %s; %s\n", ToolName(Run().command).c_str(),
                OneLine(kVornUtil::LeapExpiryWarning(gps)).c_str(), kLeapSecondsHowToUpdate);
+  return true;
+}
+
+// The civil date of an MJD, YYYY-MM-DD (the days-to-civil algorithm of H. Hinnant, proleptic
+// Gregorian). The table's MJDs lie within 0 to 200000.
+std::string MJDText(int mjd) {
+  const std::int64_t z = static_cast<std::int64_t>(mjd) + 678881;  // days from 0000-03-01
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[80];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day));
+  return text;
+}
+
+bool EarthOrientationWarningPending(double gps) {
+  if (Run().eopWarned) return false;
+  const kEOP::Status status = kEOP::AtGPS(gps).fStatus;
+  return status == kEOP::Status::Before || status == kEOP::Status::After;
+}
+
+bool NoteEarthOrientation(double gps, std::FILE* diagnostics) {
+  if (!EarthOrientationWarningPending(gps)) return false;
+  Run().eopWarned = true;
+  if (diagnostics == nullptr) return false;
+  const kEOP::TTableInfo info = kEOP::Info();
+  const bool before = kEOP::AtGPS(gps).fStatus == kEOP::Status::Before;
+  std::fprintf(diagnostics,
+               "%s: warning: the IERS table in use (%s, %s to %s) does not cover GPS second "
+               "%.0f, %s it: its %s row's UT1 - UTC and polar motion are held (UT1 - UTC drifts "
+               "by up to 0.9 s, 13.5 arcsec of right ascension); --eop FILE or QZC_EOP names a "
+               "newer table, 'qzc eop' shows the one in use\n",
+               ToolName(Run().command).c_str(), OneLine(info.fName).c_str(),
+               MJDText(info.fFirstMJD).c_str(), MJDText(info.fLastMJD).c_str(), std::floor(gps),
+               before ? "before" : "after", before ? "first" : "last");
   return true;
 }
 

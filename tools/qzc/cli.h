@@ -129,6 +129,17 @@ const std::string& EOPNote();
 bool NoteInstant(std::int64_t gps, std::FILE* diagnostics = stderr);
 bool LeapWarningPending(std::int64_t gps);
 
+// NoteEarthOrientation(gps, diagnostics): the commands of the ICRS road pass here the GPS seconds
+// (the earliest and latest of a block) they convert without --dut1, --xp, --yp. The first that
+// lies outside the IERS table in use (kEOP::Status::Before or After, where its first or last
+// row is held) writes one warning line to `diagnostics`, once per run; nothing without a table.
+// Returns true when it wrote the line now. EarthOrientationWarningPending(gps): whether it would.
+bool NoteEarthOrientation(double gps, std::FILE* diagnostics = stderr);
+bool EarthOrientationWarningPending(double gps);
+
+// MJDText(mjd): the civil date of a Modified Julian Date, YYYY-MM-DD (proleptic Gregorian).
+std::string MJDText(int mjd);
+
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
 // line to standard error and returns kExitUsage.
 int Usage(std::string_view command, const std::string& message);

@@ -2,6 +2,7 @@
 // direction cosines, from the command line or a CSV (sky2local, the way back of qzc showers).
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,6 +108,9 @@ void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
   }
   TBatchOptions options;
   options.frame = sky.frame;
+  // The run's warnings: past the leap-second table's expiry, outside the IERS table.
+  NoteInstant(static_cast<std::int64_t>(std::floor(d.gps)));
+  if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) NoteEarthOrientation(d.gps);
   sky2local(in, {&out[0], &out[1], &out[2], &out[3]}, options);
 }
 

@@ -185,9 +185,10 @@ struct Block {
   std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
-  std::uint32_t latest = 0;  // the largest gps among the good rows
-  bool parsed = false;       // under the streamer's mutex once handed over
-  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
+  std::uint32_t latest = 0;    // the largest gps among the good rows
+  std::uint32_t earliest = 0;  // the smallest
+  bool parsed = false;         // under the streamer's mutex once handed over
+  std::exception_ptr error;    // what the parse threw, rethrown by the reading thread
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
@@ -417,6 +418,7 @@ class Streamer {
     b->goodRow.clear();
     b->good = b->bad = 0;
     b->latest = 0;
+    b->earliest = UINT32_MAX;
     const std::size_t rows = b->rows.size();
     std::string reason;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -430,6 +432,7 @@ class Streamer {
       }
       for (int r = kU; r < kRoles; ++r) b->values[r][n] = value[r];
       b->latest = std::max(b->latest, b->gps[n]);
+      b->earliest = std::min(b->earliest, b->gps[n]);
       b->goodRow.push_back(i);
     }
     const std::size_t n = b->goodRow.size();
@@ -602,6 +605,15 @@ class Streamer {
       if (LeapWarningPending(b.latest)) {
         ClearProgress();
         NoteInstant(b.latest, options_.diagnostics);
+      }
+      // And of the IERS table, where the ICRS road takes its Earth orientation from it.
+      if (options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven) {
+        for (const std::uint32_t t : {b.earliest, b.latest}) {
+          if (EarthOrientationWarningPending(t)) {
+            ClearProgress();
+            NoteEarthOrientation(t, options_.diagnostics);
+          }
+        }
       }
       if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
       WriteBytes(b.out.get(), b.outSize);
