@@ -1914,6 +1914,9 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
     EXPECT_NE(r.err.find(c.side), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--eop FILE or QZC_EOP"), std::string::npos) << r.err;
   }
+  // qzc local gives the leap-second table's expiry warning too, as every command of instants.
+  EXPECT_EQ(TakeLeapWarnings(Qzc({"local", "--eop", "none", "1600000000", "10", "-30"}).err).count,
+            1);
 }
 
 }  // namespace
