@@ -1,21 +1,28 @@
-// QZCThreads: the library's threads, and the loop its batch calls split their arrays with.
-//
-// The library keeps one pool of worker threads for the process, started the first time a call
-// needs them and reused by every later call (no thread is started per call). The batch calls
-// (showers2sky, sky2local; QZCBatch.h), the exposure, the scrambling and the ICRS road's nodes
-// split large arrays over it in contiguous blocks; every element is computed as on one thread,
-// so results are bit for bit the same whatever the number of threads.
-//
-// How many threads a call uses: its own argument (TBatchOptions::threads,
-// TExposureOptions::threads, the threads argument of scramble) when positive, else the process
-// default of SetThreads, else the positive integer in the environment variable QZC_NUM_THREADS,
-// else the hardware's thread count. 1 runs on the caller's thread alone.
-//
-// Thread safety: every function here may be called from several threads at once. A call made
-// from inside a block of the pool (a nested parallel call) runs on its own thread, in order,
-// without waiting for the pool, so nesting never deadlocks. Calls from several threads of the
-// caller share the pool; each also works on its own blocks, so none waits on another's. After
-// fork() the child starts a pool of its own when it first needs one.
+/// @file
+/// QZCThreads: the library's threads, and the loop its batch calls split their arrays with
+/// (@ref library).
+
+/** @addtogroup library
+@details
+### Threads (QZCThreads.h)
+The library keeps one pool of worker threads for the process, started the first time a call
+needs them and reused by every later call (no thread is started per call). The batch calls
+(showers2sky, sky2local; QZCBatch.h), the exposure, the scrambling and the ICRS road's nodes
+split large arrays over it in contiguous blocks; every element is computed as on one thread,
+so results are bit for bit the same whatever the number of threads.
+
+How many threads a call uses: its own argument (TBatchOptions::threads,
+TExposureOptions::threads, the threads argument of scramble) when positive, else the process
+default of SetThreads, else the positive integer in the environment variable QZC_NUM_THREADS,
+else the hardware's thread count. 1 runs on the caller's thread alone.
+
+Thread safety: every function here may be called from several threads at once. A call made
+from inside a block of the pool (a nested parallel call) runs on its own thread, in order,
+without waiting for the pool, so nesting never deadlocks. Calls from several threads of the
+caller share the pool; each also works on its own blocks, so none waits on another's. After
+fork() the child starts a pool of its own when it first needs one.
+*/
+
 #ifndef QZC_QZCTHREADS_H
 #define QZC_QZCTHREADS_H
 
@@ -24,6 +31,9 @@
 #include <utility>
 
 #include "QZCExport.h"
+
+/// @addtogroup library
+/// @{
 
 namespace kQZC {
 
@@ -72,5 +82,7 @@ void ParallelFor(std::size_t count, int threads, std::size_t grain, F&& fn) {
 }
 
 }  // namespace kQZC
+
+/// @}
 
 #endif
