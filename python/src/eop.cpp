@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "QZCEarthOrientation.h"
+#include "QZClibrary.h"
 #include "bindings.h"
 #include "earth_orientation.h"
 
@@ -23,20 +23,14 @@ constexpr const char* kHowToUpdate =
     "; to update, give a newer IERS file (EOP 14 C04 or finals2000A.all of Bulletin A) to "
     "qzcoordinates.load_eop(FILE), or name it in QZC_EOP before the import";
 
-// The civil date of an MJD, YYYY-MM-DD (H. Hinnant's days-to-civil, proleptic Gregorian).
+// The civil date of an MJD, YYYY-MM-DD, from the library's jd2date (Gregorian for every MJD a
+// table may hold, 0 to 200000).
 std::string DateOfMJD(int mjd) {
-  const std::int64_t z = static_cast<std::int64_t>(mjd) + 678881;  // days from 0000-03-01
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day));
+  int year = 0, month = 0;
+  double day = 0;
+  jd2date(mjd + 2400000.5, &year, &month, &day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, static_cast<int>(day));
   return text;
 }
 

@@ -14,6 +14,7 @@
 
 #include "LeapSeconds.h"
 #include "QZCEarthOrientation.h"
+#include "QZClibrary.h"
 
 namespace qzc {
 
@@ -295,22 +296,27 @@ bool NoteInstant(std::int64_t gps, std::FILE* diagnostics) {
   return true;
 }
 
-// The civil date of an MJD, YYYY-MM-DD (the days-to-civil algorithm of H. Hinnant, proleptic
-// Gregorian). The table's MJDs lie within 0 to 200000.
+// The civil date of an MJD, YYYY-MM-DD, from the library's jd2date (Gregorian for every MJD a
+// table may hold, 0 to 200000).
 std::string MJDText(int mjd) {
-  const std::int64_t z = static_cast<std::int64_t>(mjd) + 678881;  // days from 0000-03-01
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char text[80];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
-                static_cast<long long>(month), static_cast<long long>(day));
+  int year = 0, month = 0;
+  double day = 0;
+  jd2date(mjd + 2400000.5, &year, &month, &day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, static_cast<int>(day));
   return text;
+}
+
+std::string CsvFieldText(std::string_view text) {
+  std::string out;
+  bool quote = false;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ',' || c == '"') quote = true;
+    if (c == '"') out += '"';
+    out += byte < 0x20 || byte == 0x7f ? '?' : c;
+  }
+  return quote ? '"' + out + '"' : out;
 }
 
 bool EarthOrientationWarningPending(double gps) {

@@ -137,8 +137,12 @@ bool LeapWarningPending(std::int64_t gps);
 bool NoteEarthOrientation(double gps, std::FILE* diagnostics = stderr);
 bool EarthOrientationWarningPending(double gps);
 
-// MJDText(mjd): the civil date of a Modified Julian Date, YYYY-MM-DD (proleptic Gregorian).
+// MJDText(mjd): the civil date of a Modified Julian Date (0 to 200000), YYYY-MM-DD.
 std::string MJDText(int mjd);
+
+// CsvFieldText(text): a field of a CSV row, quoted when it holds a comma or a quote (a quote
+// doubled); control bytes as '?', so a line end in a path cannot split the row.
+std::string CsvFieldText(std::string_view text);
 
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
 // line to standard error and returns kExitUsage.

@@ -1,6 +1,5 @@
 // qzc eop: the Earth orientation table in use (UT1 - UTC and polar motion of the IERS), where it
 // came from and what it spans.
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,30 +41,18 @@ constexpr const char* kHelp =
     "\n"
     "Exit status 0, or 2 for wrong usage or a named file that is refused.\n";
 
-// A CSV field: quoted when it holds a comma, a quote or a line end; control bytes as '?'.
-std::string Field(std::string_view text) {
-  std::string out;
-  bool quote = false;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == ',' || c == '"') quote = true;
-    if (c == '"') out += '"';
-    out += byte < 0x20 || byte == 0x7f ? '?' : c;
-  }
-  return quote ? '"' + out + '"' : out;
-}
-
 std::string Row() {
   const kEOP::TTableInfo info = kEOP::Info();
   std::string out =
       "file,origin,kind,first_mjd,last_mjd,first_utc,last_utc,last_observed_utc,predictions,"
       "rows,note\n";
   if (info.fKind == kEOP::Kind::None) {
-    out += Field(EOPPath()) + ',' + EOPOrigin() + ",none,,,,,,,0," + Field(EOPNote()) + '\n';
+    out += CsvFieldText(EOPPath()) + ',' + EOPOrigin() + ",none,,,,,,,0," +
+           CsvFieldText(EOPNote()) + '\n';
     return out;
   }
   const bool observed = info.fLastObservedMJD >= info.fFirstMJD;
-  out += Field(info.fName) + ',' + EOPOrigin() + ',' + kEOP::KindName(info.fKind) + ',';
+  out += CsvFieldText(info.fName) + ',' + EOPOrigin() + ',' + kEOP::KindName(info.fKind) + ',';
   out += std::to_string(info.fFirstMJD) + ',' + std::to_string(info.fLastMJD) + ',';
   out += MJDText(info.fFirstMJD) + ',' + MJDText(info.fLastMJD) + ',';
   out += (observed ? MJDText(info.fLastObservedMJD) : std::string()) + ',';

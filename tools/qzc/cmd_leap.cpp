@@ -51,19 +51,6 @@ constexpr const char* kHelp =
     "\n"
     "Exit status 0, or 2 for wrong usage or a named list that is refused.\n";
 
-// A CSV field: quoted when it holds a comma, a quote or a line end; control bytes as '?'.
-std::string Field(std::string_view text) {
-  std::string out;
-  bool quote = false;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == ',' || c == '"') quote = true;
-    if (c == '"') out += '"';
-    out += byte < 0x20 || byte == 0x7f ? '?' : c;
-  }
-  return quote ? '"' + out + '"' : out;
-}
-
 // An NTP second (since 1900-01-01) as UTC text, "" for none (-1).
 std::string NTPText(std::int64_t ntp) {
   constexpr std::int64_t kNTPToUnix = 2208988800;
@@ -86,7 +73,7 @@ struct Considered {
 void AppendInfoRow(std::string* out, const Considered& c, const std::string& inUse) {
   const bool used = c.valid && c.table.fSource == inUse;
   char number[kDoubleChars];
-  *out += Field(c.list) + ',' + c.origin + ',' + (used ? "yes" : "no") + ',';
+  *out += CsvFieldText(c.list) + ',' + c.origin + ',' + (used ? "yes" : "no") + ',';
   if (c.valid) {
     *out += c.table.fExpiryText + ',';
     *out += std::string(number, AppendInteger(number, c.table.fExpiryGPS)) + ',';
@@ -97,7 +84,7 @@ void AppendInfoRow(std::string* out, const Considered& c, const std::string& inU
   } else {
     *out += ",,,";
   }
-  *out += ',' + Field(used ? std::string() : c.note) + '\n';
+  *out += ',' + CsvFieldText(used ? std::string() : c.note) + '\n';
 }
 
 std::string Info() {
