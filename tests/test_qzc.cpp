@@ -815,7 +815,7 @@ TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
                 "= 1.0000002000000102e-08 is above cov_uu * cov_vv = 0.00000001",
                 "qzc showers: <stdin>:9: the covariance is not positive semi-definite: cov_uv^2 "
                 "= 1e-18 is above cov_uu * cov_vv = 0",
-                "qzc showers: 5 of 8 rows were bad and not written"}));
+                "qzc showers: 5 of 8 rows were bad and not written; 3 written"}));
   EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 3u);
   // An absent cov_* column among present ones reads 0: cov_uv alone is no covariance.
   const Result alone = Qzc({"showers", "-"}, "gps,u,v,cov_uv\n1000000000,0.5,0,1e-6\n");
@@ -928,7 +928,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
       "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the "
       "input, line 22)",
-      "qzc showers: 16 of 19 rows were bad and not written",
+      "qzc showers: 16 of 19 rows were bad and not written; 3 written",
   };
   // Line 16's GPS second, in 2116, is past the expiry of every leap-second table.
   const Warned warned = TakeLeapWarnings(r.err);
@@ -956,7 +956,7 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "qzc showers: <stdin>:4: u^2 + v^2 = 1.62 is above 1\n"
-            "qzc showers: 1 of 3 rows were bad and not written\n");
+            "qzc showers: 1 of 3 rows were bad and not written; 2 written\n");
   EXPECT_EQ(r.out.rfind("gps,note,u,v,zenith_deg,", 0), 0u);
   EXPECT_NE(r.out.find("\n1000000000,\"two\nlines\",0.5,0,30.000000000000004,0,"),
             std::string::npos)
@@ -1059,7 +1059,7 @@ TEST(QzcShowers, AnOverlongLineIsABadRow) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(Split(r.err, '\n'),
             (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
-                                      "qzc showers: 1 of 3 rows were bad and not written"}));
+                                      "qzc showers: 1 of 3 rows were bad and not written; 2 written"}));
   EXPECT_EQ(Lines(r.out), 3);
   EXPECT_NE(r.out.find("\n1000000000,0.3,0.2,c,"), std::string::npos);
 }
@@ -1149,7 +1149,8 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
              bad = std::stol(counts.substr(counts.find("bad=") + 4));
   EXPECT_EQ(Split(warned.rest, '\n').back(), "qzc showers: " + std::to_string(bad + 2) + " of " +
                                                  std::to_string(good + bad + 4) +
-                                                 " rows were bad and not written");
+                                                 " rows were bad and not written; " +
+                                                 std::to_string(good + 2) + " written");
   EXPECT_GT(one.out.size(), std::size_t{3} << 20);
   struct Case {
     std::vector<std::string> args, env;
@@ -1309,7 +1310,7 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
                 "qzc local: <stdin>:6: gps '-3' is not a number from 0 to 4294967295",
                 "qzc local: <stdin>:7: x 'inf' is not a finite number",
                 "qzc local: <stdin>:8: 4 fields where the header has 5",
-                "qzc local: 5 of 8 rows were bad and not written"}));
+                "qzc local: 5 of 8 rows were bad and not written; 3 written"}));
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v");
