@@ -1057,9 +1057,10 @@ TEST(QzcShowers, AnOverlongLineIsABadRow) {
                             std::string(17u << 20, 'x') + "\n1000000000,0.3,0.2,c\n";
   const Result r = Qzc({"showers", "-"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Split(r.err, '\n'),
-            (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
-                                      "qzc showers: 1 of 3 rows were bad and not written; 2 written"}));
+  EXPECT_EQ(
+      Split(r.err, '\n'),
+      (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
+                                "qzc showers: 1 of 3 rows were bad and not written; 2 written"}));
   EXPECT_EQ(Lines(r.out), 3);
   EXPECT_NE(r.out.find("\n1000000000,0.3,0.2,c,"), std::string::npos);
 }
@@ -1147,10 +1148,9 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
   const std::string counts = made.err.substr(made.err.find("good="));
   const long good = std::stol(counts.substr(5)),
              bad = std::stol(counts.substr(counts.find("bad=") + 4));
-  EXPECT_EQ(Split(warned.rest, '\n').back(), "qzc showers: " + std::to_string(bad + 2) + " of " +
-                                                 std::to_string(good + bad + 4) +
-                                                 " rows were bad and not written; " +
-                                                 std::to_string(good + 2) + " written");
+  EXPECT_EQ(Split(warned.rest, '\n').back(),
+            "qzc showers: " + std::to_string(bad + 2) + " of " + std::to_string(good + bad + 4) +
+                " rows were bad and not written; " + std::to_string(good + 2) + " written");
   EXPECT_GT(one.out.size(), std::size_t{3} << 20);
   struct Case {
     std::vector<std::string> args, env;
@@ -1170,6 +1170,96 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
     EXPECT_EQ(r.err, one.err) << what;
   }
   std::remove(path.c_str());
+}
+
+// Under `ulimit -v` the tool either runs to its end or stops with one line and status 2, what it
+// wrote so far kept (a prefix of the full output); it never dies of an uncaught exception. With
+// its blocks in flight bounded, a gigabyte of address space is enough for the mixed file on the
+// default thread count and on 64 threads. The sanitizers reserve more address space than any
+// such limit.
+TEST(QzcShowers, AMemoryLimitIsOneLineAndStatus2) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory exceeds any address-space limit";
+#else
+  const std::string path = TempPath("mixed.csv");
+  ASSERT_EQ(RunProgram(QZC_MAKE_SHOWERS, {"--mixed", "20000", "3"}, "", path).status, 0);
+  const Result full = RunProgram(QZC_TOOL, {"showers", "--threads", "1", path});
+  ASSERT_EQ(full.status, 1);
+  for (const char* limit : {"1000000", "120000", "60000"}) {
+    for (const char* threads : {"", "--threads=64"}) {
+      const std::string command = std::string("ulimit -v ") + limit + "; exec " + QZC_TOOL +
+                                  " showers " + threads + " " + path;
+      const Result r = RunProgram("/bin/sh", {"-c", command});
+      if (std::string(limit) == "1000000") {
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_TRUE(r.out == full.out) << command;
+        continue;
+      }
+      ASSERT_TRUE(r.status == 1 || r.status == 2) << command << ": " << r.err;
+      if (r.status == 1) continue;  // the limit was enough on this machine
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find("qzc showers: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(": out of memory"), std::string::npos) << r.err;
+      EXPECT_EQ(full.out.compare(0, r.out.size(), r.out), 0) << "not a prefix of the output";
+    }
+  }
+  std::remove(path.c_str());
+#endif
+}
+
+// Bad-row reports: the first --max-errors one by one, then one count a reason (the reason
+// without the row's values), then the closing line of all three counts. 200 rows with gps
+// written as pandas writes a float column, 3 of other faults among them.
+TEST(QzcShowers, BadRowReportsAreCappedAndCountedByReason) {
+  std::string input = "gps,u,v,x\n";
+  for (int k = 0; k < 200; ++k) input += std::to_string(1230470096 + k) + ".0,0.1,0.1,0\n";
+  input += "1230470096,0.1,0.1,1e20\n1230470096,0.9,0.9,0\n1230470096,0.1,0.1,-100001\n";
+  input += "1230470096,0.1,0.1,100000\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> tail;  // the lines after the reports written one by one
+    int written;                    // reports written one by one
+  };
+  const std::string gps = "gps is not an unsigned 32-bit integer (0 to 4294967295)";
+  const Case cases[] = {
+      {{},
+       {"qzc showers: 103 more bad rows not reported one by one (--max-errors 100):",
+        "qzc showers:   100: " + gps,
+        "qzc showers:   2: x is outside the site plane (-100000 to 100000 m)",
+        "qzc showers:   1: u^2 + v^2 is above 1",
+        "qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       100},
+      {{"--max-errors", "0"},
+       {"qzc showers: 203 more bad rows not reported one by one (--max-errors 0):",
+        "qzc showers:   200: " + gps,
+        "qzc showers:   2: x is outside the site plane (-100000 to 100000 m)",
+        "qzc showers:   1: u^2 + v^2 is above 1",
+        "qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       0},
+      {{"--max-errors=203"},
+       {"qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       203},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"showers", "--frame", "of-date"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const Result r = RunProgram(QZC_TOOL, args, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out), 2);
+    const std::vector<std::string> lines = Split(r.err, '\n');
+    ASSERT_EQ(lines.size(), c.written + c.tail.size()) << r.err;
+    if (c.written > 0) {
+      EXPECT_EQ(lines[0],
+                "qzc showers: <stdin>:2: gps '1230470096.0' is not an unsigned 32-bit "
+                "integer (0 to 4294967295)");
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + c.written, lines.end()), c.tail);
+  }
+  for (const char* bad : {"-1", "x", "", "18446744073709551616"}) {
+    const Result r = RunProgram(QZC_TOOL, {"showers", "--max-errors", bad, "-"}, input);
+    EXPECT_EQ(r.status, 2) << bad;
+  }
 }
 
 // --- qzc local ----------------------------------------------------------------------------------
@@ -1337,6 +1427,31 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "qzc local: cannot open /nonexistent/sky.csv: No such file or directory\n");
+}
+
+// Points beyond 100 km of the site plane's origin: refused on the command line (status 2) and as
+// bad rows; the edges themselves are taken. --threads and --max-errors serve the CSV form.
+TEST(QzcLocal, PointsOutsideTheSitePlaneAreRefused) {
+  for (const std::string x : {"1e20", "-100000.5", "1e5000"}) {
+    for (const char* axis : {"--x", "--y"}) {
+      const Result r = Qzc({"local", "1000000000", "10", "20", axis, x});
+      EXPECT_EQ(r.status, 2) << axis << " " << x;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(Qzc({"local", "1000000000", "10", "20", "--x", "-100000", "--y", "1e5"}).status, 0);
+  EXPECT_EQ(Qzc({"local", "--threads", "2", "1000000000", "10", "20"}).status, 2);
+  const Result r = Qzc({"local", "--threads", "3", "--max-errors", "1", "-"},
+                       "gps,ra_deg,dec_deg,x,y\n1000000000,10,20,1e20,0\n1000000000,10,20,0,"
+                       "-2e5\n1000000000,10,20,100000,-100000\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.out), 2);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc local: <stdin>:2: x '1e20' is outside the site plane (-100000 to 100000 m)",
+                "qzc local: 1 more bad rows not reported one by one (--max-errors 1):",
+                "qzc local:   1: y is outside the site plane (-100000 to 100000 m)",
+                "qzc local: 2 of 3 rows were bad and not written; 1 written"}));
 }
 
 // --- qzc exposure -------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 //   qzc leap [--info]               qzc eop
 // Every command also takes --leap-seconds FILE and --eop FILE, after its name or before it.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -92,7 +93,16 @@ int qzc::Main(int argc, char** argv) {
         std::string("qzc ") + QZC_VERSION_STRING + " (libQZCoordinates " + kQZC::Version() + ")\n";
     return qzc::WriteOut("", text) ? qzc::kExitOk : qzc::kExitUsage;
   }
-  for (const Command& command : kCommands)
-    if (first == command.name) return command.run(argc - 1, argv + 1);
+  for (const Command& command : kCommands) {
+    if (first != command.name) continue;
+    // Memory running out where a command does not catch it itself: one line, and what was
+    // written stays (standard output is flushed at exit).
+    try {
+      return command.run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "qzc %s: out of memory\n", std::string(command.name).c_str());
+      return qzc::kExitUsage;
+    }
+  }
   return qzc::Usage("", "unknown command " + qzc::Quoted(first));
 }
