@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@ struct Result {
   int status = -1;  // exit status; 128 + signal number when killed
   std::string out, err;
   int eopWarnings = 0;  // Qzc(): the lines of the IERS table's warning, taken out of err
+  long maxRssKiB = 0;   // the peak resident memory of the program and what it waited for
 };
 
 // The warning of an instant outside the IERS table in use, which the examples' instants (after
@@ -115,9 +117,11 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   pid_t pid = 0;
   if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
     int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
     }
     r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.maxRssKiB = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
   if (ownOut) {
@@ -1199,11 +1203,36 @@ TEST(QzcShowers, AMemoryLimitIsOneLineAndStatus2) {
       if (r.status == 1) continue;  // the limit was enough on this machine
       EXPECT_EQ(Lines(r.err), 1) << r.err;
       EXPECT_NE(r.err.find("qzc showers: "), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(": out of memory"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.err.find(": out of memory") != std::string::npos ||
+                  r.err.find(": cannot start the threads: ") != std::string::npos)
+          << r.err;
       EXPECT_EQ(full.out.compare(0, r.out.size(), r.out), 0) << "not a prefix of the output";
     }
   }
   std::remove(path.c_str());
+#endif
+}
+
+// The memory of a run is that of a fixed number of blocks in flight, whatever the thread count:
+// 100 000 rows of 1.5 kB (about 70 blocks) peak at about the same on 64 threads as on 2 (the
+// old ring held four blocks a thread, 900 MB at 64). The rows are made by awk in a pipe.
+TEST(QzcShowers, MemoryStaysBoundedOnAnyThreadCount) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory grows with the threads";
+#else
+  long peak[2] = {};
+  for (const int k : {0, 1}) {
+    const std::string command =
+        "awk 'BEGIN { note = sprintf(\"%1500s\", \"\"); print \"gps,u,v,note\"; for (k = 0; k < "
+        "100000; ++k) print 1000000000 + k \",0.1,0.2,\" note }' | " +
+        std::string(QZC_TOOL) + " showers --frame of-date --threads " + (k == 0 ? "2" : "64") +
+        " - > /dev/null";
+    const Result r = RunProgram("/bin/sh", {"-c", command});
+    ASSERT_EQ(r.status, 0) << r.err;
+    peak[k] = r.maxRssKiB;
+  }
+  EXPECT_LT(peak[1], 160 * 1024) << "KiB on 64 threads";
+  EXPECT_LT(peak[1], peak[0] + 100 * 1024) << "KiB on 64 threads, " << peak[0] << " on 2";
 #endif
 }
 

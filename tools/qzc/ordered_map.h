@@ -17,6 +17,7 @@
 //     in the item's place, in place of its `emit`. An exception thrown by `emit` leaves the
 //     map as it is: later items are neither emitted nor lost track of. The destructor stops the
 //     workers (an item queued and not begun is left unworked) and joins them.
+//   - Submit throws std::system_error when not one worker thread can be started.
 // Build the tests' executable with QZC_PIPELINE_DELAYS defined and each hand-off sleeps a
 // random few microseconds, so that the stress test meets every interleaving it can; otherwise
 // the hand-offs cost nothing.
@@ -31,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -123,9 +125,18 @@ class OrderedMap {
 
   Slot& Ring(std::uint64_t sequence) { return slots_[sequence % slots_.size()]; }
 
+  // The workers; where the system gives fewer threads (a limit on them or on memory) the map
+  // goes on with those it has, and throws std::system_error only when it has none.
   void Start() {
     threads_.reserve(workers_);
-    for (std::size_t k = 0; k < workers_; ++k) threads_.emplace_back([this] { Worker(); });
+    for (std::size_t k = 0; k < workers_; ++k) {
+      try {
+        threads_.emplace_back([this] { Worker(); });
+      } catch (const std::system_error&) {
+        if (threads_.empty()) throw;
+        return;
+      }
+    }
   }
 
   // Emits the oldest item in flight, waiting for it or not; false when it is not done.
