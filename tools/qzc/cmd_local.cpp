@@ -455,9 +455,11 @@ class LocalStream {
   bool header_ = false, failed_ = false;
   bool present_[kRoles] = {};
   std::vector<int> roles_;
-  std::uint64_t rowsIn_ = 0, good_ = 0, bad_ = 0;
-  BadRowReports reports_;
+  // Written by the reading thread at every row, so on a cache line of their own, away from the
+  // header's roles and the options that the workers read at every row.
+  alignas(64) std::uint64_t rowsIn_ = 0, good_ = 0, bad_ = 0;
   LocalBlock* open_ = nullptr;
+  alignas(64) BadRowReports reports_;
   OrderedMap<LocalBlock> map_;
 };
 

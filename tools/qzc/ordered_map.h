@@ -45,8 +45,8 @@
 namespace qzc {
 
 // The most items in flight (being filled, queued, worked on or waiting to be emitted) of any
-// map: more workers than this would only wait.
-constexpr std::size_t kMaxInFlight = 16;
+// map, whatever its thread count.
+constexpr std::size_t kMaxInFlight = 32;
 
 // A hand-off between the threads of a map: where the tests' build sleeps.
 inline void HandOff() {
@@ -65,14 +65,17 @@ class OrderedMap {
   using Work = std::function<void(Item&)>;
   using Emit = std::function<void(Item&)>;
 
-  // OrderedMap(threads, make, work, emit): min(threads, kMaxInFlight) workers (at least 1) and
-  // a ring of one slot more than that, at least 3, each item made by make(); work(item) runs on
-  // a worker, emit(item) on the calling thread. The workers start at the first Submit.
+  // OrderedMap(threads, make, work, emit): `threads` workers (at least 1, at most one less than
+  // kMaxInFlight) and a ring of twice as many slots and two more (at most kMaxInFlight): room
+  // for the block being filled, and for the blocks done behind one that is slow to finish
+  // (its thread preempted, say) while the other workers go on. Each item is made by make();
+  // work(item) runs on a worker, emit(item) on the calling thread. The workers start at the
+  // first Submit.
   OrderedMap(int threads, const std::function<std::unique_ptr<Item>()>& make, Work work, Emit emit)
       : workers_(std::clamp<std::size_t>(threads > 0 ? static_cast<std::size_t>(threads) : 1, 1,
-                                         kMaxInFlight)),
+                                         kMaxInFlight - 1)),
         work_(std::move(work)), emit_(std::move(emit)) {
-    slots_.resize(std::clamp<std::size_t>(workers_ + 1, 3, kMaxInFlight));
+    slots_.resize(std::min(2 * workers_ + 2, kMaxInFlight));
     for (Slot& slot : slots_) slot.item = make();
   }
   OrderedMap(const OrderedMap&) = delete;

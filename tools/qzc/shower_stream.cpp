@@ -411,17 +411,17 @@ class Streamer {
       value[r] = 0;
       if (!present_[r]) continue;
       const Span text = Trim(Span(row.field[r]));
-      const std::string name = kRoleNames[r];
+      const char* const name = kRoleNames[r];
       // An empty x or y reads 0, as an absent one does, on both roads: the core, which the
       // of-date road does not read (its sky is taken at the site-plane origin).
       if (text.begin == text.end && (r == kX || r == kY)) continue;
-      if (text.begin == text.end) return Refuse(reason, name + " is empty");
+      if (text.begin == text.end) return Refuse(reason, std::string(name) + " is empty");
       if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
-        return Refuse(reason, name + " " + Quoted(text.View()) + " is not a finite number",
-                      name + " is not a finite number");
+        return Refuse(reason, name + (" " + Quoted(text.View())) + " is not a finite number",
+                      std::string(name) + " is not a finite number");
       if ((r == kX || r == kY) && !WithinSitePlane(value[r]))
-        return Refuse(reason, name + " " + Quoted(text.View()) + kOutsideSitePlane,
-                      name + kOutsideSitePlane);
+        return Refuse(reason, name + (" " + Quoted(text.View())) + kOutsideSitePlane,
+                      name + std::string(kOutsideSitePlane));
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
@@ -638,9 +638,11 @@ class Streamer {
   std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  std::uint64_t rowsIn_ = 0;  // rows taken after the header: written or reported bad, each
-  BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
-  Block* open_ = nullptr;  // the block being filled
+  // Written by the reading thread at every row, so on a cache line of their own, away from the
+  // header's roles and the options that the workers read at every row.
+  alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
+  Block* open_ = nullptr;                 // the block being filled
+  alignas(64) BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
   OrderedMap<Block> map_;
   ShowerStreamResult result_;
   int status_ = kExitOk;
