@@ -118,7 +118,12 @@ void ExpectCounts(const std::string& err, const std::string& command, std::size_
   EXPECT_EQ(err.substr(err.size() - last.size()), last);
 }
 
-TEST(QzcPipeline, ShowersWriteTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
+// Both roads (the ICRS one, slower, on all cores only), each a test of its own so that the two
+// run at once.
+class QzcPipelineShowers : public testing::TestWithParam<const char*> {};
+
+TEST_P(QzcPipelineShowers, WriteTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
+  const std::string frame = GetParam();
   constexpr int kRows = 9000;
   std::size_t bad = 0;
   const std::string path = WriteInput(
@@ -129,27 +134,29 @@ TEST(QzcPipeline, ShowersWriteTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
       },
       &bad);
   ASSERT_GT(bad, 90u);
-  for (const char* frame : {"of-date", "icrs"}) {
-    const Outcome one = Spawn({QZC_TOOL, "showers", "--frame", frame, "--threads", "1", path});
-    ASSERT_EQ(one.status, 1) << one.err;
-    ExpectCounts(one.err, "showers", kRows, bad);
-    EXPECT_GT(one.out.size(), std::size_t{3} << 20);
-    for (const Pinning& p : Pinnings()) {
-      if (std::string(frame) == "icrs" && !p.prefix.empty()) continue;  // the road is not the point
-      for (const int t : p.threads) {
-        std::vector<std::string> args = p.prefix;
-        args.insert(args.end(), {QZC_DELAYED, "showers", "--frame", frame, "--threads",
-                                 std::to_string(t), path});
-        const Outcome r = Spawn(args);
-        const std::string what = testing::PrintToString(args);
-        EXPECT_EQ(r.status, one.status) << what;
-        EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
-        EXPECT_EQ(r.err, one.err) << what;
-      }
+  const Outcome one = Spawn({QZC_TOOL, "showers", "--frame", frame, "--threads", "1", path});
+  ASSERT_EQ(one.status, 1) << one.err;
+  ExpectCounts(one.err, "showers", kRows, bad);
+  EXPECT_GT(one.out.size(), std::size_t{3} << 20);
+  for (const Pinning& p : Pinnings()) {
+    if (frame == "icrs" && !p.prefix.empty()) continue;
+    for (const int t : p.threads) {
+      std::vector<std::string> args = p.prefix;
+      args.insert(args.end(),
+                  {QZC_DELAYED, "showers", "--frame", frame, "--threads", std::to_string(t), path});
+      const Outcome r = Spawn(args);
+      const std::string what = testing::PrintToString(args);
+      EXPECT_EQ(r.status, one.status) << what;
+      EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
+      EXPECT_EQ(r.err, one.err) << what;
     }
   }
   std::remove(path.c_str());
 }
+INSTANTIATE_TEST_SUITE_P(Roads, QzcPipelineShowers, testing::Values("of-date", "icrs"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+  return std::string(info.param) == "icrs" ? "ICRS" : "OfDate";
+});
 
 TEST(QzcPipeline, LocalWritesTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
   constexpr int kRows = 6000;
