@@ -118,8 +118,29 @@ void ExpectCounts(const std::string& err, const std::string& command, std::size_
   EXPECT_EQ(err.substr(err.size() - last.size()), last);
 }
 
-// Both roads (the ICRS one, slower, on all cores only), each a test of its own so that the two
-// run at once.
+// The delayed build's runs of `command` (arguments before --threads, then FILE) on every
+// pinning and thread count that `take` keeps: each writes the bytes of `one` on both streams
+// and exits alike.
+template <typename Take>
+void ExpectTheBytesOf(const Outcome& one, const std::vector<std::string>& command,
+                      const std::string& path, Take take) {
+  for (const Pinning& p : Pinnings()) {
+    for (const int t : p.threads) {
+      if (!take(p, t)) continue;
+      std::vector<std::string> args = p.prefix;
+      args.push_back(QZC_DELAYED);
+      args.insert(args.end(), command.begin(), command.end());
+      args.insert(args.end(), {"--threads", std::to_string(t), path});
+      const Outcome r = Spawn(args);
+      const std::string what = testing::PrintToString(args);
+      EXPECT_EQ(r.status, one.status) << what;
+      EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
+      EXPECT_EQ(r.err, one.err) << what;
+    }
+  }
+}
+
+// Both roads, each a test of its own so that the two run at once.
 class QzcPipelineShowers : public testing::TestWithParam<const char*> {};
 
 TEST_P(QzcPipelineShowers, WriteTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
@@ -138,19 +159,9 @@ TEST_P(QzcPipelineShowers, WriteTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
   ASSERT_EQ(one.status, 1) << one.err;
   ExpectCounts(one.err, "showers", kRows, bad);
   EXPECT_GT(one.out.size(), std::size_t{3} << 20);
-  for (const Pinning& p : Pinnings()) {
-    if (frame == "icrs" && !p.prefix.empty()) continue;
-    for (const int t : p.threads) {
-      std::vector<std::string> args = p.prefix;
-      args.insert(args.end(),
-                  {QZC_DELAYED, "showers", "--frame", frame, "--threads", std::to_string(t), path});
-      const Outcome r = Spawn(args);
-      const std::string what = testing::PrintToString(args);
-      EXPECT_EQ(r.status, one.status) << what;
-      EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
-      EXPECT_EQ(r.err, one.err) << what;
-    }
-  }
+  // The ICRS road, slower, on all cores only.
+  ExpectTheBytesOf(one, {"showers", "--frame", frame}, path,
+                   [&](const Pinning& p, int) { return frame != "icrs" || p.prefix.empty(); });
   std::remove(path.c_str());
 }
 INSTANTIATE_TEST_SUITE_P(Roads, QzcPipelineShowers, testing::Values("of-date", "icrs"),
@@ -171,19 +182,10 @@ TEST(QzcPipeline, LocalWritesTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
   const Outcome one = Spawn({QZC_TOOL, "local", "--frame", "of-date", "--threads", "1", path});
   ASSERT_EQ(one.status, 1) << one.err;
   ExpectCounts(one.err, "local", kRows, bad);
-  for (const Pinning& p : Pinnings()) {
-    for (const int t : p.threads) {
-      if (p.prefix.empty() && t > 4 && t % 4 != 0) continue;
-      std::vector<std::string> args = p.prefix;
-      args.insert(args.end(), {QZC_DELAYED, "local", "--frame", "of-date", "--threads",
-                               std::to_string(t), path});
-      const Outcome r = Spawn(args);
-      const std::string what = testing::PrintToString(args);
-      EXPECT_EQ(r.status, one.status) << what;
-      EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
-      EXPECT_EQ(r.err, one.err) << what;
-    }
-  }
+  // On all cores, 1 to 4 threads and every fourth count.
+  ExpectTheBytesOf(one, {"local", "--frame", "of-date"}, path, [](const Pinning& p, int t) {
+    return !p.prefix.empty() || t <= 4 || t % 4 == 0;
+  });
   std::remove(path.c_str());
 }
 

@@ -110,7 +110,20 @@ std::string CheckPoint(std::string_view name, std::string_view text, double* val
   return "";
 }
 
-// The four outputs of one direction, through the library's batch call.
+// sky2local of `in` on the calling thread, with the run's road and Earth orientation.
+void SkyToLocal(TSkyColumns in, const SkyOptions& sky, const TLocalColumns& out) {
+  if (sky.earthGiven) {
+    in.dut1 = {&sky.earth.fDUT1, 0};
+    in.xp = {&sky.earth.fXp, 0};
+    in.yp = {&sky.earth.fYp, 0};
+  }
+  TBatchOptions options;
+  options.frame = sky.frame;
+  options.threads = 1;  // one direction, or a block of the blocks spread over the threads
+  sky2local(in, out, options);
+}
+
+// The four outputs of one direction.
 void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
   TSkyColumns in;
   in.count = 1;
@@ -119,17 +132,10 @@ void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
   in.dec = {&d.dec, 0};
   in.x = {&d.x, 0};
   in.y = {&d.y, 0};
-  if (sky.earthGiven) {
-    in.dut1 = {&sky.earth.fDUT1, 0};
-    in.xp = {&sky.earth.fXp, 0};
-    in.yp = {&sky.earth.fYp, 0};
-  }
-  TBatchOptions options;
-  options.frame = sky.frame;
   // The run's warnings: past the leap-second table's expiry, outside the IERS table.
   NoteInstant(static_cast<std::int64_t>(std::floor(d.gps)));
   if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) NoteEarthOrientation(d.gps);
-  sky2local(in, {&out[0], &out[1], &out[2], &out[3]}, options);
+  SkyToLocal(in, sky, {&out[0], &out[1], &out[2], &out[3]});
 }
 
 char* AppendOutputs(char* out, const double values[4]) {
@@ -207,8 +213,7 @@ class LocalStream {
   int Run() {
     try {
       ReadRows();
-      Close();
-      map_.Drain();
+      filler_.Drain();
     } catch (const std::bad_alloc&) {
       Fail("out of memory after " + std::to_string(rowsIn_) + " rows read");
     } catch (const std::system_error& error) {
@@ -239,8 +244,7 @@ class LocalStream {
       if (got == 0) {
         if (std::ferror(in_)) {
           const std::string reason = std::strerror(errno);
-          Close();
-          map_.Drain();
+          filler_.Drain();
           return Fail("cannot read the input: " + reason);
         }
         reader_.Finish();
@@ -285,18 +289,8 @@ class LocalStream {
   }
 
   // --- The blocks in flight (ordered_map.h) ----------------------------------------------------
-  LocalBlock* Open() {
-    if (open_ == nullptr) {
-      open_ = &map_.Open();
-      open_->Reset();
-    }
-    return open_;
-  }
-  void Close() {
-    if (open_ == nullptr || open_->rows.empty()) return;
-    open_ = nullptr;
-    map_.Submit();
-  }
+  LocalBlock* Open() { return filler_.Open(); }
+  void Close() { filler_.Close(); }
 
   void Header(const CsvRow& row) {
     std::string added;
@@ -397,17 +391,9 @@ class LocalStream {
     in.dec = {b->value[kDec].data(), 1};
     in.x = {b->value[kX].data(), 1};
     in.y = {b->value[kY].data(), 1};
-    if (sky_.earthGiven) {
-      in.dut1 = {&sky_.earth.fDUT1, 0};
-      in.xp = {&sky_.earth.fXp, 0};
-      in.yp = {&sky_.earth.fYp, 0};
-    }
-    TBatchOptions options;
-    options.frame = sky_.frame;
-    options.threads = 1;  // the blocks are what is spread over the threads
-    sky2local(in,
-              {b->result[0].data(), b->result[1].data(), b->result[2].data(), b->result[3].data()},
-              options);
+    SkyToLocal(
+        in, sky_,
+        {b->result[0].data(), b->result[1].data(), b->result[2].data(), b->result[3].data()});
     for (std::size_t j = 0; j < n; ++j) {
       const LocalRow& row = b->rows[good[j]];
       b->out.append(b->View(row.text, row.textSize));
@@ -458,9 +444,9 @@ class LocalStream {
   // Written by the reading thread at every row, so on a cache line of their own, away from the
   // header's roles and the options that the workers read at every row.
   alignas(64) std::uint64_t rowsIn_ = 0, good_ = 0, bad_ = 0;
-  LocalBlock* open_ = nullptr;
   alignas(64) BadRowReports reports_;
   OrderedMap<LocalBlock> map_;
+  BlockFiller<LocalBlock> filler_{&map_};  // the block being filled
 };
 
 }  // namespace

@@ -191,6 +191,35 @@ class OrderedMap {
   bool stopping_ = false;        // under mutex_
 };
 
+// The block being filled of a map whose items are blocks of rows (a `rows` vector and Reset()):
+// Open gives it, emptied by Reset when first opened; Close hands it to the map unless it holds
+// no row; Drain closes it and waits for every block to be emitted.
+template <typename Block>
+class BlockFiller {
+ public:
+  explicit BlockFiller(OrderedMap<Block>* map) : map_(map) {}
+  Block* Open() {
+    if (open_ == nullptr) {
+      open_ = &map_->Open();
+      open_->Reset();
+    }
+    return open_;
+  }
+  void Close() {
+    if (open_ == nullptr || open_->rows.empty()) return;
+    open_ = nullptr;
+    map_->Submit();
+  }
+  void Drain() {
+    Close();
+    map_->Drain();
+  }
+
+ private:
+  OrderedMap<Block>* map_;
+  Block* open_ = nullptr;
+};
+
 }  // namespace qzc
 
 #endif

@@ -526,24 +526,11 @@ class Streamer {
   // --- The blocks in flight -----------------------------------------------------------------
   // Blocks are filled here in input order, parsed by the map's workers and written here in
   // input order (ordered_map.h): on one thread as on many.
-  Block* Open() {
-    if (open_ == nullptr) {
-      open_ = &map_.Open();
-      open_->Reset();
-    }
-    return open_;
-  }
+  Block* Open() { return filler_.Open(); }
   // Ends the block being filled and hands it to the parse.
-  void Close() {
-    if (open_ == nullptr || open_->rows.empty()) return;
-    open_ = nullptr;
-    map_.Submit();
-  }
+  void Close() { filler_.Close(); }
   // Every row taken so far parsed and written.
-  void Drain() {
-    Close();
-    map_.Drain();
-  }
+  void Drain() { filler_.Drain(); }
 
   // --- Output, in input order ------------------------------------------------------------------
   void Write(const Block& b) {
@@ -641,9 +628,9 @@ class Streamer {
   // Written by the reading thread at every row, so on a cache line of their own, away from the
   // header's roles and the options that the workers read at every row.
   alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
-  Block* open_ = nullptr;                 // the block being filled
   alignas(64) BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
   OrderedMap<Block> map_;
+  BlockFiller<Block> filler_{&map_};  // the block being filled
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;
