@@ -15,6 +15,7 @@
 #include "LeapSeconds.h"
 #include "QZCEarthOrientation.h"
 #include "QZClibrary.h"
+#include "ordered_map.h"
 
 namespace qzc {
 
@@ -382,12 +383,15 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
 }
 
 const char* const kStreamOptionsHelp =
-    "  --threads N            rows parsed and converted on N threads (1 to 1024) while the\n"
+    "  --threads N            rows parsed and converted on N threads (1 to 1024; 31 at most\n"
+    "                         start, as at most 32 blocks of rows are in flight) while the\n"
     "                         main one reads and writes. Default: the environment variable\n"
     "                         QZC_NUM_THREADS, else the machine's cores. The output and the\n"
     "                         messages are the same on any count.\n"
     "  --max-errors N         bad rows reported one by one (default 100); past them, one line\n"
     "                         of their count and one a reason with its count at the end\n";
+
+static_assert(kMaxInFlight == 32, "the help of --threads counts 32 blocks in flight");
 
 int StreamOption(std::string_view command, int argc, char** argv, int* i, int* threads,
                  std::uint64_t* maxErrors) {

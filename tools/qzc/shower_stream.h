@@ -41,7 +41,7 @@ struct ShowerStreamOptions {
   std::string suffix;               // appended to the name of every added column
   SkyOptions sky;                   // the road and the Earth orientation of the ICRS road
   int threads = 0;                  // threads parsing and converting the rows (0: kQZC::Threads(),
-                                    // at most 1024, of which at most kMaxInFlight work)
+                                    // at most 1024, of which at most kMaxInFlight - 1 start)
   std::uint64_t maxErrors = 100;    // bad rows reported one by one; the rest counted by reason
 };
 
