@@ -75,11 +75,12 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
   std::atomic<int> stale{0};
   std::atomic<int> mismatches{0};
   std::atomic<long> queries{0};
+  std::atomic<int> started{0};  // threads that have asked every question once
   std::vector<std::thread> threads;
   for (int t = 0; t < 7; ++t) {
     threads.emplace_back([&, t] {
       long n = 0;
-      for (;;) {
+      for (bool first = true;; first = false) {
         // Once the last load has returned, this thread's next queries must see its table.
         if (settled.load()) {
           if (!(All() == states[0])) ++stale;
@@ -98,10 +99,14 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
             (info.fName == "finals" && info.fRows == 35 && info.fKind == kEOP::Kind::Finals2000A) ||
             (info.fName.empty() && info.fRows == 0 && info.fKind == kEOP::Kind::None);
         if (!whole) ++mismatches;
+        if (first) ++started;
       }
       queries += n;
     });
   }
+  // The loads race queries in flight: they begin once every thread has queried (however the
+  // threads are scheduled, on one core too).
+  while (started.load() < 7) std::this_thread::yield();
   for (int round = 0; round < 150; ++round) {
     EXPECT_TRUE(kEOP::LoadText(c04, "c04").fOK);
     EXPECT_TRUE(kEOP::LoadText(finals, "finals").fOK);
