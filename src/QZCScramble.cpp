@@ -123,15 +123,15 @@ TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights
   std::size_t used = 0, leftOut = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double w = weights ? weights[i] : 1.0;
-    if (w < 0) {
-      char text[96];
-      std::snprintf(text, sizeof text, "rayleigh: weight %zu is negative", i);
-      throw std::invalid_argument(text);
-    }
     if (!std::isfinite(w) || !std::isfinite(raDeg[i])) {
       if (leftOut < 5) r.firstLeftOut[leftOut] = static_cast<std::int64_t>(i);
       ++leftOut;
       continue;
+    }
+    if (w < 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "rayleigh: weight %zu is negative", i);
+      throw std::invalid_argument(text);
     }
     const double alpha = raDeg[i] * kQZC::Deg2Rad;
     ++used;

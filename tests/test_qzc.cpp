@@ -1482,11 +1482,23 @@ TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "qzc exposure: cannot open /nonexistent/u.csv: No such file or directory\n");
-  // No rows at all: no uptime, relative exposure NaN everywhere.
-  const Result empty =
-      Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, "start_gps,end_gps\n");
-  ASSERT_EQ(empty.status, 0) << empty.err;
-  EXPECT_EQ(Split(empty.out, '\n')[1], "-90,nan");
+  // No rows at all, an empty row, overlapping rows or an absurd efficiency: refused with status
+  // 2, not 181 rows of NaN or an exposure of 0.
+  const Case refused[] = {
+      {"start_gps,end_gps\n", "<stdin>: no uptime rows"},
+      {"start_gps,end_gps\n1e9,1e9\n", "<stdin>:2: the interval [1000000000, 1000000000) is empty"},
+      {"start_gps,end_gps\n1e9,1.0001e9\n2e9,2.1e9\n1.00005e9,1.0002e9\n",
+       "<stdin>:4: the interval overlaps that of line 2"},
+      {"start_gps,end_gps,efficiency\n1e9,1.0001e9,1e300\n",
+       "<stdin>:2: efficiency 1e+300 is above"},
+      {"start_gps,end_gps,area_km2\n1e9,1.0001e9,-3\n", "<stdin>:2: area_km2 -3 is not from 0"},
+  };
+  for (const Case& c : refused) {
+    const Result r = Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_EQ(r.err.rfind(std::string("qzc exposure: ") + c.message, 0), 0u) << r.err;
+  }
   const Result full =
       RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
   EXPECT_EQ(full.status, 2);

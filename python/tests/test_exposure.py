@@ -152,10 +152,20 @@ def test_exposure_at_arguments_and_errors():
     one = qz.exposure_at(ra, -40.0, 60, NIGHTS, threads=1)
     assert_same_bits(qz.exposure_at(ra, -40.0, 60, NIGHTS, frame="icrs", threads=5), one, "threads")
     assert not np.array_equal(one, qz.exposure_at(ra, -40.0, 60, NIGHTS, frame="of-date"))
-    # No uptime: relative NaN, absolute 0.
+    # No uptime is refused rather than giving NaN (relative) or 0 (absolute) everywhere, and
+    # so are empty rows, overlapping ones (unless merged) and absurd efficiencies.
     empty = np.zeros((0, 2))
-    assert np.isnan(qz.exposure_at(0.0, -30.0, 60, empty))
-    assert qz.exposure_at(0.0, -30.0, 60, empty, area_km2=1.0) == 0.0
+    with pytest.raises(ValueError, match="no uptime"):
+        qz.exposure_at(0.0, -30.0, 60, empty)
+    with pytest.raises(ValueError, match="no uptime"):
+        qz.exposure_at(0.0, -30.0, 60, empty, area_km2=1.0)
+    g0 = 1000000000.0
+    with pytest.raises(ValueError, match="interval 1 is empty"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0, g0 + 10], [g0 + 20, g0 + 20]])
+    with pytest.raises(ValueError, match="interval 0 is reversed"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0 + 10, g0]])
+    with pytest.raises(ValueError, match="efficiency 0"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0, g0 + 10]], efficiency=[1e300])
     with pytest.raises(ValueError, match=r"shape \(n, 2\)"):
         qz.exposure_at(0.0, 0.0, 60, [1.0, 2.0])
     with pytest.raises(ValueError, match="efficiency holds 2 values for 3"):
@@ -170,7 +180,7 @@ def test_exposure_at_arguments_and_errors():
         qz.exposure_at(0.0, 0.0, 60, NIGHTS, threads=-1)
     with pytest.raises(TypeError, match="uptime"):
         qz.exposure_at(0.0, 0.0, 60, [["a", "b"]])
-    with pytest.raises(ValueError, match="area_km2 and efficiency need an uptime"):
+    with pytest.raises(ValueError, match="area_km2, efficiency, acceptance and footprint need an"):
         qz.exposure_map(4, 60, area_km2=10.0)
     with pytest.raises(ValueError, match="frame"):
         qz.exposure_map(4, 60, frame="ofdate")
@@ -332,11 +342,22 @@ def test_rayleigh_recovers_an_injected_dipole(rng):
     assert weighted.effective_count < 200000
 
 
-def test_rayleigh_bad_input_gives_nan():
-    r = qz.rayleigh([10.0, 20.0], weights=[1.0, -1.0])
-    assert np.isnan(r.amplitude) and np.isnan(r.probability) and r.count == 2
+def test_rayleigh_bad_input_is_refused_or_left_out_with_a_warning():
+    with pytest.raises(ValueError, match="weight 1 is negative"):
+        qz.rayleigh([10.0, 20.0], weights=[1.0, -1.0])
     assert np.isnan(qz.rayleigh([]).amplitude)
-    assert np.isnan(qz.rayleigh([10.0, np.nan]).phase_deg)
+    with pytest.raises(ValueError, match="1 of 2 events .* index 1"):
+        qz.rayleigh([10.0, np.nan])
+    ra = np.full(9, 40.0)
+    w = np.ones(9)
+    w[[2, 4, 5, 6, 7, 8]] = [np.nan, np.inf, np.nan, np.nan, np.nan, np.nan]
+    with pytest.raises(ValueError, match="6 of 9 events"):
+        qz.rayleigh(ra, weights=w)
+    with pytest.warns(RuntimeWarning, match=r"left out 6 events .*first indices 2, 4, 5, 6, 7\)"):
+        r = qz.rayleigh(ra, weights=w, nonfinite="omit")
+    assert r.count == 3 and r.left_out == 6 and r.phase_deg == pytest.approx(40.0)
+    with pytest.raises(ValueError, match="nonfinite"):
+        qz.rayleigh(ra, nonfinite="drop")
     assert qz.rayleigh([[0.0, 90.0], [180.0, 270.0]]).amplitude == pytest.approx(0, abs=1e-15)
     assert qz.rayleigh([30.0, 30.0], weights=2.0).phase_deg == pytest.approx(30.0)
     with pytest.raises(ValueError, match="shapes of"):
