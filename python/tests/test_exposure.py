@@ -375,3 +375,71 @@ def test_the_example_draws_the_exposure_of_the_sample(tmp_path):
     png = (tmp_path / "exposure.png").read_bytes()
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     assert int.from_bytes(png[16:20], "big") > 600
+
+
+# --- The exposure of a real array -------------------------------------------------------------
+
+def test_isotropic_showers_of_a_growing_array_weighted_by_their_exposure_look_isotropic():
+    # examples/exposure_isotropy.py, small and seeded: the same draws on every run.
+    sys.path.insert(0, str(SOURCE / "examples"))
+    try:
+        import exposure_isotropy
+    finally:
+        sys.path.pop(0)
+    f = exposure_isotropy.check(30000, seed=1)
+    assert f["events"] > 15000
+    # The weighted first harmonic is that of isotropy; the declinations follow the footprint
+    # exposure with its acceptance (chi-squared within 5 sigma of its mean), and not that of
+    # one observer with full efficiency.
+    assert f["weighted"].probability > 1e-3
+    assert f["chi2"] < f["dof"] + 5 * np.sqrt(2 * f["dof"])
+    assert f["chi2_single_observer"] > 10 * f["dof"]
+
+
+def test_exposure_at_cores_acceptance_and_footprint_arguments():
+    day = [[1000000000.0, 1000086400.0]]
+    # Cores broadcast with the directions; x alone means y = 0.
+    ra = np.array([[0.0], [90.0]])
+    at = qz.exposure_at(ra, -30.0, 60, day, x=[0.0, 5000.0, -5000.0])
+    assert at.shape == (2, 3)
+    assert at[0, 0] == qz.exposure_at(0.0, -30.0, 60, day, x=0.0, y=0.0)
+    assert np.isnan(qz.exposure_at(0.0, -30.0, 60, day, x=2e5))
+    # A footprint of one station of 1 km^2 at the origin, absolute, is area_km2=1 at the
+    # origin observer; relative it is the plain relative exposure (up to the split of the
+    # station's longitude, a hair off the observer's, between two bins of the coverage).
+    one = [[0.0, 0.0, 1.0]]
+    dec = np.linspace(-80, 20, 11)
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, day, footprint=one),
+                       qz.exposure_at(10.0, dec, 60, day, area_km2=1.0), rtol=1e-7, atol=1e-15)
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, day, footprint=one, relative=True),
+                       qz.exposure_at(10.0, dec, 60, day), rtol=1e-7, atol=1e-15)
+    # Periods of the footprint, and areas per row.
+    rows = [[1e9, 1e9 + 3600], [1e9 + 7200, 1e9 + 9000]]
+    periods = [(1e9 - 10, 1e9 + 5000, one), (1e9 + 5000, 1e9 + 10000, [[0.0, 0.0, 3.0]])]
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, rows, footprint=periods),
+                       qz.exposure_at(10.0, dec, 60, rows, area_km2=[1.0, 3.0]), rtol=1e-7,
+                       atol=1e-15)
+    with pytest.raises(ValueError, match="not within the periods"):
+        qz.exposure_at(0.0, 0.0, 60, [[1e9, 2e9]], footprint=periods)
+    with pytest.raises(ValueError, match="area_km2 holds 1 values for 2"):
+        qz.exposure_at(0.0, 0.0, 60, rows, area_km2=[1.0])
+    with pytest.raises(ValueError, match="shape \\(n, 3\\)"):
+        qz.exposure_at(0.0, 0.0, 60, day, footprint=[[0.0, 0.0]])
+    with pytest.raises(ValueError, match="exclude each other"):
+        qz.exposure_at(0.0, 0.0, 60, day, footprint=one, x=0.0)
+    with pytest.raises(ValueError, match="acceptance zenith 1 is below"):
+        qz.exposure_at(0.0, 0.0, 60, day, acceptance=[[10.0, 1.0], [5.0, 1.0]])
+    with pytest.raises(ValueError, match="shape \\(n, 2\\), rows \\(zenith_deg"):
+        qz.exposure_at(0.0, 0.0, 60, day, acceptance=[1.0, 2.0])
+    # Overlaps: refused naming the pair, or merged.
+    g0 = 1000000000.0
+    overlap = [[g0, g0 + 86400], [g0 + 43200, g0 + 86400]]
+    with pytest.raises(ValueError, match="intervals 0 and 1 overlap"):
+        qz.exposure_at(0.0, -30.0, 60, overlap, area_km2=3000.0)
+    merged = qz.exposure_at(0.0, -30.0, 60, overlap, area_km2=3000.0, merge_overlaps=True)
+    assert merged == qz.exposure_at(0.0, -30.0, 60, overlap[:1], area_km2=3000.0)
+    # The cells of a polygon.
+    cells = qz.polygon_cells([[0, 0], [3000, 0], [3000, 2000], [0, 2000]], 500.0)
+    assert cells.shape == (24, 3) and cells[:, 2].sum() == pytest.approx(6.0)
+    with pytest.raises(ValueError, match="at least 3 vertices"):
+        qz.polygon_cells([[0, 0], [1, 1]], 1.0)
