@@ -708,61 +708,92 @@ TExposure::TExposure(const TUptime& uptime, const TExposureOptions& options) : f
     dCos[k] = -twoSinHalf * std::sin(mid);
   }
   std::map<std::size_t, std::vector<Node>> nodes;  // of each period with uptime
+  // A footprint's coverages: one per epoch bin and latitude node, made below in parallel.
+  struct Shift {
+    const Accumulator* acc;
+    const Node* node;
+    Epoch epoch;  // rotation and epoch, no coverage yet
+  };
+  std::vector<Shift> shifts;
   for (auto& entry : gather) {
     Accumulator& acc = entry.second;
     if (!(acc.weight > 0)) continue;
+    Epoch e;
+    const double ttDays = acc.weightTime / acc.weight;
+    e.jd = kQZC::J2000 + ttDays;
+    if (icrs) eraC2i06a(kQZC::J2000, ttDays, e.rotation);
+    if (footprint) {
+      const std::size_t p = entry.first.first;
+      auto found = nodes.find(p);
+      if (found == nodes.end())
+        found = nodes.emplace(p, Nodes(uptime.periods[p], p, options.longitudeDeg, bins)).first;
+      for (const Node& node : found->second) shifts.push_back({&acc, &node, e});
+      continue;
+    }
     // Sized by construction (resize and assign would instantiate, and export, members of
     // std::vector that the library does not otherwise need).
-    Epoch e;
     e.seconds = std::vector<double>(bins, 0.0);
     double run = 0;
     for (std::size_t k = 0; k < bins; ++k) {
       run += acc.diff[k];
       e.seconds[k] = acc.uniform + run + acc.direct[k];
     }
-    const double ttDays = acc.weightTime / acc.weight;
-    e.jd = kQZC::J2000 + ttDays;
-    if (icrs) eraC2i06a(kQZC::J2000, ttDays, e.rotation);
-    if (!footprint) {
-      e.sinLat = m.sinLat;
-      e.cosLat = m.cosLat;
-      FinishEpoch(&e, bins, m.dBin, dSin, dCos);
-      m.epochs.push_back(std::move(e));
-      continue;
-    }
-    // A footprint: the coverage shifted by each station's longitude and summed with the cell
-    // areas, per latitude node.
-    const std::size_t p = entry.first.first;
-    auto found = nodes.find(p);
-    if (found == nodes.end())
-      found = nodes.emplace(p, Nodes(uptime.periods[p], p, options.longitudeDeg, bins)).first;
-    for (const Node& node : found->second) {
-      Epoch shifted = e;
-      const auto nbInt = static_cast<std::int64_t>(bins);
-      kQZC::detail::ParallelFor(
-          bins, options.threads,
-          [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
-          double sum = 0;
-          for (std::size_t o = 0; o < node.weight.size(); ++o) {
-            if (node.weight[o] == 0) continue;
-            std::int64_t from =
-                static_cast<std::int64_t>(k) - node.firstShift - static_cast<std::int64_t>(o);
-            from %= nbInt;
-            if (from < 0) from += nbInt;
-            sum += node.weight[o] * e.seconds[static_cast<std::size_t>(from)];
-          }
-          shifted.seconds[k] = sum;
-        }
-          },
-          4096);
-      const double nodeLat = node.latDeg * kDeg2Rad;
-      shifted.sinLat = std::sin(nodeLat);
-      shifted.cosLat = std::cos(nodeLat);
-      FinishEpoch(&shifted, bins, m.dBin, dSin, dCos);
-      m.epochs.push_back(std::move(shifted));
-    }
+    e.sinLat = m.sinLat;
+    e.cosLat = m.cosLat;
+    FinishEpoch(&e, bins, m.dBin, dSin, dCos);
+    m.epochs.push_back(std::move(e));
   }
+  if (shifts.empty()) return;
+  // The coverage shifted by each station's longitude and summed with the cell areas: a
+  // convolution with the node's weights per shift. The coverage is runs (a few jumps per
+  // interval) plus partial bins at the runs' ends, so only the jumps and the partial bins are
+  // spread over the shifts, and the runs summed up again: the cost goes with the intervals,
+  // not with the bins.
+  m.epochs = std::vector<Epoch>(shifts.size());
+  const auto n = static_cast<std::int64_t>(bins);
+  const auto wrap = [n](std::int64_t k) {
+    k %= n;
+    return static_cast<std::size_t>(k < 0 ? k + n : k);
+  };
+  kQZC::detail::ParallelFor(
+      shifts.size(), options.threads,
+      [&](std::size_t begin, std::size_t end) {
+    for (std::size_t t = begin; t < end; ++t) {
+      const Accumulator& acc = *shifts[t].acc;
+      const Node& node = *shifts[t].node;
+      Epoch& e = m.epochs[t];
+      e = shifts[t].epoch;
+      std::vector<double> run(bins, 0.0), jumps(bins, 0.0), spread(bins, 0.0);
+      double r = 0;
+      for (std::size_t k = 0; k < bins; ++k) run[k] = r += acc.diff[k];
+      double total = 0;
+      for (const double w : node.weight) total += w;
+      for (std::size_t k = 0; k < bins; ++k) {
+        const double jump = run[k] - run[k == 0 ? bins - 1 : k - 1], part = acc.direct[k];
+        if (jump == 0 && part == 0) continue;
+        for (std::size_t o = 0; o < node.weight.size(); ++o) {
+          const double w = node.weight[o];
+          if (w == 0) continue;
+          const std::size_t to = wrap(static_cast<std::int64_t>(k + o) + node.firstShift);
+          jumps[to] += w * jump;
+          spread[to] += w * part;
+        }
+      }
+      double level = 0;  // the shifted runs at bin 0, then summed up from the jumps
+      for (std::size_t o = 0; o < node.weight.size(); ++o)
+        level += node.weight[o] * run[wrap(-node.firstShift - static_cast<std::int64_t>(o))];
+      e.seconds = std::vector<double>(bins, 0.0);
+      for (std::size_t k = 0; k < bins; ++k) {
+        if (k > 0) level += jumps[k];
+        e.seconds[k] = total * acc.uniform + level + spread[k];
+      }
+      const double nodeLat = node.latDeg * kDeg2Rad;
+      e.sinLat = std::sin(nodeLat);
+      e.cosLat = std::cos(nodeLat);
+      FinishEpoch(&e, bins, m.dBin, dSin, dCos);
+    }
+      },
+      1);
 }
 
 TExposure::~TExposure() = default;
