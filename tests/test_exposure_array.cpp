@@ -39,7 +39,7 @@ void Core(double x, double y, double* lat, double* lon) {
 // `step` seconds, each step split by bisection where theta crosses the cut or a node of the
 // table, so that no discontinuity lies inside a panel.
 double Direct(double lat, double lon, double ra, double dec, double t0, double t1, double cut,
-              const std::vector<double>& z, const std::vector<double>& e, double step = 20) {
+              const std::vector<double>& z, const std::vector<double>& e, double step = 2) {
   const auto theta = [&](double t) {
     double az = 0, el = 0;
     radec2azel(lat, lon, ra / 15, dec, UTCDays(t), &az, &el, kGPSEpochJD);
@@ -117,7 +117,8 @@ TEST(Acceptance, StepAndLinearMatchADirectIntegral) {
     std::vector<double> z, e;
     double tolerance;  // of the exposure's maximum, besides the binning bound
   };
-  const Table tables[] = {{"step", {0, 30, 30}, {1, 1, 0.5}, 0},
+  const Table tables[] = {{"plain", {0}, {1}, 0},
+                          {"step", {0, 30, 30}, {1, 1, 0.5}, 0},
                           {"linear", {0, 60}, {1, 0.4}, 2e-4},
                           {"ramp and plateau", {10, 45, 50}, {0.2, 1, 1}, 2e-4}};
   const double lat = kQZCExposure::OriginLatitudeDeg, lon = kQZCExposure::OriginLongitudeDeg;
@@ -132,13 +133,16 @@ TEST(Acceptance, StepAndLinearMatchADirectIntegral) {
     std::vector<double> got(ra.size());
     x.Evaluate(ra.data(), dec.data(), ra.size(), cut, got.data());
     const double bound = 2 * 2 * 86164.0905 / 86400;  // seconds: two intervals
+    double worst = 0;
     for (std::size_t i = 0; i < ra.size(); ++i) {
       double direct = 0;
       for (int k = 0; k < 2; ++k)
         direct += Direct(lat, lon, ra[i], dec[i], start[k], end[k], cut, t.z, t.e);
       EXPECT_NEAR(got[i] * total, direct, bound + t.tolerance * total)
           << t.name << " ra " << ra[i] << " dec " << dec[i];
+      worst = std::max(worst, std::fabs(got[i] * total - direct));
     }
+    RecordProperty(std::string("worst_seconds_") + t.name, std::to_string(worst));
   }
   // A constant efficiency: the plain exposure times it, up to rounding.
   const double z1[] = {0}, e1[] = {0.25};
@@ -264,17 +268,18 @@ TEST(Growth, AreasPerIntervalAndTwoPeriodsOfStations) {
   for (std::size_t i = 0; i < ra.size(); ++i)
     EXPECT_NEAR(r[i], got[i] * kQZCExposure::SecondsPerYear / grown.AreaSeconds(), 1e-12) << i;
 
-  // Two periods of a footprint, a 5 x 5 grid of 3 km then a 9 x 9 grid of 1.5 km over 12 km,
-  // against the sum over stations of single observers (options' latitude and longitude).
+  // Two periods of a footprint, a 12 x 12 grid of 5 km over 55 km (six latitude nodes), then a
+  // 9 x 9 grid of 1.5 km over 12 km, against the sum over stations of single observers (the
+  // options' latitude and longitude).
   std::vector<TArrayPeriod> periods(2);
   std::vector<double> sx[2], sy[2], sa[2];
-  const int side[2] = {5, 9};
-  const double spacing[2] = {3000, 1500};
+  const int side[2] = {12, 9};
+  const double spacing[2] = {5000, 1500};
   for (int p = 0; p < 2; ++p) {
     for (int i = 0; i < side[p]; ++i)
       for (int j = 0; j < side[p]; ++j) {
-        sx[p].push_back((i - side[p] / 2) * spacing[p] + 40000);
-        sy[p].push_back((j - side[p] / 2) * spacing[p] - 25000);
+        sx[p].push_back((i - side[p] / 2) * spacing[p] + 20000);
+        sy[p].push_back((j - side[p] / 2) * spacing[p] - 5000);
         sa[p].push_back(spacing[p] * spacing[p] / 1e6);
       }
     periods[p].x = sx[p].data();
@@ -309,9 +314,14 @@ TEST(Growth, AreasPerIntervalAndTwoPeriodsOfStations) {
         for (std::size_t i = 0; i < ra.size(); ++i) sum[i] += single[i];
       }
     for (double v : sum) peak = std::max(peak, v);
-    for (std::size_t i = 0; i < ra.size(); ++i)
-      EXPECT_NEAR(f[i], sum[i], 1e-3 * peak) << "ra " << ra[i] << " dec " << dec[i];
-    EXPECT_NEAR(footprint.AreaSeconds(), 225 * 86400.0 + 182.25 * 43200.0, 1e-6);
+    double worst = 0;
+    for (std::size_t i = 0; i < ra.size(); ++i) {
+      EXPECT_NEAR(f[i], sum[i], 1e-4 * peak) << "ra " << ra[i] << " dec " << dec[i];
+      worst = std::max(worst, std::fabs(f[i] - sum[i]) / peak);
+    }
+    RecordProperty(frame == TExposureFrame::kICRS ? "worst_of_peak_icrs" : "worst_of_peak_of_date",
+                   std::to_string(worst));
+    EXPECT_NEAR(footprint.AreaSeconds(), 3600 * 86400.0 + 182.25 * 43200.0, 1e-6);
   }
   // An interval outside every period, overlapping periods, and cores with a footprint.
   periods[1].startGps = kG0 + 250000;

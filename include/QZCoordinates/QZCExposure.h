@@ -216,16 +216,16 @@ struct TUptime {
 /// (tests/test_exposure.cpp, docs/accuracy.md).
 /// Acceptance table: each table piece within the cut is cut into rings of at most 1 degree of
 /// zenith (one where eps is constant there), on which eps(theta) cos(theta) is taken linear in
-/// cos(theta) between the ring's edges, integrated exactly as above: within 2e-4 of the
-/// exposure's maximum of a direct integral for a linear acceptance, exact for steps
-/// (tests/test_exposure.cpp).
+/// cos(theta) between the ring's edges, integrated exactly as above: exact for steps, and for
+/// a linear acceptance (1 at the zenith to 0.4 at 60 degrees) within 1.1e-4 of the uptime of
+/// a direct integral over time (tests/test_exposure_array.cpp).
 /// Footprint: per period and epoch bin, the coverage is shifted by each station's longitude
 /// difference from the options' observer (split between the two nearest bins) and summed with
-/// the cell areas as weights, at latitude nodes 0.1 degree apart, each station's weight shared
-/// between the two nodes about it in proportion to its nearness: exact in longitude up to the
-/// binning, second order in latitude (about 1e-3 of the maximum at the edge of the field of
-/// view for an array 60 km across, tests/test_exposure.cpp), at the cost of one observer per
-/// node whatever the number of stations.
+/// the cell areas as weights, at latitude nodes at most 0.1 degree apart, each station's weight
+/// shared between the two nodes about it in proportion to its nearness: exact in longitude up
+/// to the binning, second order in latitude (within 3e-5 of the maximum of the sum over the
+/// stations of single observers for an array 55 km across, tests/test_exposure_array.cpp), at
+/// the cost of one observer per node whatever the number of stations.
 /// ICRS road, besides: a direction is off by at most the precession and nutation within half
 /// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
 /// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
