@@ -427,7 +427,9 @@ struct TScrambleSky {
 /// j = scrambleindex(seed, s, i, count), drawn uniformly from all events with replacement;
 /// element s * count + i is road.toSky(x_i, y_i, gps_j, u_i, v_i) (and road.toGalactic of
 /// it). Reproducible: the same seed gives the same sets bit for bit on any number of threads
-/// (counter-based draws). Events with a NaN input give NaN where the road does.
+/// (counter-based draws). Events with a NaN input give NaN where the road does. The sets need
+/// no acceptance, footprint or growth of the array: each keeps the local directions and cores
+/// of the data, so their zenith and core distributions are the data's whatever those are.
 /// @param[in] events the events (count 0: nothing written)
 /// @param[in] sets number of scrambled sets
 /// @param[in] seed seed of the draws

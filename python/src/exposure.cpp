@@ -172,7 +172,8 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
     if ((py::isinstance<py::list>(footprint) || py::isinstance<py::tuple>(footprint)) &&
         py::len(footprint) > 0) {
       const py::object first = footprint[py::int_(0)];
-      listOfPeriods = py::len(first) == 3 && py::hasattr(first[py::int_(2)], "__len__");
+      listOfPeriods = py::hasattr(first, "__len__") && py::len(first) == 3 &&
+                      py::hasattr(first[py::int_(2)], "__len__");
     }
     if (listOfPeriods) {
       for (const py::handle period : footprint) {
@@ -522,7 +523,8 @@ Examples
 
 Isotropic reference sets by time scrambling (C++ scramble): in each of the n sets, event i keeps
 its direction (u_i, v_i) and core (x_i, y_i) and takes the GPS second of an event drawn
-uniformly, with replacement (scrambleindex(seed, set, i, count)).
+uniformly, with replacement (scrambleindex(seed, set, i, count)). The sets need no acceptance
+or footprint: their local directions and cores are the data's own.
 
 Parameters
 ----------
