@@ -903,41 +903,10 @@ double RaIn360(double raDeg) {
   return ra;
 }
 
-}  // namespace
-
-void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t count,
-                         double zenithMaxDeg, double* exposure) const {
-  const Impl& m = *fImpl;
-  if (!ValidZenithCut(zenithMaxDeg)) {
-    std::fill(exposure, exposure + count, kNaN);
-    return;
-  }
-  const double cosThetaMax = std::cos(zenithMaxDeg * kDeg2Rad);
-  const double scale = Scale(m);
-  const std::vector<Ring> rings = Rings(m.acceptanceZenith, m.acceptanceEfficiency, zenithMaxDeg);
-  kQZC::detail::ParallelFor(
-      count, m.options.threads,
-      [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-      if (!ValidDirection(raDeg[i], decDeg[i])) {
-        exposure[i] = kNaN;
-        continue;
-      }
-      exposure[i] =
-          Positive(DirectionSum(m, RaIn360(raDeg[i]), decDeg[i], nullptr, cosThetaMax, rings)) *
-          scale;
-    }
-      },
-      256);
-}
-
-void TExposure::EvaluateAt(const double* raDeg, const double* decDeg, const double* xM,
-                           const double* yM, std::size_t count, double zenithMaxDeg,
-                           double* exposure) const {
-  const Impl& m = *fImpl;
-  if (m.footprint)
-    throw std::invalid_argument(
-        "TExposure: EvaluateAt takes the events' cores: not for a footprint, use Evaluate");
+// Evaluate (no cores: xM and yM nullptr) and EvaluateAt.
+void EvaluateDirections(const ExposureData& m, const double* raDeg, const double* decDeg,
+                        const double* xM, const double* yM, std::size_t count, double zenithMaxDeg,
+                        double* exposure) {
   if (!ValidZenithCut(zenithMaxDeg)) {
     std::fill(exposure, exposure + count, kNaN);
     return;
@@ -951,13 +920,22 @@ void TExposure::EvaluateAt(const double* raDeg, const double* decDeg, const doub
     double lastX = kNaN, lastY = kNaN;
     Observer observer{0, 1, 0};
     for (std::size_t i = begin; i < end; ++i) {
-      const double x = xM[i], y = yM[i];
-      if (!ValidDirection(raDeg[i], decDeg[i]) ||
-          !(std::fabs(x) <= kPlaneRangeM && std::fabs(y) <= kPlaneRangeM)) {
+      if (!ValidDirection(raDeg[i], decDeg[i])) {
         exposure[i] = kNaN;
         continue;
       }
-      if (!(x == lastX && y == lastY)) {
+      if (!xM) {
+        exposure[i] =
+            Positive(DirectionSum(m, RaIn360(raDeg[i]), decDeg[i], nullptr, cosThetaMax, rings)) *
+            scale;
+        continue;
+      }
+      const double x = xM[i], y = yM[i];
+      if (!(std::fabs(x) <= kPlaneRangeM && std::fabs(y) <= kPlaneRangeM)) {
+        exposure[i] = kNaN;
+        continue;
+      }
+      if (!(x == lastX && y == lastY)) {  // cores come in runs: the last one's observer again
         double lat = 0, lon = 0;
         PlaneObserver(x, y, &lat, &lon);
         observer.sinLat = std::sin(lat * kDeg2Rad);
@@ -972,6 +950,22 @@ void TExposure::EvaluateAt(const double* raDeg, const double* decDeg, const doub
     }
       },
       256);
+}
+
+}  // namespace
+
+void TExposure::Evaluate(const double* raDeg, const double* decDeg, std::size_t count,
+                         double zenithMaxDeg, double* exposure) const {
+  EvaluateDirections(*fImpl, raDeg, decDeg, nullptr, nullptr, count, zenithMaxDeg, exposure);
+}
+
+void TExposure::EvaluateAt(const double* raDeg, const double* decDeg, const double* xM,
+                           const double* yM, std::size_t count, double zenithMaxDeg,
+                           double* exposure) const {
+  if (fImpl->footprint)
+    throw std::invalid_argument(
+        "TExposure: EvaluateAt takes the events' cores: not for a footprint, use Evaluate");
+  EvaluateDirections(*fImpl, raDeg, decDeg, xM, yM, count, zenithMaxDeg, exposure);
 }
 
 // --- The cells of a polygon ---------------------------------------------------------------------

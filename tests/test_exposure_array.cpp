@@ -72,7 +72,8 @@ double Direct(double lat, double lon, double ra, double dec, double t0, double t
     std::vector<double> cuts = {a};
     double lo = a;
     int bandLo = band(theta(a));
-    while (band(theta(b)) != bandLo) {  // split at each crossing, in order
+    // Split at each crossing, in order (a handful at most within a step).
+    for (int crossing = 0; crossing < 8 && band(theta(b)) != bandLo; ++crossing) {
       double x = lo, y = b;
       for (int k = 0; k < 60; ++k) {
         const double m = (x + y) / 2;
