@@ -343,12 +343,18 @@ std::vector<Piece> Pieces(const TUptime& u, bool merge) {
     ends.push_back({u.endGps[i], false, i});
   }
   std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) { return a.t < b.t; });
-  std::set<std::size_t> open;
+  // The open intervals by index (a type of this unit's own: a std::set of a standard type
+  // would export its members).
+  struct Open {
+    std::size_t i;
+    bool operator<(const Open& other) const { return i < other.i; }
+  };
+  std::set<Open> open;
   double previous = 0;
   for (std::size_t k = 0; k < ends.size();) {
     const double t = ends[k].t;
     if (!open.empty() && t > previous) {
-      const std::size_t source = *open.begin();
+      const std::size_t source = open.begin()->i;
       if (!pieces.empty() && pieces.back().source == source && pieces.back().t1 == previous)
         pieces.back().t1 = t;
       else
@@ -356,9 +362,9 @@ std::vector<Piece> Pieces(const TUptime& u, bool merge) {
     }
     for (; k < ends.size() && ends[k].t == t; ++k) {
       if (ends[k].open)
-        open.insert(ends[k].i);
+        open.insert({ends[k].i});
       else
-        open.erase(ends[k].i);
+        open.erase({ends[k].i});
     }
     previous = t;
   }
