@@ -443,3 +443,16 @@ def test_exposure_at_cores_acceptance_and_footprint_arguments():
     assert cells.shape == (24, 3) and cells[:, 2].sum() == pytest.approx(6.0)
     with pytest.raises(ValueError, match="at least 3 vertices"):
         qz.polygon_cells([[0, 0], [1, 1]], 1.0)
+
+
+def test_exposure_map_passes_the_array_on():
+    healpy = healpy_or_skip()
+    day = [[1000000000.0, 1000086400.0]]
+    stations = qz.polygon_cells([[-5000, -5000], [5000, -5000], [5000, 5000], [-5000, 5000]], 2500)
+    acceptance = [[0.0, 1.0], [60.0, 0.5]]
+    m = qz.exposure_map(4, 60, day, footprint=stations, acceptance=acceptance)
+    ra, dec = healpy.pix2ang(4, np.arange(192), lonlat=True)
+    assert_same_bits(m, qz.exposure_at(ra, dec, 60, day, footprint=stations,
+                                       acceptance=acceptance), "exposure_map")
+    with pytest.raises(ValueError, match="need an uptime"):
+        qz.exposure_map(4, 60, footprint=stations)
