@@ -122,7 +122,13 @@ Units, origins and senses (the same table is in the README)
 
     Elsewhere: an instant is a split Julian date jdBase + jdDays (jdBase defaults to 0, so
     jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
-    NaN out; nothing is validated beyond the types, except the zone texts of UTMtoLL.
+    NaN out. Values that cannot be are refused as qzc refuses them, from the library's one
+    table of input ranges (QZCRanges.h): ValueError names the function, the argument, its
+    element and the range (NaN passes). Declinations (dec, dec_deg) -90 to 90; right
+    ascension in HOURS 0 to 24; LLtoUTM's lat -80 to 84 (the UTM grid); northing 0 to 1e7 m
+    and easting 1e5 to 9e5 m; ellipsoidIndex 1 to 23; dut1 -0.9 to 0.9 s; xp, yp -1 to 1
+    arcsec; showers' cov_uu, cov_vv at least 0 and the covariance positive semi-definite;
+    UTMtoLL's zone texts.
 
 Two skies
     The ICRS road (QZCIcrs.h; the default of showers and sky2local) gives what a physicist
