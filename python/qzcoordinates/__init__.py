@@ -158,7 +158,13 @@ Tables and clusters
     or a cluster, bit for bit the in-process values.
 
 Errors
-    Where the library throws (StringDate2GPS), ValueError carries its message. The galactic
+    Every function is a plain Python function with the signature its docstring opens with
+    (inspect.signature, help()), so an unknown keyword or a missing argument raises Python's
+    own TypeError naming it; given a DataFrame, a missing column is named with the columns it
+    has. A nullable pandas float column (Float64) reads its NA as NaN. TShowerParams' angle
+    methods refuse a unit text that contains neither "deg" nor "rad" (C++ reads it as
+    radians). Where the library throws (StringDate2GPS), ValueError carries its message; a
+    date text too short for its fields is named instead. The galactic
     conversions serve only equinox 2000, and any other equinox raises ValueError with the
     library's line "At this time, the only equinox possible is 2000". UTMtoLL raises
     ValueError for a zone text that is not a zone.
@@ -286,6 +292,16 @@ __all__ = [
     "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
     "set_num_threads", "get_num_threads",
 ]
+
+
+def _plain_functions():
+    # The compiled functions as plain Python ones with real signatures (_signatures.py).
+    from ._signatures import plain
+    for name in __all__:
+        value = globals().get(name)
+        if type(value).__name__ == "builtin_function_or_method" and value.__doc__:
+            globals()[name] = plain(value, __name__)
+
 
 LEAP_SECONDS_VARIABLE = "QZC_LEAP_SECONDS"
 
@@ -451,6 +467,7 @@ def _use_default_eop():
 
 
 _use_default_eop()
+_plain_functions()
 
 def __getattr__(name):
     # qzcoordinates.dask on first use: importing dask costs a second, and most callers need none.
