@@ -9,7 +9,9 @@ Arrays and broadcasting
     ((3, 1) with (4,) gives (3, 4)), and a ValueError names the two arguments whose shapes do
     not. Outputs are new C-ordered arrays of the broadcast shape; when every argument is a
     scalar (or a 0-d array) they are numpy scalars (numpy.float64, numpy.int32, numpy.str_), as
-    numpy's ufuncs give them.
+    numpy's ufuncs give them. A call of the frame functions (icrs2gal, radec2gal and their
+    kin) on plain Python floats and ints makes no array at all: the same bits and numpy.float64
+    outputs, at a few hundred nanoseconds, less than pyerfa's ufunc (python/bench).
 
 Types
     Real arguments take bool, integer or floating values and are converted to float64; strings,

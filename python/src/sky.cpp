@@ -75,6 +75,15 @@ using Frame = void (*)(double, double, double*, double*, int);
 py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1,
                          const Unit& unit1, const char* a2, py::handle x1, py::handle x2,
                          py::handle equinox) {
+  double c1 = 0, c2 = 0, e = 0;
+  if (PlainNumber(x1, &c1) && PlainNumber(x2, &c2) && PlainNumber(equinox, &e) &&
+      PyLong_CheckExact(equinox.ptr()) && PlainInRange(a1, unit1, c1) &&
+      PlainInRange(a2, kDegrees, c2) && e >= INT32_MIN && e <= INT32_MAX &&
+      (!galactic || e == kGalacticEquinox)) {
+    double o1 = 0, o2 = 0;
+    f(c1, c2, &o1, &o2, static_cast<int>(e));
+    return py::make_tuple(Float64(o1), Float64(o2));
+  }
   Broadcast bc(function);
   const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");

@@ -172,3 +172,46 @@ def test_output_types_follow_the_library():
     year, month, day = qz.jd2date(np.array([2451545.0]))
     assert (year.dtype, month.dtype, day.dtype) == (np.int32, np.int32, np.float64)
     assert qz.LLtoUTM(23, [-35.25], [-69.25])[2].dtype.kind == "U"
+
+
+# The fast path of plain Python floats and ints (no array made): the array road's bits, types
+# and refusals. A numpy float64 argument takes the array road.
+FAST = {
+    "icrs2gal": (qz.icrs2gal, [(10.0, 20.0), (0, -90), (359.9, 90.0), (-30.5, 1)]),
+    "gal2icrs": (qz.gal2icrs, [(10.0, 20.0), (400.0, -95.0), (2**62, 3)]),
+    "icrs2supergal": (qz.icrs2supergal, [(123.0, -45.0)]),
+    "supergal2icrs": (qz.supergal2icrs, [(123.0, -45.0)]),
+    "gal2supergal": (qz.gal2supergal, [(1.0, 2.0)]),
+    "supergal2gal": (qz.supergal2gal, [(1.0, 2.0)]),
+    "radec2gal": (qz.radec2gal, [(12.0, 30.0), (0, 0), (24, -90), (12.0, 30.0, 2000)]),
+    "gal2radec": (qz.gal2radec, [(33.0, 44.0, 2000)]),
+    "radec2ecl": (qz.radec2ecl, [(5.0, 10.0), (5.0, 10.0, 1950)]),
+    "ecl2radec": (qz.ecl2radec, [(5.0, 10.0, 2100)]),
+    "gal2ecl": (qz.gal2ecl, [(5.0, -10.0)]),
+    "ecl2gal": (qz.ecl2gal, [(5.0, -10.0)]),
+}
+
+
+@pytest.mark.parametrize("name", FAST)
+def test_plain_numbers_give_the_array_road_s_bits(name):
+    f, cases = FAST[name]
+    for args in cases + [(np.nan, 10.0), (10.0, np.nan)]:
+        fast = f(*args)
+        road = f(*[np.array(a) for a in args])  # 0-d arrays: the array road
+        assert all(type(x) is np.float64 for x in fast), (name, args)
+        for x, y in zip(fast, road):
+            assert_same_bits(np.array([x]), [y], f"{name}{args}")
+
+
+def test_plain_numbers_are_refused_as_arrays_are():
+    with pytest.raises(ValueError, match=r"icrs2gal: dec_deg = 95.0 is outside -90 to 90"):
+        qz.icrs2gal(10.0, 95.0)
+    with pytest.raises(ValueError, match=r"radec2gal: ra = 200.0 is outside 0 to 24 hours"):
+        qz.radec2gal(200.0, 0.0)
+    with pytest.raises(ValueError, match=r"the only equinox possible is 2000 \(radec2gal got 1950\)"):
+        qz.radec2gal(1.0, 2.0, 1950)
+    with pytest.raises(TypeError, match=r"equinox must be integers"):
+        qz.radec2gal(1.0, 2.0, 2000.0)
+    with pytest.raises(TypeError, match=r"ra_deg must be real numbers"):
+        qz.icrs2gal(2**70, 0.0)  # beyond int64: an object array, refused
+    assert qz.icrs2gal(True, 0.0) == qz.icrs2gal(1.0, 0.0)  # a bool takes the array road
