@@ -23,6 +23,12 @@ VERSION = re.search(r"project\(QZCoordinates VERSION ([0-9.]+)",
                     (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")).group(1)
 
 
+def build_jobs(environ=os.environ):
+    """The parallel jobs of the CMake build: QZC_BUILD_JOBS, else the cores this process may
+    run on (its CPU affinity, which taskset and containers narrow)."""
+    return environ.get("QZC_BUILD_JOBS") or str(len(os.sched_getaffinity(0)))
+
+
 class CMakeBuild(build_ext):
     def build_extension(self, ext):
         temp = pathlib.Path(self.build_temp).resolve()
@@ -35,8 +41,7 @@ class CMakeBuild(build_ext):
                      "-DQZC_BUILD_EXAMPLES=OFF", f"-DPython3_EXECUTABLE={sys.executable}"]
         configure += os.environ.get("QZC_CMAKE_ARGS", "").split()
         subprocess.run(configure, check=True)
-        jobs = os.environ.get("QZC_BUILD_JOBS") or str(len(os.sched_getaffinity(0)))
-        subprocess.run([cmake, "--build", str(build), "-j", jobs], check=True)
+        subprocess.run([cmake, "--build", str(build), "-j", build_jobs()], check=True)
         if stage.exists():
             shutil.rmtree(stage)
         subprocess.run([cmake, "--install", str(build), "--prefix", str(stage)], check=True)
