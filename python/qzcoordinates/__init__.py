@@ -10,7 +10,7 @@ Arrays and broadcasting
     not. Outputs are new C-ordered arrays of the broadcast shape; when every argument is a
     scalar (or a 0-d array) they are numpy scalars (numpy.float64, numpy.int32, numpy.str_), as
     numpy's ufuncs give them. A call of the frame functions (icrs2gal, radec2gal and their
-    kin) on plain Python floats and ints makes no array at all: the same bits and numpy.float64
+    kin) and of radec2azel, azel2radec on plain Python floats and ints makes no array at all: the same bits and numpy.float64
     outputs, at a few hundred nanoseconds, less than pyerfa's ufunc (python/bench).
 
 Types

@@ -188,6 +188,8 @@ FAST = {
     "radec2ecl": (qz.radec2ecl, [(5.0, 10.0), (5.0, 10.0, 1950)]),
     "ecl2radec": (qz.ecl2radec, [(5.0, 10.0, 2100)]),
     "gal2ecl": (qz.gal2ecl, [(5.0, -10.0)]),
+    "radec2azel": (qz.radec2azel, [(-35.25, -69.25, 12.0, -30.0, 2455818.5), (-35, -69, 0, 0, 2455818, 0.5)]),
+    "azel2radec": (qz.azel2radec, [(-35.25, -69.25, 10.0, 45.0, 0.5, 2455818.0)]),
     "ecl2gal": (qz.ecl2gal, [(5.0, -10.0)]),
 }
 
@@ -195,7 +197,7 @@ FAST = {
 @pytest.mark.parametrize("name", FAST)
 def test_plain_numbers_give_the_array_road_s_bits(name):
     f, cases = FAST[name]
-    for args in cases + [(np.nan, 10.0), (10.0, np.nan)]:
+    for args in cases + [(np.nan, 10.0) + cases[0][2:], (10.0, np.nan) + cases[0][2:]]:
         fast = f(*args)
         road = f(*[np.array(a) for a in args])  # 0-d arrays: the array road
         assert all(type(x) is np.float64 for x in fast), (name, args)
