@@ -297,12 +297,16 @@ __all__ = [
 
 
 def _plain_functions():
-    # The compiled functions as plain Python ones with real signatures (_signatures.py).
+    # The compiled functions as plain Python ones with real signatures (_signatures.py); one
+    # whose docstring does not open with its call stays as it is (test_errors names it).
     from ._signatures import plain
     for name in __all__:
         value = globals().get(name)
-        if type(value).__name__ == "builtin_function_or_method" and value.__doc__:
-            globals()[name] = plain(value, __name__)
+        if type(value).__name__ == "builtin_function_or_method":
+            try:
+                globals()[name] = plain(value, __name__)
+            except (ValueError, SyntaxError):
+                pass
 
 
 LEAP_SECONDS_VARIABLE = "QZC_LEAP_SECONDS"
