@@ -21,7 +21,8 @@ def _healpy():
 
 def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=None,
                  area_km2=None, nest=False, *, latitude_deg=None, longitude_deg=None,
-                 lst_bins=86400, epoch_days=365.25, threads=None):
+                 lst_bins=86400, epoch_days=365.25, threads=None, acceptance=None,
+                 footprint=None, merge_overlaps=False, relative=False):
     """Exposure of the array on a whole HEALPix map.
 
     The pixel centres come from healpy (pix2ang, lonlat=True), the sums from C++
@@ -41,16 +42,18 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
         showers() puts the showers.
     efficiency : array_like, shape (n,), optional
         Efficiency of each uptime row (default 1).
-    area_km2 : float, optional
+    area_km2 : float or array_like, optional
         None: relative exposure (the mean of efficiency * cos(theta) over the uptime);
-        > 0: absolute, km^2 yr per steradian (needs uptime).
+        > 0: absolute, km^2 yr per steradian (needs uptime); one value per uptime row: a
+        growing array, as in exposure_at.
     nest : bool
         NESTED ordering (nside a power of 2) in place of RING.
     latitude_deg, longitude_deg : float, optional
         The observer, degrees. With uptime: default the site plane's origin as quarn2radec
         takes it; without: latitude_deg is Sommers' a0 (default -35.25).
-    lst_bins, epoch_days, threads
-        As in exposure_at.
+    lst_bins, epoch_days, threads, acceptance, footprint, merge_overlaps, relative
+        As in exposure_at (they need uptime): the zenith acceptance table, the stations of the
+        array's footprint (or its periods), overlapping uptime rows, the normalisation.
 
     Returns
     -------
@@ -75,14 +78,18 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
         raise ValueError(f'exposure_map: frame must be "icrs" or "of-date", not {frame!r}')
     ra, dec = healpy.pix2ang(nside, np.arange(healpy.nside2npix(nside)), nest=nest, lonlat=True)
     if uptime is None:
-        if area_km2 is not None or efficiency is not None:
-            raise ValueError("exposure_map: area_km2 and efficiency need an uptime")
+        if (area_km2 is not None or efficiency is not None or acceptance is not None
+                or footprint is not None):
+            raise ValueError(
+                "exposure_map: area_km2, efficiency, acceptance and footprint need an uptime")
         lat = SITE_LATITUDE_DEG if latitude_deg is None else latitude_deg
         return _core.exposure(dec, zenith_max_deg, lat)
     return _core.exposure_at(ra, dec, zenith_max_deg, uptime, frame=frame, efficiency=efficiency,
                              area_km2=area_km2, latitude_deg=latitude_deg,
                              longitude_deg=longitude_deg, lst_bins=lst_bins,
-                             epoch_days=epoch_days, threads=threads)
+                             epoch_days=epoch_days, threads=threads, acceptance=acceptance,
+                             footprint=footprint, merge_overlaps=merge_overlaps,
+                             relative=relative)
 
 
 def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
@@ -93,8 +100,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     nside : int
         HEALPix resolution.
     ra_deg, dec_deg : array_like
-        Event directions in DEGREES (equatorial, of the frame the map is to be in); NaN or
-        infinite directions are left out.
+        Event directions in DEGREES (equatorial, of the frame the map is to be in); NaN
+        directions and infinite right ascensions are left out.
     weights : array_like, optional
         A weight per event (default 1).
     nest : bool
@@ -110,7 +117,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     ImportError
         Without healpy (Debian: python3-healpy).
     ValueError
-        ra_deg and dec_deg of different sizes.
+        ra_deg and dec_deg of different sizes, or a declination outside -90 to 90 (named
+        with its element).
 
     Examples
     --------
@@ -125,7 +133,13 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
         raise ValueError(f"counts_map: ra_deg and dec_deg hold {ra.size} and {dec.size} values")
     w = None if weights is None else np.broadcast_to(np.asarray(weights, dtype=float).ravel(),
                                                      ra.shape)
-    ok = np.isfinite(ra) & np.isfinite(dec) & (np.abs(dec) <= 90)
+    low, high, unit = _core._input_ranges["dec_deg"]
+    outside = ~np.isnan(dec) & ~((dec >= low) & (dec <= high))
+    if outside.any():
+        i = int(np.flatnonzero(outside)[0])
+        raise ValueError(f"counts_map: dec_deg[{i}] = {dec[i]!r} is outside {low:g} to {high:g} "
+                         f"{unit} (a declination)")
+    ok = np.isfinite(ra) & np.isfinite(dec)
     pixels = healpy.ang2pix(nside, ra[ok], dec[ok], nest=nest, lonlat=True)
     return np.bincount(pixels, weights=None if w is None else w[ok],
                        minlength=healpy.nside2npix(nside)).astype(float)
