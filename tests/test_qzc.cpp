@@ -1,10 +1,6 @@
 // The qzc tool, run as a process: each subcommand's output against the library's own values,
 // usage errors, the bad-row report and exit status of qzc showers, and a long run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +22,7 @@
 #include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
+#include "SpawnProgram.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
 
@@ -99,31 +96,13 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   const bool ownOut = outPath.empty();
   if (ownOut) outPath = TempPath("stdout");
   WriteFile(inPath, input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = Environment(extraEnv);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const qzctest::Spawned spawned =
+      qzctest::SpawnProgram(argv, Environment(extraEnv), inPath, outPath, errPath);
   Result r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int wstatus = 0;
-    rusage usage{};
-    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.maxRssKiB = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  r.status = spawned.status;
+  r.maxRssKiB = spawned.maxRssKiB;
   if (ownOut) {
     r.out = ReadFile(outPath);
     std::remove(outPath.c_str());

@@ -3,20 +3,17 @@
 // every thread count, on all cores and pinned to one and two, it writes the bytes of the tool's
 // one-thread run on both streams. What is checked is what the pipeline guarantees (the bytes,
 // the counts, the status), never how long anything took.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "SpawnProgram.h"
 
 extern char** environ;
 
@@ -34,40 +31,17 @@ std::string ReadFile(const std::string& path) {
 struct Outcome {
   int status = -1;
   std::string out, err;
-  long maxRssKiB = 0;
 };
 
-// `argv` run with standard input from /dev/null, the environment of this process and `env`.
+// `args` run with standard input from /dev/null, the environment of this process and `env`.
 Outcome Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
   const std::string outPath = TempPath("out"), errPath = TempPath("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
   std::vector<std::string> envText;
   for (char** e = environ; *e != nullptr; ++e)
     if (std::string(*e).rfind("QZC_NUM_THREADS=", 0) != 0) envText.emplace_back(*e);
   envText.insert(envText.end(), env.begin(), env.end());
-  std::vector<char*> envp;
-  for (std::string& e : envText) envp.push_back(e.data());
-  envp.push_back(nullptr);
   Outcome r;
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int wstatus = 0;
-    rusage usage{};
-    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.maxRssKiB = usage.ru_maxrss;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  r.status = qzctest::SpawnProgram(args, envText, "/dev/null", outPath, errPath).status;
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
   std::remove(outPath.c_str());
