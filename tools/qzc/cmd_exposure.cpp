@@ -146,6 +146,8 @@ int ReadOptions(int argc, char** argv, Options* o) {
   if (!positional.empty()) return Usage(kCommand, "unexpected argument " + Quoted(positional[0]));
   if (std::isnan(o->zenithMax)) return Usage(kCommand, "expected --zenith-max DEG");
   if (o->hasArea && !o->hasUptime) return Usage(kCommand, "--area needs --uptime");
+  // The IERS table is read only where the road may take it: the ICRS road of an uptime.
+  if (o->hasUptime && o->icrs) return SetUpEarthOrientation(kCommand);
   return kArgsRead;
 }
 
