@@ -33,20 +33,21 @@ Accuracy: against astropy 5.2 on the same file the same doubles at MJDs; at GPS 
 1e-16 s, and 2e-8 s on the day of a leap second, which astropy spreads over 86401 s
 (tests/eop/test_eop_astropy.py).
 
-The table in use by default: a program that loads none gets, on the first
-query or Info() that needs one, the file that the environment variable QZC_EOP names (a path,
-or `none` for no table), else the file fixed when the library was configured (ConfiguredFile():
-astropy's bundled C04 series where CMake found python3-astropy, or `-DQZC_EOP_FILE=`), else no
-table. Reading a file by default is new in this release: QZC_EOP=none, or a call of Unload() or
-Load() before the first query, keeps a program from reading it. Info() says which table is in
-use and why (TTableInfo::fOrigin, fNote); UseDefault() makes the same choice at once, for a
-tool that reports a refused file before its work.
+The table in use by default: a program that loads none gets, on the first query or Info() that
+needs one, the file that the environment variable QZC_EOP names (a path, or `none` for no
+table), else the file fixed when the library was configured (ConfiguredFile(): astropy's bundled
+C04 series where CMake found python3-astropy, or `-DQZC_EOP_FILE=`), else no table. Reading a
+file by default is new in this release: QZC_EOP=none, or a call of Unload() or Load() before the
+first query, keeps a program from reading it. Info() says which table is in use and why
+(TTableInfo::fOrigin, fNote); UseDefault() makes the same choice at once, for a tool that
+reports a refused file before its work.
 
-The table is checked against the leap-second table in use (kVornUtil, LeapSeconds.h): when
-that changes, the next query or Info() checks it again, so that whether a file is accepted does
-not depend on which of the two was loaded first. A table that no longer passes is taken out of
-use (fNote says why) and comes back when a leap-second table it passes is in use again; a
-default file that was refused is read afresh.
+The table is checked against the leap-second table in use (kVornUtil, LeapSeconds.h): when that
+changes (a list loaded, or the compiled-in table put back; not a write to LeapVal), the next
+query or Info() checks it again, so that whether a file is accepted does not depend on which of
+the two was loaded first. A table that no longer passes is taken out of use (fNote says why) and
+comes back when a leap-second table it passes is in use again; a default file that was refused
+is read afresh.
 
 Files are read whole and must be regular files: a FIFO, socket or device is refused before any
 byte is read (a FIFO would otherwise wait for a writer).
@@ -137,7 +138,7 @@ struct TTableInfo {
 
 /// Loads an IERS file (EOP 14 C04 or finals2000A, recognised from its content), validates it
 /// and swaps it in for every thread; a file that fails changes nothing.
-/// @param[in] path file name, as for std::ifstream
+/// @param[in] path a regular file (a FIFO, socket or device is refused before anything is read)
 /// @return fOK, or the line (0 for a file that cannot be opened) and the reason
 QZC_EXPORT TLoadResult Load(const std::string& path);
 
