@@ -87,8 +87,9 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
     threads.emplace_back([&, t] {
       long n = 0;
       for (;;) {
-        // Once the last load has returned, this thread's next queries must see its table.
-        if (settled.load()) {
+        // Once the last load has returned, this thread's next queries must see its table. Each
+        // thread queries at least once before it looks, whenever the scheduler runs it.
+        if (n > 0 && settled.load()) {
           if (!(All() == states[0])) ++stale;
           break;
         }
