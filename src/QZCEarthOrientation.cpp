@@ -63,7 +63,7 @@ std::mutex gMutex;
 
 // The leap-second table in use: its identity tells whether the table was checked against it
 // (a list loaded again from the same path with the same contents keeps its identity).
-const void* LeapInUse() { return &kVornUtil::detail::TableInUse(); }
+inline const void* LeapInUse() { return &kVornUtil::detail::TableInUse(); }
 
 // How the table came to be chosen; under gMutex. The held table is the one chosen, whether or
 // not it passes the leap-second table in use: gTable is the held table when it passes, else
@@ -133,7 +133,7 @@ struct ThreadOwner {
   ~ThreadOwner() { Release(fTable); }
 };
 
-const Table* Refresh() {
+[[gnu::noinline, gnu::cold]] const Table* Refresh() {
   thread_local ThreadOwner owner;
   std::uint64_t generation = 0;
   const void* leap = nullptr;
