@@ -1,6 +1,7 @@
 # The library's default IERS Earth orientation table, fixed when the build is configured.
 #
-#   -DQZC_EOP_FILE=PATH   that file (an EOP 14 C04 series or a finals2000A file)
+#   -DQZC_EOP_FILE=PATH   that file (an EOP 14 C04 series or a finals2000A file; a relative path
+#                         from the top of the source tree)
 #   -DQZC_EOP_FILE=none   no default table
 #   (unset)               astropy's bundled EOP 14 C04 series, asked of astropy itself
 #                         (astropy.utils.iers.IERS_B_FILE) by the first python3 that imports it
