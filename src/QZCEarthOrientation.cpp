@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -639,6 +638,9 @@ TValues AtDay(const Table* t, std::int64_t day, double f) {
 // An IERS file is a few MB (finals2000A.all about 3.5 MB, the C04 series 3.6 MB).
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
+// The text of an errno ("Permission denied", "Too many levels of symbolic links").
+std::string Why(int error) { return std::error_code(error, std::generic_category()).message(); }
+
 // Reads and builds the regular file at `path`: the table with one reference, or nullptr and
 // the refusal in `result` (`missing` when there is no such file).
 Table* BuildFile(const std::string& path, TLoadResult& result, bool& missing) {
@@ -653,9 +655,7 @@ Table* BuildFile(const std::string& path, TLoadResult& result, bool& missing) {
     case FileFault::None:
       break;
     case FileFault::CannotOpen:
-      reason = missing
-                   ? "no such file"
-                   : std::string("the file cannot be opened for reading: ") + std::strerror(error);
+      reason = missing ? "no such file" : "the file cannot be opened for reading: " + Why(error);
       break;
     case FileFault::Directory:
       reason = "a directory, not a file";
@@ -667,14 +667,14 @@ Table* BuildFile(const std::string& path, TLoadResult& result, bool& missing) {
       reason = "larger than 64 MiB: not an IERS file";
       break;
     case FileFault::CannotRead:
-      reason = std::string("the file cannot be read: ") + std::strerror(error);
+      reason = "the file cannot be read: " + Why(error);
       break;
   }
   if (!reason.empty()) {
     result = Refusal(path, {0, reason});
     return nullptr;
   }
-  std::istringstream in(std::move(text));
+  std::istringstream in(text);
   std::unique_ptr<Table> table(new Table);
   Fault buildFault;
   if (!Build(in, path, *table, buildFault)) {
