@@ -243,20 +243,20 @@ TEST(Showers2Sky, BroadcastColumnsAndSkippedOutputs) {
 TEST(Showers2Sky, QuantityTable) {
   // Every output member once; the tool's columns and the module's dict are made from this
   // table. The of-date road keeps the columns and keys of the first release, in their order;
-  // the ICRS road adds sgl and sgb after b.
+  // the ICRS road adds sgl and sgb after b, and the true azimuth last.
   constexpr double* TShowerSkyColumns::*kMembers[] = {
-      &TShowerSkyColumns::zenith,  &TShowerSkyColumns::azimuth, &TShowerSkyColumns::ra,
-      &TShowerSkyColumns::dec,     &TShowerSkyColumns::l,       &TShowerSkyColumns::b,
-      &TShowerSkyColumns::sgl,     &TShowerSkyColumns::sgb,     &TShowerSkyColumns::dzenith,
-      &TShowerSkyColumns::dazimuth};
-  ASSERT_EQ(kQZC::ShowerSkyQuantityCount, 10);
+      &TShowerSkyColumns::zenith,   &TShowerSkyColumns::azimuth,    &TShowerSkyColumns::ra,
+      &TShowerSkyColumns::dec,      &TShowerSkyColumns::l,          &TShowerSkyColumns::b,
+      &TShowerSkyColumns::sgl,      &TShowerSkyColumns::sgb,        &TShowerSkyColumns::dzenith,
+      &TShowerSkyColumns::dazimuth, &TShowerSkyColumns::trueAzimuth};
+  ASSERT_EQ(kQZC::ShowerSkyQuantityCount, 11);
   std::vector<std::string> columns[2], keys[2];
   std::vector<int> places[2];
-  for (int k = 0; k < 10; ++k) {
+  for (int k = 0; k < 11; ++k) {
     const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
     EXPECT_TRUE(q.output == kMembers[k]) << q.column;
-    EXPECT_EQ(q.uncertainty, k >= 8) << q.column;
-    EXPECT_EQ(q.ofDate, k < 6 || k >= 8) << q.column;
+    EXPECT_EQ(q.uncertainty, k == 8 || k == 9) << q.column;
+    EXPECT_EQ(q.ofDate, k < 6 || k == 8 || k == 9) << q.column;
     EXPECT_EQ(q.record != nullptr, q.ofDate) << q.column;
     EXPECT_NE(q.icrs, nullptr);
     for (int road = 0; road < 2; ++road) {
@@ -278,10 +278,11 @@ TEST(Showers2Sky, QuantityTable) {
   EXPECT_EQ(columns[1], (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg",
                                "gal_b_deg", "dzenith_deg", "dazimuth_deg"}));
   EXPECT_EQ(keys[1], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"}));
-  EXPECT_EQ(columns[0], (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg",
-                               "gal_b_deg", "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg"}));
-  EXPECT_EQ(keys[0],
-            (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta"}));
+  EXPECT_EQ(columns[0],
+            (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
+                   "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"}));
+  EXPECT_EQ(keys[0], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi",
+                            "dtheta", "true_azimuth"}));
 }
 
 // --- The ICRS road ---------------------------------------------------------------------------
