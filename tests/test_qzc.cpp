@@ -1307,7 +1307,9 @@ TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Table t = ReadTable(r.out);
-    EXPECT_EQ(t.header, (std::vector<std::string>{"zenith_deg", "azimuth_deg", "u", "v"}));
+    std::vector<std::string> header = {"zenith_deg", "azimuth_deg", "u", "v"};
+    if (c.frame == TSkyFrame::kICRS) header.push_back("true_azimuth_deg");  // that road only
+    EXPECT_EQ(t.header, header);
     ASSERT_EQ(t.rows.size(), 1u);
     TEarthOrientation eop;
     eop.fDUT1 = -0.3;
@@ -1319,13 +1321,11 @@ TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
     in.x = {&c.x, 0};
     in.y = {&c.y, 0};
     if (c.eop) in.dut1 = {&eop.fDUT1, 0};
-    double want[4];
+    double want[5];
     TBatchOptions options;
     options.frame = c.frame;
-    sky2local(in, {&want[0], &want[1], &want[2], &want[3]}, options);
-    for (int k = 0; k < 4; ++k)
-      ExpectSame(t.rows[0][static_cast<std::size_t>(k)], want[k],
-                 t.header[static_cast<std::size_t>(k)]);
+    sky2local(in, {&want[0], &want[1], &want[2], &want[3], &want[4]}, options);
+    for (std::size_t k = 0; k < header.size(); ++k) ExpectSame(t.rows[0][k], want[k], header[k]);
     if (c.frame == TSkyFrame::kICRS) {
       double u = 0, v = 0, zenith = 0, azimuth = 0;
       icrs2quarn(c.x, c.y, c.gps, c.ra, c.dec, &u, &v, &zenith, &azimuth, c.eop ? &eop : nullptr);
@@ -1369,15 +1369,22 @@ TEST(QzcLocal, TheWayBackOfQzcShowers) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Table t = ReadTable(r.out);
     ASSERT_EQ(t.rows.size(), 3000u);
-    const std::size_t n = t.header.size();
-    EXPECT_EQ(
-        std::vector<std::string>(t.header.end() - 4, t.header.end()),
-        (std::vector<std::string>{"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"}));
+    const bool icrs = std::string(frame) == "icrs";
+    std::vector<std::string> back = {"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"};
+    if (icrs) back.push_back("true_azimuth_deg_back");
+    const std::size_t n = t.header.size(), at = n - back.size();
+    EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(at), t.header.end()),
+              back);
+    const std::size_t north = static_cast<std::size_t>(
+        std::find(t.header.begin(), t.header.end(), "true_azimuth_deg") - t.header.begin());
     for (const auto& row : t.rows) {
       ASSERT_EQ(row.size(), n);
-      EXPECT_NEAR(Number(row[n - 2]), Number(row[4]), 1e-11) << frame;
-      EXPECT_NEAR(Number(row[n - 1]), Number(row[5]), 1e-11) << frame;
-      EXPECT_NEAR(Number(row[n - 4]), Number(row[9]), 1e-8) << frame;
+      EXPECT_NEAR(Number(row[at + 2]), Number(row[4]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[at + 3]), Number(row[5]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[at]), Number(row[9]), 1e-8) << frame;
+      if (icrs) {
+        EXPECT_NEAR(Number(row[at + 4]), Number(row[north]), 1e-8);
+      }
     }
   }
 }
@@ -1405,7 +1412,7 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
                 "qzc local: 5 of 8 rows were bad and not written"}));
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v");
+  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v,true_azimuth_deg");
   EXPECT_EQ(lines[3].rfind("10,\"h,i\",-20,1000000000,-5,", 0), 0u);
   // The of-date road takes whole seconds only.
   const Result ofDate = Qzc({"local", "--frame", "of-date", "-"}, input);
