@@ -11,6 +11,7 @@
 #include "QZCEarthOrientation.h"
 #include "QZClibrary.h"
 #include "bindings.h"
+#include "caller_warning.h"
 #include "earth_orientation.h"
 
 namespace qzpy {
@@ -84,8 +85,7 @@ void NoteEarthOrientation(double earliest, double latest) {
              : "before the first row (" + DateOfMJD(info.fFirstMJD)) +
       ") of the IERS table in use, " + info.fName + ": its UT1 - UTC and polar motion are held " +
       "there, which may put the ICRS directions off by some arcseconds" + kHowToUpdate;
-  if (PyErr_WarnEx(gCategory != nullptr ? gCategory : PyExc_UserWarning, message.c_str(), 1) < 0)
-    throw py::error_already_set();
+  WarnAtCallersLine(gCategory, message);
 }
 
 void DefineEarthOrientation(py::module_& m) {
