@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -245,6 +246,49 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
   }
   EXPECT_EQ(Qzc({"--version"}).out,
             "qzc " QZC_VERSION_STRING " (libQZCoordinates " QZC_VERSION_STRING ")\n");
+}
+
+TEST(QzcUsage, TheManPageHoldsEveryCommandsHelp) {
+#ifndef QZC_MAN_PAGE
+  GTEST_SKIP() << "help2man was not found: no man page is built";
+#else
+  // Every command of the dispatch (this list) and of `qzc --help` has its section, which holds
+  // the command's own help line for line (roff's \- and \e undone, \& dropped).
+  const std::string page = ReadFile(QZC_MAN_PAGE);
+  EXPECT_EQ(page.rfind(".\\\" DO NOT MODIFY THIS FILE!", 0), 0u) << "help2man's";
+  EXPECT_NE(page.find(".TH QZC \"1\""), std::string::npos);
+  EXPECT_NE(page.find("qzc " QZC_VERSION_STRING), std::string::npos);
+  std::vector<std::string> listed;
+  const std::string help = Qzc({"--help"}).out;
+  const std::size_t start = help.find("\nCommands:\n");
+  ASSERT_NE(start, std::string::npos);
+  for (const std::string& line :
+       Split(help.substr(start + 11, help.find("\n\n", start) - start - 11), '\n'))
+    if (line.size() > 2 && line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+  const std::vector<std::string> commands = {"time",  "utm",      "latlon", "site", "showers",
+                                             "local", "exposure", "leap",   "eop"};
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+            std::set<std::string>(commands.begin(), commands.end()));
+  std::string plain;
+  for (std::size_t k = 0; k < page.size(); ++k) {
+    if (page.compare(k, 2, "\\e") == 0 || page.compare(k, 2, "\\-") == 0) {
+      plain += page[k + 1] == 'e' ? '\\' : '-';
+      ++k;
+    } else if (page.compare(k, 2, "\\&") == 0) {
+      ++k;
+    } else {
+      plain += page[k];
+    }
+  }
+  for (const std::string& name : commands) {
+    SCOPED_TRACE(name);
+    const std::size_t at = plain.find(".SS \"qzc " + name + "\"\n.nf\n");
+    ASSERT_NE(at, std::string::npos);
+    const Result r = Qzc({name, "--help"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(plain.compare(plain.find(".nf\n", at) + 4, r.out.size(), r.out), 0);
+  }
+#endif
 }
 
 TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
