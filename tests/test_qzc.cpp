@@ -2017,7 +2017,8 @@ TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
 TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
   // The excerpt covers 2016-12-15 to 2017-01-15. Rows of 2011 (before), inside and of 2020
   // (after) in many blocks: one line per run, whatever the thread count, naming the side of the
-  // first instant met outside; none when the road does not read the table.
+  // first instant met outside and how many there were; none when the road does not read the
+  // table.
   const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
   std::string inside = "gps,u,v\n", after = "gps,u,v\n";
   for (int k = 0; k < 5000; ++k) {
@@ -2032,8 +2033,11 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
     const char* side;
   };
   const Case cases[] = {
-      {{"showers", "--eop", c04, "-"}, &after, 1, "after it: its last row's"},
-      {{"showers", "--eop", c04, "--threads", "7", "-"}, &after, 1, "after it: its last row's"},
+      {{"showers", "--eop", c04, "-"}, &after, 1, "(0 before, 2796 after): its last row's"},
+      {{"showers", "--eop", c04, "--threads", "7", "-"},
+       &after,
+       1,
+       "(0 before, 2796 after): its last row's"},
       {{"showers", "--eop", c04, "-"}, &before, 1, "before it: its first row's"},
       {{"showers", "--eop", c04, "-"}, &inside, 0, ""},
       {{"showers", "--eop", c04, "--dut1", "0", "-"}, &after, 0, ""},  // given: the table unread
@@ -2051,12 +2055,38 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
     if (c.warnings == 0) continue;
     const std::string command = c.args[0];
     EXPECT_EQ(r.err.rfind("qzc " + command + ": warning: the IERS table in use (" + c04 +
-                              ", 2016-12-15 to 2017-01-15) does not cover GPS second ",
+                              ", 2016-12-15 to 2017-01-15) does not cover ",
                           0),
               0u)
         << r.err;
     EXPECT_NE(r.err.find(c.side), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--eop FILE or QZC_EOP"), std::string::npos) << r.err;
+  }
+  // The same rows through qzc showers and qzc local (a CSV that serves both): the one warning,
+  // after the last row, names the first row outside in input order and counts them, the same
+  // words on both and on any thread count.
+  std::string mixed = "gps,u,v,ra_deg,dec_deg\n";
+  const char* gps[] = {"1166270000", "1300000000.5", "1166270001", "1000000000", "1400000000"};
+  for (int k = 0; k < 3000; ++k) mixed += std::string(gps[k % 5]) + ",0.1,0.2,10,-30\n";
+  std::string words;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"showers", "--eop", c04, "--suffix", "_2", "-"},
+           {"showers", "--eop", c04, "-s", "_2", "--threads", "3", "-"},
+           {"local", "--eop", c04, "--suffix", "_2", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = RunProgram(QZC_TOOL, args, mixed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result taken = TakeEopWarnings(r);
+    EXPECT_EQ(taken.eopWarnings, 1) << r.err;
+    const std::string line = Split(r.err, '\n').back();  // after every row
+    const std::string after = line.substr(line.find(": warning: "));
+    EXPECT_NE(after.find("does not cover 1800 rows, the first GPS second 1300000000.5, after it "
+                         "(600 before, 1200 after): its first row's (before) and last row's "
+                         "(after) UT1 - UTC"),
+              std::string::npos)
+        << after;
+    if (words.empty()) words = after;
+    EXPECT_EQ(after, words);
   }
   // qzc local gives the leap-second table's expiry warning too, as every command of instants.
   EXPECT_EQ(TakeLeapWarnings(Qzc({"local", "--eop", "none", "1600000000", "10", "-30"}).err).count,

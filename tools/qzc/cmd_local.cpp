@@ -159,6 +159,7 @@ class LocalStream {
     }
     if (!failed_ && !header_) Fail("no header row");
     Flush();
+    ReportEarthOrientation();
     if (!failed_ && std::fflush(stdout) != 0) WriteFailed();
     if (failed_) return kExitUsage;
     if (bad_ == 0) return kExitOk;
@@ -348,6 +349,7 @@ int LocalCommand(int argc, char** argv) {
   }
   double values[kAddedCount];
   Local(d, sky, values);
+  ReportEarthOrientation();
   char line[kAddedCount * (kDoubleChars + 1) + 1];
   char* end = AppendOutputs(line, values, sky.frame);
   *end = '\n';

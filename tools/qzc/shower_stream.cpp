@@ -190,10 +190,13 @@ struct Block {
   std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
-  std::uint32_t latest = 0;    // the largest gps among the good rows
-  std::uint32_t earliest = 0;  // the smallest
-  bool parsed = false;         // under the streamer's mutex once handed over
-  std::exception_ptr error;    // what the parse threw, rethrown by the reading thread
+  std::uint32_t latest = 0;  // the largest gps among the good rows
+  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
+  // how many before and after it, and the first of them.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
+  bool parsed = false;       // under the streamer's mutex once handed over
+  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
@@ -224,6 +227,7 @@ class Streamer {
     if (status_ != kExitUsage && !header_) Fail("no header row");
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
     ClearProgress();
+    ReportEarthOrientation(options_.diagnostics);
     if (status_ != kExitUsage && result_.badRows > 0) {
       status_ = kExitBadRows;
       Diagnose("%llu of %llu rows were bad and not written",
@@ -445,7 +449,8 @@ class Streamer {
     b->goodRow.clear();
     b->good = b->bad = 0;
     b->latest = 0;
-    b->earliest = UINT32_MAX;
+    b->eopBefore = b->eopAfter = 0;
+    const bool table = options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven;
     const std::size_t rows = b->rows.size();
     std::string reason;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -459,7 +464,10 @@ class Streamer {
       }
       for (int r = kGPS; r < kRoles; ++r) b->values[r][n] = value[r];
       b->latest = std::max(b->latest, b->gps[n]);
-      b->earliest = std::min(b->earliest, b->gps[n]);
+      if (const int side = table ? EarthOrientationSide(value[kGPS]) : 0; side != 0) {
+        if (b->eopBefore + b->eopAfter == 0) b->eopFirst = value[kGPS];
+        ++(side < 0 ? b->eopBefore : b->eopAfter);
+      }
       b->goodRow.push_back(i);
     }
     const std::size_t n = b->goodRow.size();
@@ -634,15 +642,8 @@ class Streamer {
         ClearProgress();
         NoteInstant(b.latest, options_.diagnostics);
       }
-      // And of the IERS table, where the ICRS road takes its Earth orientation from it.
-      if (options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven) {
-        for (const std::uint32_t t : {b.earliest, b.latest}) {
-          if (EarthOrientationWarningPending(t)) {
-            ClearProgress();
-            NoteEarthOrientation(t, options_.diagnostics);
-          }
-        }
-      }
+      // And the rows outside the IERS table, reported once after the last.
+      NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
       if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
       WriteBytes(b.out.get(), b.outSize);
       result_.goodRows += b.good;
