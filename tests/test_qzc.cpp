@@ -220,6 +220,12 @@ Table ReadTable(const std::string& out) {
   return t;
 }
 
+// The place of the column `name` in the table's header; the header's size when absent.
+std::size_t ColumnOf(const Table& t, const std::string& name) {
+  return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) -
+                                  t.header.begin());
+}
+
 int Lines(const std::string& text) {
   int n = 0;
   for (char c : text) n += c == '\n';
@@ -837,10 +843,7 @@ TEST(QzcShowers, EdgeDirectionsAreTheLibrarysValues) {
   // horizontal one's dzenith (the record gives 9357110891560550).
   for (const std::string& out : {r.out, ofDate.out}) {
     const Table t = ReadTable(out);
-    const auto named = [&](const char* name) {
-      return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) -
-                                      t.header.begin());
-    };
+    const auto named = [&](const char* name) { return ColumnOf(t, name); };
     const std::size_t dz = named("dzenith_deg"), da = named("dazimuth_deg");
     ASSERT_LT(da, t.header.size());
     EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
@@ -1032,10 +1035,7 @@ TEST(QzcShowers, HorizontalShowersFromAnglesAreOnTheUnitCircle) {
     const Result r = Qzc({"showers", "--frame", frame, "-"}, input);
     ASSERT_EQ(r.status, 0) << r.err;
     const Table t = ReadTable(r.out);
-    const auto named = [&](const char* name) {
-      return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) -
-                                      t.header.begin());
-    };
+    const auto named = [&](const char* name) { return ColumnOf(t, name); };
     ASSERT_EQ(t.rows.size(), 360u);
     for (const auto& row : t.rows) {
       const double u = Number(row[1]), v = Number(row[2]);
@@ -1419,8 +1419,7 @@ TEST(QzcLocal, TheWayBackOfQzcShowers) {
     const std::size_t n = t.header.size(), at = n - back.size();
     EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(at), t.header.end()),
               back);
-    const std::size_t north = static_cast<std::size_t>(
-        std::find(t.header.begin(), t.header.end(), "true_azimuth_deg") - t.header.begin());
+    const std::size_t north = ColumnOf(t, "true_azimuth_deg");
     for (const auto& row : t.rows) {
       ASSERT_EQ(row.size(), n);
       EXPECT_NEAR(Number(row[at + 2]), Number(row[4]), 1e-11) << frame;
