@@ -151,10 +151,11 @@ struct TShowerSkyColumns {
 ///   Ra(), Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
 ///   element's Earth orientation (nullptr when not given), l, b icrs2gal(ra, dec) and sgl, sgb
 ///   icrs2supergal(ra, dec), trueAzimuth quarn2azel(x, y, u, v)'s az + 180 folded into
-///   [0, 360). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where the
-///   record gives NaN) is taken as on the unit circle: zenith exactly 90, the sky and the true
-///   azimuth of (u, v) brought onto it. u^2 + v^2 beyond that gives NaN in all but the
-///   azimuth, a vertical shower a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
+///   [0, 360). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
+///   quarn2icrs and, from 1 + 2 ulps, the record give NaN) is taken as on the unit circle:
+///   zenith exactly 90, (u, v) brought onto it for the true azimuth, the ICRS sky at elevation
+///   0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2 beyond that gives NaN
+///   in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
 /// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
 ///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
@@ -189,8 +190,8 @@ struct TLocalColumns {
   double* u = nullptr;            ///< direction cosine along the plane's x axis
   double* v = nullptr;            ///< direction cosine along the plane's y axis
   double* trueAzimuth = nullptr;  ///< kICRS: azimuth at the point's true horizon from north
-                                  ///< towards east, [0, 360) (astropy's AltAz az; icrs2azel's
-                                  ///< az + 180 at the point's position); kOfDate: NaN
+                                  ///< towards east, [0, 360) (astropy's AltAz az), that
+                                  ///< showers2sky gives for (u, v); kOfDate: NaN
 };
 
 /// Sky directions to the site plane's zenith angle, azimuth and direction cosines: the way back
