@@ -11,7 +11,6 @@
 
 #include "LeapSeconds.h"
 #include "bindings.h"
-#include "caller_warning.h"
 #include "leap_expiry.h"
 
 namespace qzpy {
@@ -90,11 +89,34 @@ py::dict Info() {
 
 }  // namespace
 
+// The stack level of a warning: the caller's line, past the frames of the package's own
+// Python wrappers (qzcoordinates/_tables.py and the like, in the directory of _core).
+int CallerStackLevel() {
+  int level = 1;
+  try {
+    const std::string core =
+        py::module_::import("qzcoordinates._core").attr("__file__").cast<std::string>();
+    const std::string package = core.substr(0, core.find_last_of('/') + 1);
+    py::object frame = py::module_::import("sys").attr("_getframe")();
+    while (!frame.is_none()) {
+      const std::string file = frame.attr("f_code").attr("co_filename").cast<std::string>();
+      if (file.compare(0, package.size(), package) != 0) break;
+      ++level;
+      frame = frame.attr("f_back");
+    }
+  } catch (const py::error_already_set&) {
+    return 1;
+  }
+  return level;
+}
+
 void NoteLatestInstant(std::int64_t latest) {
   if (gWarned.load(std::memory_order_relaxed) || !kVornUtil::PastLeapExpiry(latest)) return;
   if (gWarned.exchange(true)) return;
   const std::string message = kVornUtil::LeapExpiryWarning(latest) + kHowToUpdate;
-  WarnAtCallersLine(gCategory, message);
+  if (PyErr_WarnEx(gCategory != nullptr ? gCategory : PyExc_UserWarning, message.c_str(),
+                   CallerStackLevel()) < 0)
+    throw py::error_already_set();
 }
 
 void RearmLeapExpiryWarning() { gWarned.store(false); }
