@@ -41,6 +41,8 @@ constexpr const char* kHelpHead =
     "  u, v          direction cosines along the site plane's x and y; below the horizon\n"
     "                they are those of the mirror image above it, so the zenith angle tells\n"
     "                the two apart\n"
+    "  true_azimuth_deg  --frame icrs only: the azimuth at the point's true horizon, from\n"
+    "                north towards east, 0 to 360 (astropy's AltAz az)\n"
     "\n"
     "From the command line: GPS the GPS second (fractions allowed with --frame icrs), RA_DEG\n"
     "and DEC_DEG the direction in degrees (ICRS, or of the date with --frame of-date), --x and\n"
@@ -48,7 +50,7 @@ constexpr const char* kHelpHead =
     "\n"
     "From a CSV (a file, or - for standard input): a header naming at least the columns gps,\n"
     "ra_deg and dec_deg, and optionally x and y (read 0 when absent or empty), in any order\n"
-    "among others, which are passed through; each good row is written with the four columns\n"
+    "among others, which are passed through; each good row is written with the columns\n"
     "added. qzc showers' output has them all (its x, y the core), so qzc local --suffix _back\n"
     "gives its showers' directions back. A bad row (a field too many or too few, a value that\n"
     "is empty or out of range, a quoting fault) is reported on standard error with its line\n"
@@ -73,7 +75,10 @@ constexpr const char* kExitHelp =
     "header without gps, ra_deg or dec_deg or with a column of the added names, or a failure\n"
     "to read or write, or memory running out (what was written so far stays).\n";
 
-constexpr const char* kAdded[] = {"zenith_deg", "azimuth_deg", "u", "v"};
+// The added columns; the last on the ICRS road only (the of-date road's are the first four).
+constexpr const char* kAdded[] = {"zenith_deg", "azimuth_deg", "u", "v", "true_azimuth_deg"};
+constexpr int kAddedCount = 5;
+int Added(TSkyFrame frame) { return frame == TSkyFrame::kICRS ? kAddedCount : kAddedCount - 1; }
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 std::string Help() {
@@ -124,8 +129,8 @@ void SkyToLocal(TSkyColumns in, const SkyOptions& sky, const TLocalColumns& out)
   sky2local(in, out, options);
 }
 
-// The four outputs of one direction.
-void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
+// The outputs of one direction.
+void Local(const Direction& d, const SkyOptions& sky, double out[kAddedCount]) {
   TSkyColumns in;
   in.count = 1;
   in.gps = {&d.gps, 0};
@@ -136,11 +141,11 @@ void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
   // The run's warnings: past the leap-second table's expiry, outside the IERS table.
   NoteInstant(static_cast<std::int64_t>(std::floor(d.gps)));
   if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) NoteEarthOrientation(d.gps);
-  SkyToLocal(in, sky, {&out[0], &out[1], &out[2], &out[3]});
+  SkyToLocal(in, sky, {&out[0], &out[1], &out[2], &out[3], &out[4]});
 }
 
-char* AppendOutputs(char* out, const double values[4]) {
-  for (int k = 0; k < 4; ++k) {
+char* AppendOutputs(char* out, const double values[kAddedCount], TSkyFrame frame) {
+  for (int k = 0; k < Added(frame); ++k) {
     *out++ = ',';
     out = AppendDouble(out, values[k]);
   }
@@ -185,9 +190,13 @@ struct LocalBlock {
   std::vector<BadRow> bad;
   std::string out;
   std::uint64_t good = 0;
-  double earliest = 0, latest = 0;  // gps of the good rows
+  double latest = 0;  // the largest gps of the good rows
+  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
+  // how many before and after it, and the first of them.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
   // Scratch of the parse.
-  std::vector<double> value[kRoles], result[4];
+  std::vector<double> value[kRoles], result[kAddedCount];
 
   std::string_view View(std::size_t at, std::size_t size) const {
     return {chars.data() + at, size};
@@ -222,6 +231,7 @@ class LocalStream {
     }
     if (!failed_ && !header_) Fail("no header row");
     if (!failed_ && std::fflush(stdout) != 0) WriteFailed();
+    ReportEarthOrientation();
     if (!failed_ && rowsIn_ != good_ + bad_)
       Fail("internal error: " + std::to_string(rowsIn_) + " rows read, " + std::to_string(good_) +
            " written and " + std::to_string(bad_) + " reported bad");
@@ -295,7 +305,7 @@ class LocalStream {
 
   void Header(const CsvRow& row) {
     std::string added;
-    for (const char* a : kAdded) added += "," + std::string(a) + suffix_;
+    for (int k = 0; k < Added(sky_.frame); ++k) added += "," + std::string(kAdded[k]) + suffix_;
     for (const CsvField& field : row.fields) {
       std::string name(Trim(field.value));
       for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -304,8 +314,8 @@ class LocalStream {
         if (name == kNames[r]) role = r;
       if (role != kOther && present_[role])
         return Fail("the header names column '" + name + "' twice");
-      for (const char* a : kAdded) {
-        if (name == a + suffix_)
+      for (int k = 0; k < Added(sky_.frame); ++k) {
+        if (name == kAdded[k] + suffix_)
           return Fail("the input already has a column '" + name +
                       "' of those qzc local adds: name the added ones otherwise with --suffix, "
                       "e.g. --suffix _back");
@@ -386,8 +396,17 @@ class LocalStream {
     const std::size_t n = good.size();
     b->good = n;
     if (n == 0) return;
-    b->earliest = *std::min_element(b->value[kGPS].begin(), b->value[kGPS].begin() + n);
     b->latest = *std::max_element(b->value[kGPS].begin(), b->value[kGPS].begin() + n);
+    b->eopBefore = b->eopAfter = 0;
+    if (sky_.frame == TSkyFrame::kICRS && !sky_.earthGiven) {
+      for (std::size_t j = 0; j < n; ++j) {
+        const double gps = b->value[kGPS][j];
+        if (const int side = EarthOrientationSide(gps); side != 0) {
+          if (b->eopBefore + b->eopAfter == 0) b->eopFirst = gps;
+          ++(side < 0 ? b->eopBefore : b->eopAfter);
+        }
+      }
+    }
     for (auto& column : b->result) column.resize(n);
     TSkyColumns in;
     in.count = n;
@@ -396,15 +415,16 @@ class LocalStream {
     in.dec = {b->value[kDec].data(), 1};
     in.x = {b->value[kX].data(), 1};
     in.y = {b->value[kY].data(), 1};
-    SkyToLocal(
-        in, sky_,
-        {b->result[0].data(), b->result[1].data(), b->result[2].data(), b->result[3].data()});
+    SkyToLocal(in, sky_,
+               {b->result[0].data(), b->result[1].data(), b->result[2].data(), b->result[3].data(),
+                b->result[4].data()});
     for (std::size_t j = 0; j < n; ++j) {
       const LocalRow& row = b->rows[good[j]];
       b->out.append(b->View(row.text, row.textSize));
-      const double values[4] = {b->result[0][j], b->result[1][j], b->result[2][j], b->result[3][j]};
-      char added[4 * (kDoubleChars + 1) + 1];
-      char* end = AppendOutputs(added, values);
+      double values[kAddedCount];
+      for (int k = 0; k < kAddedCount; ++k) values[k] = b->result[k][j];
+      char added[kAddedCount * (kDoubleChars + 1) + 1];
+      char* end = AppendOutputs(added, values, sky_.frame);
       *end++ = '\n';
       b->out.append(added, end);
     }
@@ -418,10 +438,7 @@ class LocalStream {
     if (b.good > 0) {
       // The run's warnings: past the leap-second table's expiry, outside the IERS table.
       NoteInstant(static_cast<std::int64_t>(std::floor(b.latest)));
-      if (sky_.frame == TSkyFrame::kICRS && !sky_.earthGiven) {
-        NoteEarthOrientation(b.earliest);
-        NoteEarthOrientation(b.latest);
-      }
+      NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
       WriteText(b.out);
       good_ += b.good;
     }
@@ -537,13 +554,16 @@ int LocalCommand(int argc, char** argv) {
     if (reason.rfind("gps", 0) == 0) reason = "GPS" + reason.substr(3);
     return Usage("local", reason);
   }
-  double values[4];
+  double values[kAddedCount];
   Local(d, sky, values);
-  char line[4 * (kDoubleChars + 1) + 1];
-  char* end = AppendOutputs(line, values);
+  ReportEarthOrientation();
+  char line[kAddedCount * (kDoubleChars + 1) + 1];
+  char* end = AppendOutputs(line, values, sky.frame);
   *end = '\n';
   const std::string row(line + 1, static_cast<std::size_t>(end - line));
-  return WriteOut("local", "zenith_deg,azimuth_deg,u,v\n" + row) ? kExitOk : kExitUsage;
+  std::string header;
+  for (int k = 0; k < Added(sky.frame); ++k) header += (k == 0 ? "" : ",") + std::string(kAdded[k]);
+  return WriteOut("local", header + "\n" + row) ? kExitOk : kExitUsage;
 }
 
 }  // namespace qzc

@@ -30,18 +30,22 @@ constexpr const char* kHelpHead =
     "                   [-s TEXT | --suffix TEXT] [--threads N] [--max-errors N] [--] FILE\n"
     "       qzc showers [OPTIONS] -            (read standard input)\n"
     "\n"
-    "Reads a CSV of reconstructed showers and writes it to standard output with ten\n"
+    "Reads a CSV of reconstructed showers and writes it to standard output with eleven\n"
     "columns added (eight with --frame of-date). The first row is a header naming at least\n"
     "the columns\n"
-    "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
-    "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
+    "  gps     GPS second of the event, from 0 to 4294967295: with --frame icrs any number\n"
+    "          (1230470096.5), with --frame of-date a whole one (the record's fGPSSecond)\n"
+    "  u, v    direction cosines of the arrival direction along the site plane's x and y;\n"
+    "          u^2 + v^2 up to 1 + 7.1e-15 (32 ulps: sin(90 deg) cos(phi), sin(90 deg)\n"
+    "          sin(phi) in doubles, or qzc local's u, v on the horizon) is a horizontal\n"
+    "          shower, its zenith angle 90\n"
     "and optionally\n"
     "  x, y    the core in the site plane, metres (read 0 when absent or empty): the ICRS\n"
     "          road takes the sky at the core, the of-date road at the site-plane origin\n"
     "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
     "in any order among any other columns, which are passed through as they are.\n"
     "\n";
-static_assert(kQZC::ShowerSkyQuantityCount == 10, "the help counts ten added columns");
+static_assert(kQZC::ShowerSkyQuantityCount == 11, "the help counts eleven added columns");
 
 constexpr const char* kHelpSuffix =
     "  -s, --suffix TEXT      appended to the name of every added column (zenith_deg_2 for\n"
@@ -50,15 +54,15 @@ constexpr const char* kHelpSuffix =
     "                         columns of one name would be.\n";
 
 constexpr const char* kHelpTail =
-    "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
-    "empty, u, v, x, y or cov_* not a finite number, x or y beyond 100000 m (100 km) of the\n"
-    "site plane's origin, u^2 + v^2 above 1, a covariance that is not positive semi-definite\n"
-    "(cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv by more than 1e-14 of it),\n"
-    "a quoting fault, a row over 16 MiB) is reported on standard error with its line number\n"
-    "and the reason (the first --max-errors), and not written; every good row is. The last\n"
-    "line then counts the rows read, the bad and the written. An\n"
-    "uncertainty is left empty where it is undefined (dazimuth_deg of a vertical shower,\n"
-    "u = v = 0; dzenith_deg of a horizontal one, u^2 + v^2 = 1) or not finite.\n"
+    "A bad row (a field too many or too few, gps not such a number, u, v or cov_* empty,\n"
+    "u, v, x, y or cov_* not a finite number, x or y beyond 100000 m (100 km) of the site\n"
+    "plane's origin, u^2 + v^2 above 1 + 7.1e-15, a covariance that is not positive\n"
+    "semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv by more than\n"
+    "1e-14 of it), a quoting fault, a row over 16 MiB) is reported on standard error with its\n"
+    "line number and the reason (the first --max-errors), and not written; every good row\n"
+    "is. The last line then counts the rows read, the bad and the written. An uncertainty is\n"
+    "left empty where it is undefined (dazimuth_deg of a vertical shower, u = v = 0;\n"
+    "dzenith_deg of a horizontal one, u^2 + v^2 at least 1) or not finite.\n"
     "\n"
     "Fields may be quoted (\"a,b\", \"\" for a quote) and then span lines; lines end in \\n,\n"
     "\\r\\n or \\r; empty and blank lines are skipped; a row is numbered by the line it starts\n"
@@ -135,7 +139,7 @@ std::string CovarianceFault(double uu, double vv, double uv) {
 bool UncertaintyDefined(const TShowerSkyQuantity& q, double u, double v, double value) {
   if (!std::isfinite(value)) return false;
   if (q.output == &TShowerSkyColumns::dazimuth) return !(u == 0 && v == 0);
-  if (q.output == &TShowerSkyColumns::dzenith) return u * u + v * v != 1;
+  if (q.output == &TShowerSkyColumns::dzenith) return u * u + v * v < 1;
   return true;
 }
 
@@ -175,7 +179,7 @@ struct Block {
     rows.reserve(kShowerBlock);
     goodRow.reserve(kShowerBlock);
     gps.resize(kShowerBlock);
-    for (int r = kU; r < kRoles; ++r) values[r].resize(kShowerBlock);
+    for (int r = kGPS; r < kRoles; ++r) values[r].resize(kShowerBlock);
     for (auto& column : sky) column.resize(kShowerBlock);
   }
 
@@ -187,12 +191,15 @@ struct Block {
   std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
-  std::uint32_t latest = 0;    // the largest gps among the good rows
-  std::uint32_t earliest = 0;  // the smallest
+  std::uint32_t latest = 0;  // the largest gps among the good rows
+  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
+  // how many before and after it, and the first of them.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
-  std::vector<double> values[kRoles];                     // by role, kU on
+  std::vector<double> values[kRoles];                     // by role, kGPS on
   std::vector<double> sky[kQZC::ShowerSkyQuantityCount];  // by quantity
 
   void Reset() {
@@ -228,6 +235,7 @@ class Streamer {
       Fail("internal error: " + std::to_string(rowsIn_) + " rows read, " +
            std::to_string(result_.goodRows) + " written and " + std::to_string(result_.badRows) +
            " reported bad");
+    ReportEarthOrientation(options_.diagnostics);
     if (status_ != kExitUsage && result_.badRows > 0) {
       status_ = kExitBadRows;
       reports_.Close();
@@ -382,6 +390,34 @@ class Streamer {
     return false;
   }
 
+  // The GPS second of a row, *seconds as given and *whole its whole second (for the warnings):
+  // the ICRS road takes fractions, the of-date road's record holds a whole second.
+  bool GpsSecond(std::string_view text, std::uint32_t* whole, double* seconds,
+                 Reason* reason) const {
+    if (ParseUInt32(text, whole)) {
+      *seconds = *whole;
+      return true;
+    }
+    double t = 0;
+    const bool number = ParseDouble(text, &t) && t >= 0 && t <= 4294967295.0;
+    if (number && options_.sky.frame == TSkyFrame::kICRS) {
+      *seconds = t;
+      *whole = static_cast<std::uint32_t>(std::floor(t));
+      return true;
+    }
+    if (number && t != std::floor(t)) {
+      const std::string what =
+          " has a fraction: --frame of-date takes the record's whole GPS second (--frame icrs "
+          "takes fractions)";
+      return Refuse(reason, "gps " + Quoted(text) + what, "gps" + what);
+    }
+    const std::string what = std::string(" is not ") + (options_.sky.frame == TSkyFrame::kICRS
+                                                            ? "a number from 0 to 4294967295"
+                                                            : "an unsigned 32-bit integer (0 to "
+                                                              "4294967295)");
+    return Refuse(reason, "gps " + Quoted(text) + what, "gps" + what);
+  }
+
   // --- One shower (on any thread: reads only the header's roles and the options) ------------
   // True for a good row, with its values; else false with the reason.
   bool Shower(const RawRow& row, std::uint32_t* gps, double value[kRoles], Reason* reason) const {
@@ -402,10 +438,7 @@ class Streamer {
                     "a field count other than the header's");
     const Span gpsText = Trim(Span(row.field[kGPS]));
     if (gpsText.begin == gpsText.end) return Refuse(reason, "gps is empty");
-    if (!ParseUInt32(gpsText.View(), gps)) {
-      const std::string what = " is not an unsigned 32-bit integer (0 to 4294967295)";
-      return Refuse(reason, "gps " + Quoted(gpsText.View()) + what, "gps" + what);
-    }
+    if (!GpsSecond(gpsText.View(), gps, &value[kGPS], reason)) return false;
     for (int r = kU; r < kRoles; ++r) {
       value[r] = 0;
       if (!present_[r]) continue;
@@ -424,7 +457,7 @@ class Streamer {
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
-    if (s > 1)
+    if (s > 1 + kQZC::kUnitCircleTolerance)
       return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1", "u^2 + v^2 is above 1");
     if (hasCov_) {
       const std::string fault = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
@@ -444,7 +477,8 @@ class Streamer {
     b->goodRow.clear();
     b->good = b->bad = 0;
     b->latest = 0;
-    b->earliest = UINT32_MAX;
+    b->eopBefore = b->eopAfter = 0;
+    const bool table = options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven;
     const std::size_t rows = b->rows.size();
     Reason reason;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -457,9 +491,12 @@ class Streamer {
             {options_.name + ":" + std::to_string(row.line) + ": " + reason.text, reason.kind});
         continue;
       }
-      for (int r = kU; r < kRoles; ++r) b->values[r][n] = value[r];
+      for (int r = kGPS; r < kRoles; ++r) b->values[r][n] = value[r];
       b->latest = std::max(b->latest, b->gps[n]);
-      b->earliest = std::min(b->earliest, b->gps[n]);
+      if (const int side = table ? EarthOrientationSide(value[kGPS]) : 0; side != 0) {
+        if (b->eopBefore + b->eopAfter == 0) b->eopFirst = value[kGPS];
+        ++(side < 0 ? b->eopBefore : b->eopAfter);
+      }
       b->goodRow.push_back(i);
     }
     const std::size_t n = b->goodRow.size();
@@ -470,6 +507,7 @@ class Streamer {
     TShowerColumns in;
     in.count = n;
     in.gps = {b->gps.data(), 1};
+    if (options_.sky.frame == TSkyFrame::kICRS) in.gpsSeconds = {b->values[kGPS].data(), 1};
     // Absent columns stay nullptr: x, y and, among present cov_* columns, an absent one read 0;
     // without any cov_* column the uncertainties are neither computed nor written.
     const auto column = [&](Role r, bool wanted) {
@@ -545,15 +583,8 @@ class Streamer {
         ClearProgress();
         NoteInstant(b.latest, options_.diagnostics);
       }
-      // And of the IERS table, where the ICRS road takes its Earth orientation from it.
-      if (options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven) {
-        for (const std::uint32_t t : {b.earliest, b.latest}) {
-          if (EarthOrientationWarningPending(t)) {
-            ClearProgress();
-            NoteEarthOrientation(t, options_.diagnostics);
-          }
-        }
-      }
+      // And the rows outside the IERS table, reported once after the last.
+      NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
       if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
       WriteBytes(b.out.get(), b.outSize);
       result_.goodRows += b.good;
@@ -656,12 +687,12 @@ std::string ShowersHelp() {
   for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
     icrs += line(q, q.help);
     if (q.helpOfDate != nullptr) ofDate += line(q, q.helpOfDate);
-    if (!q.ofDate) absent += std::string(absent.empty() ? "" : " and ") + q.column;
+    if (!q.ofDate) absent += std::string(absent.empty() ? "" : ", ") + q.column;
     if (q.ofDate) add(&records, q.record);
     add(q.ofDate && std::string_view(q.icrs) == q.record ? &local : &functions, q.icrs);
   }
   help += "Added columns, in degrees, with --frame icrs (the default):\n" + icrs +
-          "With --frame of-date, the columns of TShowerParams (without " + absent + "):\n" + ofDate;
+          "With --frame of-date, TShowerParams' columns (no " + absent + "):\n" + ofDate;
   help += Wrapped("Values come on the ICRS road from libQZCoordinates' " + functions +
                   " (QZCIcrs.h) and TShowerParams' " + local +
                   ", on the of-date road from TShowerParams alone (" + records +
