@@ -335,7 +335,9 @@ dict
 Raises
 ------
 ValueError
-    Arguments whose shapes do not broadcast, or an unknown frame.
+    Arguments whose shapes do not broadcast, an unknown frame, or an n, seed, first_set or
+    threads that is not a whole number of its range (n and first_set from 0, seed from 0 to
+    2^64 - 1, threads from 0 to 1024).
 
 Examples
 --------
