@@ -79,9 +79,10 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
   for (int t = 0; t < 7; ++t) {
     threads.emplace_back([&, t] {
       long n = 0;
-      for (;;) {
-        // Once the last load has returned, this thread's next queries must see its table.
-        if (settled.load()) {
+      for (bool first = true;; first = false) {
+        // Once the last load has returned, this thread's next queries must see its table. Every
+        // thread queries once at least, however late it starts.
+        if (!first && settled.load()) {
           if (!(All() == states[0])) ++stale;
           break;
         }
