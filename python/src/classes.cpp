@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -77,6 +78,35 @@ TShowerParams ShowerFromState(const py::tuple& state) {
   return s;
 }
 
+// --- Construction: a record is never read uninitialised ------------------------------------------
+// pybind11's __new__ leaves the record unallocated, and a method called on an instance whose
+// __init__ never ran (TShowerParams.__new__(TShowerParams), as pickle's protocols 0 and 1 and
+// copyreg make them) would read memory pybind11 allocates then and never initialises. Here
+// __new__ makes a record of zeros at once, and __init__ and __setstate__ fill it in place.
+
+// The record of `v_h` set to `value`: the one __new__ made, else a new one.
+void Fill(py::detail::value_and_holder& v_h, const TShowerParams& value) {
+  if (v_h.value_ptr() != nullptr)
+    *v_h.value_ptr<TShowerParams>() = value;
+  else
+    v_h.value_ptr() = new TShowerParams(value);
+}
+
+py::object NewShower(py::object base, py::handle cls) {
+  py::object self = base(cls);
+  auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+  py::detail::value_and_holder v_h = instance->get_value_and_holder();
+  if (v_h.value_ptr() == nullptr) {
+    v_h.value_ptr() = new TShowerParams();
+    // Its owner too, so that an instance __init__ never reaches frees it with its destructor;
+    // registering it stays for __init__ (pybind11 ignores an __init__ of a registered one).
+    using Owner = std::unique_ptr<TShowerParams>;
+    new (std::addressof(v_h.holder<Owner>())) Owner(v_h.value_ptr<TShowerParams>());
+    v_h.set_holder_constructed();
+  }
+  return self;
+}
+
 }  // namespace
 
 void DefineClasses(py::module_& m) {
@@ -118,13 +148,41 @@ Examples
 >>> print(f"{s.Ra():.4f} {s.Dec():.4f} {s.L():.4f} {s.B():.4f}")
 345.3112 -29.9883 19.6346 -65.6936
 )");
-  shower.def(py::init<>(), "Every field zero.")
-      .def(py::init<const TShowerParams&>(), py::arg("other"), "A copy of every field.")
+  {
+    const py::object base = shower.attr("__new__");  // pybind11's
+    shower.attr("__new__") = py::staticmethod(py::cpp_function(
+        [base](py::handle cls, const py::args&, const py::kwargs&) { return NewShower(base, cls); },
+        py::name("__new__")));
+  }
+  using NewStyle = py::detail::is_new_style_constructor;
+  using Holder = py::detail::value_and_holder;
+  shower
+      .def(
+          "__init__", [](Holder& v_h) { Fill(v_h, TShowerParams()); }, NewStyle(),
+          "Every field zero.")
+      .def(
+          "__init__", [](Holder& v_h, const TShowerParams& other) { Fill(v_h, other); }, NewStyle(),
+          py::arg("other"), "A copy of every field.")
       .def("__copy__", [](const TShowerParams& s) { return TShowerParams(s); })
       .def(
           "__deepcopy__", [](const TShowerParams& s, py::dict) { return TShowerParams(s); },
           py::arg("memo"))
-      .def(py::pickle(&ShowerState, &ShowerFromState));
+      .def("__getstate__", &ShowerState)
+      .def(
+          "__setstate__",
+          [](Holder& v_h, const py::tuple& state) { Fill(v_h, ShowerFromState(state)); },
+          NewStyle())
+      // The same reduction on every protocol (0 and 1 would otherwise go through copyreg's
+      // _reconstructor and object.__new__, which cannot make a pybind11 instance): made by
+      // __new__, filled by __setstate__.
+      .def(
+          "__reduce_ex__",
+          [](py::handle self, int) {
+    return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
+                          py::make_tuple(py::type::handle_of(self)),
+                          ShowerState(self.cast<const TShowerParams&>()));
+          },
+          py::arg("protocol"));
   const std::pair<const char*, double TShowerParams::*> doubles[] = {
       {"fPar0", &TShowerParams::fPar0},  {"fU", &TShowerParams::fU},
       {"fV", &TShowerParams::fV},        {"fX", &TShowerParams::fX},
