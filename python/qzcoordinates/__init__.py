@@ -434,14 +434,17 @@ def _use_default_eop():
             raise ValueError(f"{EOP_VARIABLE} names an IERS file that is refused: {error}") from None
         _eop_origin = EOP_VARIABLE
     else:
-        unload_eop()
-        _eop_origin = None
+        # The new table is built and then swapped in: other threads convert with the table
+        # before or the one after, never with none in between.
         if _os.path.exists(ASTROPY_EOP):
             try:
                 _core._load_eop(ASTROPY_EOP)
                 _eop_origin = "astropy"
+                return
             except ValueError:
                 pass  # as a missing one: no table, eop_info() tells
+        unload_eop()
+        _eop_origin = None
 
 
 _use_default_eop()

@@ -61,6 +61,29 @@ def test_load_info_and_unload(excerpt):
     assert qz.eop_info()["origin"] == ("astropy" if os.path.exists(qz.ASTROPY_EOP) else None)
 
 
+@pytest.mark.skipif(not os.path.exists(qz.ASTROPY_EOP), reason="astropy's series is not installed")
+def test_the_default_again_swaps_tables_without_a_gap(excerpt, monkeypatch):
+    # load_eop() unloaded the table in use and then parsed astropy's series, so for that while
+    # other threads converted with no table at all. At the moment the new table is read, the old
+    # one must still be in use, and nothing unloads it.
+    monkeypatch.delenv("QZC_EOP", raising=False)
+    seen = []
+    load = qz._core._load_eop
+
+    def watched(path):
+        seen.append(qz.eop_info()["kind"])
+        load(path)
+
+    def unload():
+        raise AssertionError("load_eop() unloaded the table in use")
+
+    monkeypatch.setattr(qz._core, "_load_eop", watched)
+    monkeypatch.setattr(qz, "unload_eop", unload)
+    qz.load_eop()
+    assert seen == ["EOP 14 C04"]
+    assert qz.eop_info()["origin"] == "astropy" and qz.eop_info()["source"] == qz.ASTROPY_EOP
+
+
 def test_the_table_is_the_default_and_given_values_win(excerpt):
     # Instants within the excerpt, before and after the leap second of 2016-12-31: the ICRS
     # functions with no Earth orientation give what they give with the table's values, which
