@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -31,6 +32,13 @@ std::atomic<int> gAutomatic{0};
 std::mutex gAutomaticMutex;  // guards reading the environment and gEnvError
 std::string gEnvError;
 
+// A count as decimal text (snprintf: std::to_string would export a template's static table).
+std::string Decimal(long n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%ld", n);
+  return text;
+}
+
 // The text of a value in a message: at most 40 characters, control characters as '?'.
 std::string Quoted(const char* text) {
   std::string out = "'";
@@ -54,7 +62,7 @@ int EnvThreads(std::string* error) {
     n = (*digit >= '0' && *digit <= '9' && n <= kMaxThreads) ? 10 * n + (*digit - '0') : -1;
   if (n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
   *error = "QZC_NUM_THREADS " + Quoted(text) + " is not a whole number from 1 to " +
-           std::to_string(kMaxThreads);
+           Decimal(kMaxThreads);
   return -1;
 }
 
@@ -227,8 +235,8 @@ namespace kQZC {
 void SetThreads(int threads) {
   if (threads < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
   if (threads > detail::kMaxThreads)
-    throw std::invalid_argument("thread count " + std::to_string(threads) + " is over " +
-                                std::to_string(detail::kMaxThreads) + ", the most the pool runs");
+    throw std::invalid_argument("thread count " + detail::Decimal(threads) + " is over " +
+                                detail::Decimal(detail::kMaxThreads) + ", the most the pool runs");
   // The environment and the hardware are read again when the automatic count is next needed.
   {
     std::lock_guard<std::mutex> lock(detail::gAutomaticMutex);

@@ -497,6 +497,9 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
       fault = {lineNumber, "the line is longer than " + Int(kMaxLine) + " characters"};
       return false;
     }
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first line (as in the
+    // leap-second list reader): left there it made a first data line look like a header.
+    if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (Blank(line)) continue;
     if (table.fKind == Kind::None) {
       // Until the first data line: a header line, which does not start with a digit or a sign.
@@ -611,14 +614,24 @@ TLoadResult LoadText(const std::string& text, const std::string& name) {
   return LoadStream(in, name);
 }
 
+// Why `path` did not open: "no such file", else the system's reason where it has one (a loop of
+// symbolic links is not a missing file).
+std::string OpenFailure(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return "no such file";
+  if (ec) return "cannot open: " + ec.message();
+  return "the file cannot be opened for reading";
+}
+
 TLoadResult Load(const std::string& path) {
+  // The system would read the path only up to a NUL, a file other than the one named.
+  if (path.find('\0') != std::string::npos)
+    return Refusal(path.substr(0, path.find('\0')) + "...", {0, "the path holds a NUL character"});
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return Refusal(path, {0, "a directory, not a file"});
   std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    const bool exists = std::filesystem::exists(path, ec);
-    return Refusal(path, {0, exists ? "the file cannot be opened for reading" : "no such file"});
-  }
+  if (!in.is_open()) return Refusal(path, {0, OpenFailure(path)});
   return LoadStream(in, path);
 }
 

@@ -4,8 +4,12 @@
 // taken out of the change of UT1 - UTC); tests/eop/test_eop_astropy.py compares with astropy
 // itself at many instants.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -192,6 +196,28 @@ TEST(EarthOrientation, LineEndsAndNamesOfTexts) {
   EXPECT_EQ(kEOP::AtMJD(57750.3).fYp, crlf.fYp);
 }
 
+// A UTF-8 byte-order mark before the first line, as some editors write, is passed over (as the
+// leap-second reader does): a finals2000A file starts with a data row, which the mark made look
+// like a header, so its first day was lost.
+TEST(EarthOrientation, AByteOrderMarkIsPassedOver) {
+  for (const std::string& path : {kFinalsPath, kC04Path}) {
+    const std::string text = ReadFile(path);
+    ASSERT_TRUE(kEOP::LoadText(text, "plain").fOK);
+    const kEOP::TTableInfo plain = kEOP::Info();
+    const kEOP::TValues first = kEOP::AtMJD(plain.fFirstMJD + 0.25);
+    const kEOP::TLoadResult marked = kEOP::LoadText("\xEF\xBB\xBF" + text, "marked");
+    ASSERT_TRUE(marked.fOK) << marked.fMessage;
+    const kEOP::TTableInfo info = kEOP::Info();
+    EXPECT_EQ(info.fFirstMJD, plain.fFirstMJD) << path;
+    EXPECT_EQ(info.fRows, plain.fRows) << path;
+    const kEOP::TValues again = kEOP::AtMJD(plain.fFirstMJD + 0.25);
+    EXPECT_EQ(again.fDUT1, first.fDUT1) << path;
+    EXPECT_EQ(kEOP::StatusName(again.fStatus), std::string(kEOP::StatusName(first.fStatus)));
+  }
+  // A mark elsewhere is no part of the format.
+  EXPECT_FALSE(kEOP::LoadText(ReadFile(kFinalsPath) + "\xEF\xBB\xBF\n", "late").fOK);
+}
+
 // Every refusal: its line and reason, and the table in use left as it was.
 struct Refusal {
   const char* fName;
@@ -303,6 +329,25 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   const kEOP::TLoadResult directory = kEOP::Load(kFixtures);
   EXPECT_FALSE(directory.fOK);
   EXPECT_EQ(directory.fReason, "a directory, not a file");
+  // A loop of symbolic links is not a missing file; a path with a NUL in it is refused, not
+  // read up to the NUL (here the file in use itself).
+  const std::string loop = testing::TempDir() + "eop_loop_a",
+                    other = testing::TempDir() + "eop_loop_b";
+  std::remove(loop.c_str());
+  std::remove(other.c_str());
+  ASSERT_EQ(symlink(other.c_str(), loop.c_str()), 0);
+  ASSERT_EQ(symlink(loop.c_str(), other.c_str()), 0);
+  const kEOP::TLoadResult looped = kEOP::Load(loop);
+  EXPECT_FALSE(looped.fOK);
+  EXPECT_EQ(looped.fMessage, loop + ": cannot open: " + std::strerror(ELOOP));
+  std::remove(loop.c_str());
+  std::remove(other.c_str());
+  ASSERT_TRUE(kEOP::Load(kFinalsPath).fOK);
+  const kEOP::TLoadResult nul = kEOP::Load(kC04Path + std::string("\0.bak", 5));
+  EXPECT_FALSE(nul.fOK);
+  EXPECT_EQ(nul.fMessage, kC04Path + "...: the path holds a NUL character");
+  EXPECT_EQ(kEOP::Info().fName, kFinalsPath);
+  ASSERT_TRUE(kEOP::Load(kC04Path).fOK);
   std::istringstream failed(ReadFile(kC04Path));
   failed.setstate(std::ios::failbit);
   EXPECT_EQ(kEOP::LoadStream(failed, "failed").fMessage, "failed: the stream cannot be read");

@@ -1605,6 +1605,24 @@ TEST(QzcLeap, AnInventedLeapSecondMovesEveryConversionAfterItAndNotBefore) {
                                "00:00:00,absent,");
 }
 
+// A list that can be read only once (a pipe, as bash's <(...) gives) is read once: --info
+// reported the table in use as refused, having read the pipe again and found it empty.
+TEST(QzcLeap, InfoReadsTheListInUseOnce) {
+  const std::string list = LeapListFile("once.list", qzctest::kFutureList);
+  const std::string command =
+      std::string("exec '") + QZC_TOOL + "' --leap-seconds <(cat '" + list + "') leap --info";
+  const Result r = RunProgram("/bin/bash", {"-c", command});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Table info = ReadTable(r.out);
+  ASSERT_EQ(info.rows.size(), 2u) << r.out;
+  EXPECT_EQ(info.rows[1][1], "--leap-seconds");
+  EXPECT_EQ(info.rows[1][2], "yes") << r.out;
+  EXPECT_EQ(info.rows[1][3], "2028-06-28 00:00:00") << r.out;
+  EXPECT_EQ(info.rows[1][7], "") << r.out;
+  EXPECT_EQ(info.rows[0][0], "compiled-in");
+  EXPECT_EQ(info.rows[0][3], "2026-06-28 00:00:00");
+}
+
 TEST(QzcLeap, TheFreshestOfTheCompiledInAndTheSystemListWithoutOne) {
   const Table info = ReadTable(Qzc({"leap", "--info"}).out);
   ASSERT_EQ(info.rows.size(), 2u);

@@ -84,6 +84,13 @@ def test_the_default_again_swaps_tables_without_a_gap(excerpt, monkeypatch):
     assert qz.eop_info()["origin"] == "astropy" and qz.eop_info()["source"] == qz.ASTROPY_EOP
 
 
+def test_a_path_with_a_nul_is_refused_not_cut(excerpt):
+    # As open() refuses it; the library read the path up to the NUL (here the finals excerpt).
+    with pytest.raises(ValueError, match="the path holds a NUL character"):
+        qz.load_eop(str(FINALS) + "\0.bak")
+    assert qz.eop_info()["kind"] == "EOP 14 C04"
+
+
 def test_the_table_is_the_default_and_given_values_win(excerpt):
     # Instants within the excerpt, before and after the leap second of 2016-12-31: the ICRS
     # functions with no Earth orientation give what they give with the table's values, which
