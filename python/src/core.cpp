@@ -34,7 +34,7 @@ PYBIND11_MODULE(_core, m) {
   qzpy::DefineClasses(m);
   m.def(
       "set_num_threads",
-      [](py::handle threads) {
+      [](const py::object& threads) {
     kQZC::SetThreads(
         static_cast<int>(qzpy::WholeArgument(threads, "set_num_threads", "n", 0, 1024)));
       },

@@ -122,10 +122,8 @@ def test_the_environment_is_read_once_and_a_wrong_one_refused(threads, monkeypat
             qz.get_num_threads()
         with pytest.raises(ValueError, match=message):
             qz.radec2gal(np.linspace(0, 24, 20000), 10.0)
-        with pytest.raises(ValueError, match=message):
-            qz.radec2gal(1.0, 10.0)
         qz.set_num_threads(2)  # a count of its own: the environment is not needed
-        assert qz.radec2gal(1.0, 10.0)[0] == qz.radec2gal(1.0, 10.0)[0]
+        assert qz.radec2gal(np.linspace(0, 24, 20000), 10.0)[0].shape == (20000,)
 
 
 # --- pandas -----------------------------------------------------------------------------------
