@@ -74,6 +74,13 @@ def test_a_record_made_by_new_alone_is_zero():
     u = qz.TShowerParams.__new__(qz.TShowerParams)
     u.__init__(other)
     assert u.fV == 0.25 and qz.TShowerParams(other).fV == 0.25
+    # The calculator and its date likewise: the default site, a date of zeros.
+    sky = qz.TQZSky.__new__(qz.TQZSky)
+    assert (sky.fRA, sky.fDec) == (qz.TQZSky().fRA, qz.TQZSky().fDec)
+    date = qz.TQZSky.Date.__new__(qz.TQZSky.Date)
+    assert (date.year, date.month, date.day, date.hour) == (0, 0, 0, 0.0)
+    date.__init__(2000, 1, 1, 12.0)
+    assert qz.TQZSky().ut2jd(date) == 2451545.0
 
 
 def test_the_version_is_the_librarys():
