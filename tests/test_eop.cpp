@@ -4,12 +4,11 @@
 // taken out of the change of UT1 - UTC); tests/eop/test_eop_astropy.py compares with astropy
 // itself at many instants.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -329,19 +328,26 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   const kEOP::TLoadResult directory = kEOP::Load(kFixtures);
   EXPECT_FALSE(directory.fOK);
   EXPECT_EQ(directory.fReason, "a directory, not a file");
-  // A loop of symbolic links is not a missing file; a path with a NUL in it is refused, not
-  // read up to the NUL (here the file in use itself).
-  const std::string loop = testing::TempDir() + "eop_loop_a",
-                    other = testing::TempDir() + "eop_loop_b";
-  std::remove(loop.c_str());
-  std::remove(other.c_str());
-  ASSERT_EQ(symlink(other.c_str(), loop.c_str()), 0);
-  ASSERT_EQ(symlink(loop.c_str(), other.c_str()), 0);
-  const kEOP::TLoadResult looped = kEOP::Load(loop);
-  EXPECT_FALSE(looped.fOK);
-  EXPECT_EQ(looped.fMessage, loop + ": cannot open: " + std::strerror(ELOOP));
-  std::remove(loop.c_str());
-  std::remove(other.c_str());
+  // What is not a regular file is refused before a byte is read (a FIFO would block the load
+  // until a writer came); a loop of links is named as such, not as a missing file.
+  const std::string base = testing::TempDir() + "eop_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo((base + ".fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((base + ".loop").c_str(), (base + ".loop").c_str()), 0);
+  const struct {
+    std::string path, reason;
+  } unread[] = {
+      {base + ".fifo", "not a regular file (a FIFO, socket or device): not read"},
+      {"/dev/null", "not a regular file (a FIFO, socket or device): not read"},
+      {base + ".loop", "the file cannot be opened for reading: Too many levels of symbolic links"},
+  };
+  for (const auto& c : unread) {
+    const kEOP::TLoadResult r = kEOP::Load(c.path);
+    EXPECT_FALSE(r.fOK) << c.path;
+    EXPECT_EQ(r.fMessage, c.path + ": " + c.reason);
+  }
+  std::remove((base + ".fifo").c_str());
+  std::remove((base + ".loop").c_str());
+  // A path with a NUL in it is refused, not read up to the NUL (here the file in use itself).
   ASSERT_TRUE(kEOP::Load(kFinalsPath).fOK);
   const kEOP::TLoadResult nul = kEOP::Load(kC04Path + std::string("\0.bak", 5));
   EXPECT_FALSE(nul.fOK);

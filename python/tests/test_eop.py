@@ -1,6 +1,7 @@
 """The IERS table of the ICRS road in Python: load_eop, eop_info, unload_eop, the table as the
 default of every ICRS function and of showers(frame="icrs") and sky2local, given values
-winning, EarthOrientationWarning, and the choice at import (QZC_EOP, astropy's bundled file).
+winning, EarthOrientationWarning, and the choice at import (QZC_EOP, the file configured with the
+library's build).
 The accuracy against astropy with the same table is in test_astropy.py."""
 
 import os
@@ -19,6 +20,8 @@ C04 = SOURCE / "tests" / "eop" / "eopc04_excerpt.txt"         # 2016-12-15 to 20
 FINALS = SOURCE / "tests" / "eop" / "finals2000A_excerpt.txt"  # 2016-12-18 to 2017-01-21
 GPS_2016_12_20 = 1166227217  # 2016-12-20 00:00:00 UTC
 DAY = 86400
+CONFIGURED = qz.eop_info()["configured"]  # astropy's IERS_B_FILE where CMake found astropy
+DEFAULT_ORIGIN = "QZC_EOP" if os.environ.get("QZC_EOP") else ("configured" if CONFIGURED else "none")
 
 
 @pytest.fixture
@@ -43,7 +46,8 @@ def test_load_info_and_unload(excerpt):
     info = qz.eop_info()
     assert info == {"source": str(C04), "origin": "load_eop", "kind": "EOP 14 C04", "first_mjd": 57737,
                     "last_mjd": 57768, "first_utc": "2016-12-15", "last_utc": "2017-01-15",
-                    "last_observed_utc": "2017-01-15", "predictions": False, "rows": 32}
+                    "last_observed_utc": "2017-01-15", "predictions": False, "rows": 32,
+                    "note": None, "tried": None, "configured": CONFIGURED}
     qz.load_eop(FINALS)  # Bulletin A predictions after 2017-01-10 (flag P)
     info = qz.eop_info()
     assert (info["kind"], info["first_utc"], info["last_utc"], info["last_observed_utc"],
@@ -57,31 +61,45 @@ def test_load_info_and_unload(excerpt):
     qz.unload_eop()
     info = qz.eop_info()
     assert info["kind"] is None and info["source"] is None and info["rows"] == 0
-    qz.load_eop()  # the import's choice: astropy's bundled series where installed
-    assert qz.eop_info()["origin"] == ("astropy" if os.path.exists(qz.ASTROPY_EOP) else None)
+    assert (info["origin"], info["note"]) == ("load_eop", "unloaded")
+    qz.load_eop()  # the import's choice: the configured file where there is one
+    assert qz.eop_info()["origin"] == DEFAULT_ORIGIN
 
 
-@pytest.mark.skipif(not os.path.exists(qz.ASTROPY_EOP), reason="astropy's series is not installed")
+@pytest.mark.skipif(not CONFIGURED, reason="no IERS file was configured")
 def test_the_default_again_swaps_tables_without_a_gap(excerpt, monkeypatch):
     # load_eop() unloaded the table in use and then parsed astropy's series, so for that while
-    # other threads converted with no table at all. At the moment the new table is read, the old
-    # one must still be in use, and nothing unloads it.
+    # other threads converted with no table at all (thousands of differing results). While one
+    # thread puts the default in use again and again, every conversion of another is that of one
+    # of the two tables, never that of none; and nothing in Python unloads.
+    import threading
     monkeypatch.delenv("QZC_EOP", raising=False)
-    seen = []
-    load = qz._core._load_eop
-
-    def watched(path):
-        seen.append(qz.eop_info()["kind"])
-        load(path)
-
-    def unload():
-        raise AssertionError("load_eop() unloaded the table in use")
-
-    monkeypatch.setattr(qz._core, "_load_eop", watched)
-    monkeypatch.setattr(qz, "unload_eop", unload)
+    monkeypatch.setattr(qz, "unload_eop", lambda: pytest.fail("load_eop() unloaded the table"))
+    gps, u, v = float(GPS_2016_12_20), 0.3, -0.4
+    with_excerpt = qz.quarn2icrs(0.0, 0.0, gps, u, v)
     qz.load_eop()
-    assert seen == ["EOP 14 C04"]
-    assert qz.eop_info()["origin"] == "astropy" and qz.eop_info()["source"] == qz.ASTROPY_EOP
+    with_default = qz.quarn2icrs(0.0, 0.0, gps, u, v)
+    none = qz.quarn2icrs(0.0, 0.0, gps, u, v, dut1=0.0)
+    assert none != with_excerpt and none != with_default
+    qz.load_eop(C04)
+    wrong, done = [], threading.Event()
+
+    def convert():
+        while not done.is_set():
+            got = qz.quarn2icrs(0.0, 0.0, gps, u, v)
+            if got != with_excerpt and got != with_default:
+                wrong.append(got)
+
+    worker = threading.Thread(target=convert)
+    worker.start()
+    try:
+        for _ in range(20):
+            qz.load_eop()
+    finally:
+        done.set()
+        worker.join()
+    assert wrong == []
+    assert qz.eop_info()["origin"] == "configured"
 
 
 def test_a_path_with_a_nul_is_refused_not_cut(excerpt):
@@ -163,9 +181,8 @@ def test_an_instant_outside_the_table_warns_once(excerpt):
 
 @pytest.mark.parametrize("variable, origin, kind", [
     (str(C04), "QZC_EOP", "EOP 14 C04"),
-    ("none", None, None),
-    (None, "astropy" if os.path.exists(qz.ASTROPY_EOP) else None,
-     "EOP 14 C04" if os.path.exists(qz.ASTROPY_EOP) else None),
+    ("none", "QZC_EOP", None),
+    (None, DEFAULT_ORIGIN, "EOP 14 C04" if CONFIGURED and os.path.exists(CONFIGURED) else None),
 ])
 def test_the_table_at_import(variable, origin, kind):
     env = {k: val for k, val in os.environ.items() if k != "QZC_EOP"}
@@ -181,3 +198,30 @@ def test_a_refused_qzc_eop_fails_the_import():
     run = subprocess.run([sys.executable, "-c", "import qzcoordinates"], env=env, capture_output=True, text=True)
     assert run.returncode != 0
     assert "QZC_EOP names an IERS file that is refused" in run.stderr and "showers.csv:2:" in run.stderr
+
+
+def test_what_is_not_a_regular_file_is_refused_unread(tmp_path):
+    # A FIFO without a writer would block a reader forever: load_eop refuses it at once, the
+    # table in use stays, and QZC_EOP naming one fails the import in the same way.
+    fifo = tmp_path / "eop.fifo"
+    os.mkfifo(fifo)
+    before = qz.eop_info()
+    with pytest.raises(ValueError, match=r"eop\.fifo: not a regular file"):
+        qz.load_eop(fifo)
+    assert qz.eop_info() == before
+    env = dict(os.environ, QZC_EOP=str(fifo))
+    run = subprocess.run([sys.executable, "-c", "import qzcoordinates"], env=env, capture_output=True,
+                         text=True, timeout=120)
+    assert run.returncode != 0 and "not a regular file" in run.stderr
+
+
+def test_the_default_is_the_librarys(tmp_path):
+    # One choice for C++, qzc and Python: with QZC_EOP unset the module's table is the file the
+    # library was configured with, which is what qzc eop prints too.
+    env = {k: val for k, val in os.environ.items() if k != "QZC_EOP"}
+    code = "import qzcoordinates as q; i = q.eop_info(); print(i['origin'], i['source'] or i['tried'], sep='|')"
+    run = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    if CONFIGURED:
+        assert run.stdout.strip() == f"configured|{CONFIGURED}"
+    else:
+        assert run.stdout.strip() == "none|None"
