@@ -8,6 +8,7 @@ import warnings as _warnings
 import numpy as _np
 
 from . import _core
+from . import _progress
 from . import _signatures
 
 # The batch functions: their array arguments, which a DataFrame's columns of those names give,
@@ -53,7 +54,16 @@ wins over its column). as_frame=True returns a pandas DataFrame of the outputs (
 with the index of the DataFrame given, else of the first pandas Series among the arguments.
 A dask array or DataFrame in their place gives the lazy result of qzcoordinates.dask.{name}:
 dask arrays, or a dask DataFrame, computed block by block where dask runs them.
-"""
+{more}"""
+_MORE_DOC = {
+    "keep": """keep=True returns the DataFrame given (its columns and index; without one, the array
+arguments given) followed by the outputs, an input column of an output's name replaced.
+A dict of columns (showers' own, say) serves as a DataFrame.
+""",
+    "progress": """progress=True shows a tqdm bar (Debian python3-tqdm; silently none where it is not
+installed) while the work runs in pieces, the same bits as one call.
+""",
+}
 
 
 def _kind(value):
@@ -167,14 +177,14 @@ def _wrapped(result):
 
 def batch(core, extra="as_frame=False"):
     """The compiled batch function `core` taking DataFrames, dict tables, dask collections,
-    as_frame and the keywords of `extra` (keep: the input's columns too)."""
+    as_frame and the keywords of `extra` (keep: the input's columns too; progress: a tqdm bar)."""
     name = core.__name__
     sig = _signatures.signature(core)
-    takes = {word: word + "=" in extra for word in ("keep",)}
+    takes = {word: word + "=" in extra for word in ("keep", "progress")}
 
     @_functools.wraps(core)
-    def call(*args, as_frame=False, keep=False, **kwargs):
-        for word, given in (("keep", keep),):
+    def call(*args, as_frame=False, keep=False, progress=False, **kwargs):
+        for word, given in (("keep", keep), ("progress", progress)):
             if given and not takes[word]:
                 raise TypeError(f"{name}() got an unexpected keyword argument '{word}'")
         if any(_kind(a) == "dask" for a in list(args) + list(kwargs.values())):
@@ -183,7 +193,7 @@ def batch(core, extra="as_frame=False"):
                 kwargs["keep"] = True
             return getattr(_dask, name)(*args, **kwargs)
         bound, index = _bind(core, sig, args, kwargs)
-        result = _wrapped(core(**bound))
+        result = _wrapped(_progress.run(core, name, bound, progress))
         if not (as_frame or keep):
             return result
         rows = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name] if n in bound]).size
@@ -192,7 +202,8 @@ def batch(core, extra="as_frame=False"):
 
     call.__doc__ = core.__doc__.replace(") -> ", ", " + extra + ") -> ", 1) + _FRAME_DOC.format(
         names=", ".join(_ARRAYS[name]), name=name,
-        outs="as the keys" if name != "sky2local" else ", ".join(_TUPLE_OUTPUTS[name]))
+        outs="as the keys" if name != "sky2local" else ", ".join(_TUPLE_OUTPUTS[name]),
+        more="".join(text for word, text in _MORE_DOC.items() if takes[word]))
     # Pickled by reference to this module (dask sends it to its workers so).
     call.__module__ = __name__
     call.__qualname__ = name
@@ -201,6 +212,6 @@ def batch(core, extra="as_frame=False"):
     return call
 
 
-showers = batch(_core.showers, "as_frame=False, keep=False")
+showers = batch(_core.showers, "as_frame=False, keep=False, progress=False")
 sky2local = batch(_core.sky2local, "as_frame=False, keep=False")
-scramble = batch(_core.scramble, "as_frame=False")
+scramble = batch(_core.scramble, "as_frame=False, progress=False")

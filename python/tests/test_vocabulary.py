@@ -98,6 +98,9 @@ def test_old_named_columns_are_read_with_a_warning():
 def test_keywords_a_function_does_not_take_are_named():
     with pytest.raises(TypeError, match=r"^scramble\(\) got an unexpected keyword argument 'keep'"):
         qz.scramble([1e9], [0.1], [0.1], n=1, seed=1, keep=True)
+    with pytest.raises(TypeError, match=r"^sky2local\(\) got an unexpected keyword argument "
+                                        r"'progress'"):
+        qz.sky2local(1e9, 10.0, 20.0, progress=True)
 
 
 def test_dask_keeps_the_columns_and_index_too():
