@@ -35,6 +35,16 @@ Quantities and masked arrays
     that of every masked argument, broadcast and combined (numpy.ma.masked for a masked scalar
     result), as numpy's ufuncs give them.
 
+astropy's Time and SkyCoord
+    An astropy Time is taken wherever a GPS second is (gps, and the rows of uptime), converted
+    with astropy's own scales and leap seconds (Time.gps); a function that takes the record's
+    whole second (showers, quarn2radec, Leap, GPS2ISO, ...) refuses a Time between whole
+    seconds with ValueError. A SkyCoord (or a coordinate frame with data) is taken in place of
+    ra_deg, then without dec_deg (the positional arguments after it move up by one): its ICRS
+    ra and dec, transformed by astropy from its frame (ValueError with frame="of-date").
+    showers(..., as_skycoord=True) gives Quantities in degrees and the ICRS SkyCoord under
+    "skycoord". astropy is never imported by the module: only the caller's objects bring it.
+
 Units, origins and senses (the same table is in the README)
     The library keeps the units of the parts it grew from, so they differ between functions.
     Angles are in degrees unless marked HOURS or RADIANS; latitudes are north and longitudes
@@ -315,12 +325,14 @@ __all__ = [
 def _plain_functions():
     # The compiled functions as plain Python ones with real signatures (_signatures.py); one
     # whose docstring does not open with its call stays as it is (test_errors names it).
+    # Each also takes astropy's Time for gps and SkyCoord for ra_deg, dec_deg (_astropy.py).
     from ._signatures import plain
+    from ._astropy import accepting
     for name in __all__:
         value = globals().get(name)
         if type(value).__name__ == "builtin_function_or_method":
             try:
-                globals()[name] = plain(value, __name__)
+                globals()[name] = accepting(plain(value, __name__))
             except (ValueError, SyntaxError):
                 pass
 

@@ -2,6 +2,7 @@
 
 import numpy as np
 
+from . import _astropy
 from . import _core
 from . import _progress
 
@@ -149,3 +150,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     pixels = healpy.ang2pix(nside, ra[ok], dec[ok], nest=nest, lonlat=True)
     return np.bincount(pixels, weights=None if w is None else w[ok],
                        minlength=healpy.nside2npix(nside)).astype(float)
+
+
+# Both take astropy's Time for uptime, counts_map a SkyCoord for ra_deg, dec_deg.
+exposure_map = _astropy.accepting(exposure_map)
+counts_map = _astropy.accepting(counts_map)

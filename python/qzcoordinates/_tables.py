@@ -3,10 +3,13 @@ and dask arrays and DataFrames handed to qzcoordinates.dask. The compiled functi
 see only numpy arrays, so every value is the one they give."""
 
 import functools as _functools
+import os as _os
+import sys as _sys
 import warnings as _warnings
 
 import numpy as _np
 
+from . import _astropy
 from . import _core
 from . import _progress
 from . import _signatures
@@ -29,8 +32,14 @@ OLD_KEYS = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "d
 _NEW_KEYS = {new: old for old, new in OLD_KEYS.items()}
 
 
-def _renamed(old, new, what, level):
-    # level: the frames between this helper and the caller's line.
+_PACKAGE = _os.path.dirname(_os.path.abspath(__file__)) + _os.sep
+
+
+def _renamed(old, new, what):
+    # At the caller's line: past the package's own frames, as the compiled functions' warnings.
+    level, frame = 1, _sys._getframe(1)
+    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE):
+        level, frame = level + 1, frame.f_back
     _warnings.warn(f"the {what} {old!r} is now {new!r}; {old!r} is read until the release "
                    f"after next", DeprecationWarning, stacklevel=level + 1)
 
@@ -44,7 +53,7 @@ class SkyQuantities(dict):
         new = OLD_KEYS.get(key) if isinstance(key, str) else None
         if new is None or not dict.__contains__(self, new):
             raise KeyError(key)
-        _renamed(key, new, "key", 2)
+        _renamed(key, new, "key")
         return dict.__getitem__(self, new)
 
 _FRAME_DOC = """
@@ -59,6 +68,9 @@ _MORE_DOC = {
     "keep": """keep=True returns the DataFrame given (its columns and index; without one, the array
 arguments given) followed by the outputs, an input column of an output's name replaced.
 A dict of columns (showers' own, say) serves as a DataFrame.
+""",
+    "as_skycoord": """as_skycoord=True (frame="icrs") returns astropy Quantities in degrees under the same
+keys, and under "skycoord" the ICRS SkyCoord of ra_deg, dec_deg.
 """,
     "progress": """progress=True shows a tqdm bar (Debian python3-tqdm; silently none where it is not
 installed) while the work runs in pieces, the same bits as one call.
@@ -118,7 +130,7 @@ def _bind(core, sig, args, kwargs):
             if column in lower:
                 bound[column] = _numbers(frame[lower[column]])
             elif _NEW_KEYS.get(column) in lower:
-                _renamed(_NEW_KEYS[column], column, "column", 3)
+                _renamed(_NEW_KEYS[column], column, "column")
                 bound[column] = _numbers(frame[lower[_NEW_KEYS[column]]])
         bound.update(kwargs)
         missing = [p.name for p in sig.parameters.values()
@@ -171,6 +183,15 @@ def _kept(frame, bound, name, table):
     return kept
 
 
+def _on_the_sky(result):
+    """as_skycoord=True: every value a Quantity in degrees, and "skycoord" the ICRS SkyCoord."""
+    from astropy import units
+    from astropy.coordinates import SkyCoord
+    sky = SkyQuantities((k, _np.asarray(v) * units.deg) for k, v in result.items())
+    sky["skycoord"] = SkyCoord(ra=sky["ra_deg"], dec=sky["dec_deg"], frame="icrs")
+    return sky
+
+
 def _wrapped(result):
     return SkyQuantities(result) if isinstance(result, dict) else result
 
@@ -180,20 +201,28 @@ def batch(core, extra="as_frame=False"):
     as_frame and the keywords of `extra` (keep: the input's columns too; progress: a tqdm bar)."""
     name = core.__name__
     sig = _signatures.signature(core)
-    takes = {word: word + "=" in extra for word in ("keep", "progress")}
+    takes = {word: word + "=" in extra for word in ("keep", "progress", "as_skycoord")}
 
     @_functools.wraps(core)
-    def call(*args, as_frame=False, keep=False, progress=False, **kwargs):
-        for word, given in (("keep", keep), ("progress", progress)):
+    def call(*args, as_frame=False, keep=False, progress=False, as_skycoord=False, **kwargs):
+        for word, given in (("keep", keep), ("progress", progress), ("as_skycoord", as_skycoord)):
             if given and not takes[word]:
                 raise TypeError(f"{name}() got an unexpected keyword argument '{word}'")
+        if as_skycoord and (as_frame or keep):
+            raise ValueError(f"{name}: as_skycoord gives Quantities and a SkyCoord, as_frame "
+                             f"and keep a DataFrame: one or the other")
         if any(_kind(a) == "dask" for a in list(args) + list(kwargs.values())):
             from . import dask as _dask
             if keep:
                 kwargs["keep"] = True
             return getattr(_dask, name)(*args, **kwargs)
         bound, index = _bind(core, sig, args, kwargs)
+        if as_skycoord and bound.get("frame", "icrs") != "icrs":
+            raise ValueError(f"{name}: as_skycoord serves frame=\"icrs\" (astropy has no frame "
+                             f"of the of-date road's mean equator at the site)")
         result = _wrapped(_progress.run(core, name, bound, progress))
+        if as_skycoord:
+            return _on_the_sky(result)
         if not (as_frame or keep):
             return result
         rows = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name] if n in bound]).size
@@ -212,6 +241,8 @@ def batch(core, extra="as_frame=False"):
     return call
 
 
-showers = batch(_core.showers, "as_frame=False, keep=False, progress=False")
-sky2local = batch(_core.sky2local, "as_frame=False, keep=False")
-scramble = batch(_core.scramble, "as_frame=False, progress=False")
+# Each also takes astropy's Time for gps and SkyCoord for ra_deg, dec_deg (_astropy.py).
+showers = _astropy.accepting(
+    batch(_core.showers, "as_frame=False, keep=False, progress=False, as_skycoord=False"))
+sky2local = _astropy.accepting(batch(_core.sky2local, "as_frame=False, keep=False"))
+scramble = _astropy.accepting(batch(_core.scramble, "as_frame=False, progress=False"))
