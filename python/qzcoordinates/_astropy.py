@@ -64,6 +64,8 @@ def accepting(function, name=None):
     at_frame = names.index("frame") if "frame" in names else None
     if not times and ra is None:
         return function
+    if names == ["ra_deg", "dec_deg"]:
+        return _pair(function, name)
 
     @_functools.wraps(function)
     def call(*args, **kwargs):
@@ -92,5 +94,35 @@ def accepting(function, name=None):
         return function(*args, **kwargs)
 
     del call.__wrapped__  # help() and inspect show the function's own signature
+    call.__signature__ = _inspect.signature(function)
+    return call
+
+
+def _pair(function, name):
+    """f(ra_deg, dec_deg) with a SkyCoord for ra_deg and no dec_deg, in the function's own
+    frame: a plain-number call pays one comparison (the frame functions' scalar fast path)."""
+    core = function.__globals__.get("_core_function", function)
+
+    def split(ra_deg):
+        if _is_coordinate(ra_deg):
+            return icrs_degrees(ra_deg, name, None)
+        raise TypeError(f"{name}() missing 1 required positional argument: 'dec_deg'")
+
+    def refuse():
+        raise TypeError(f"{name}: a SkyCoord for ra_deg gives dec_deg too")
+
+    source = (f"def {name}(ra_deg, dec_deg=_ABSENT):\n"
+              f"    if dec_deg is _ABSENT:\n"
+              f"        ra_deg, dec_deg = _split(ra_deg)\n"
+              f"    elif type(ra_deg) is not float and _is_coordinate(ra_deg):\n"
+              f"        _refuse()\n"
+              f"    return _core(ra_deg, dec_deg)\n")
+    namespace = {"_ABSENT": object(), "_split": split, "_core": core, "_refuse": refuse,
+                 "_is_coordinate": _is_coordinate}
+    # Compiled as a part of this file, so that warnings name the caller's line (leap.cpp).
+    exec(compile(source, __file__, "exec"), namespace)
+    call = namespace[name]
+    call.__doc__, call.__module__ = function.__doc__, function.__module__
+    call.__qualname__ = function.__qualname__
     call.__signature__ = _inspect.signature(function)
     return call
