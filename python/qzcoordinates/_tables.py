@@ -184,10 +184,11 @@ def _kept(frame, bound, name, table):
 
 
 def _on_the_sky(result):
-    """as_skycoord=True: every value a Quantity in degrees, and "skycoord" the ICRS SkyCoord."""
+    """as_skycoord=True: every value a Quantity in degrees (NaN where an output was masked),
+    and "skycoord" the ICRS SkyCoord."""
     from astropy import units
     from astropy.coordinates import SkyCoord
-    sky = SkyQuantities((k, _np.asarray(v) * units.deg) for k, v in result.items())
+    sky = SkyQuantities((k, _np.ma.filled(v, _np.nan) * units.deg) for k, v in result.items())
     sky["skycoord"] = SkyCoord(ra=sky["ra_deg"], dec=sky["dec_deg"], frame="icrs")
     return sky
 

@@ -97,6 +97,9 @@ def test_as_skycoord_gives_quantities_and_the_icrs_skycoord():
         assert_same_bits(sky[key].to_value(u.deg), plain[key])
     assert sky["skycoord"].frame.name == "icrs"
     assert_same_bits(sky["skycoord"].ra.deg, plain["ra_deg"])
+    masked = qz.showers(1230000000, np.ma.masked_array([0.3, 0.1], mask=[False, True]), 0.1,
+                        as_skycoord=True)
+    assert np.isfinite(masked["ra_deg"][0].value) and np.isnan(masked["ra_deg"][1].value)
     with pytest.raises(ValueError, match="as_skycoord serves frame"):
         qz.showers(1230000000, 0.3, 0.1, frame="of-date", as_skycoord=True)
     with pytest.raises(ValueError, match="one or the other"):
