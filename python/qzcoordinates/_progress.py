@@ -4,9 +4,10 @@ so the result is bit for bit that of one call; without tqdm the call runs whole,
 
 import numpy as _np
 
-# Elements of one piece: large enough that the pieces cost nothing against the work (the
-# library splits each over its threads), small enough that the bar moves on a million rows.
-PIECE = 1 << 16
+# Elements of one piece: each call has a fixed cost (the pool's start, the ICRS road's and the
+# uptime's set-up: some milliseconds) and the pieces are copied together at the end, so they
+# are large; the bar then moves every tenth of a second or so, on arrays of millions.
+PIECE = 1 << 20
 
 
 def bar(total, unit, description):
