@@ -21,7 +21,8 @@ _ARRAYS = {
     "sky2local": ("gps", "ra_deg", "dec_deg", "x", "y", "dut1", "xp", "yp"),
     "scramble": ("gps", "u", "v", "x", "y"),
 }
-_TUPLE_OUTPUTS = {"sky2local": ("zenith_deg", "azimuth_deg", "u", "v")}
+_TUPLE_OUTPUTS = {
+    "sky2local": ("zenith_deg", "azimuth_deg", "u", "v", "true_azimuth_deg")}  # the last asked
 
 # The keys of the first releases, each the name it has now (that of the CSV column of qzc):
 # still answered, and still read as DataFrame columns, with a DeprecationWarning, until the

@@ -20,7 +20,7 @@ from conftest import assert_same_bits
 KEYS = ["zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
         "dzenith_deg", "dazimuth_deg"]
 KEYS_ICRS = ["zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
-             "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg"]
+             "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"]
 
 
 def methods(gps, u, v, x, y, cuu, cvv, cuv):
