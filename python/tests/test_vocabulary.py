@@ -38,7 +38,8 @@ def test_old_keys_read_the_same_arrays_with_a_warning_at_the_callers_line():
             assert caught[0].filename == __file__, old
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        assert list(sky) == [new for _, new in RENAMED]  # the new keys warn never
+        # The new keys warn never (true_azimuth_deg came after the first releases).
+        assert list(sky) == [new for _, new in RENAMED] + ["true_azimuth_deg"]
         with pytest.raises(KeyError):
             sky["nonsense"]
         with pytest.raises(KeyError):  # of the ICRS road only
