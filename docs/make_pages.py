@@ -7,14 +7,16 @@ Writes into OUTPUT_DIR:
   README.md       the README, the reference's main page;
   conventions.md  the README's section "Units, origins and senses" as a page of its own (the
                   README is its one source: nothing here is kept by hand);
-  NAME.md         a copy of each docs/NAME.md.
+  NAME.md         a copy of each docs/NAME.md;
+  CHANGELOG.md    a copy of the CHANGELOG.
 
 Doxygen 1.9 gives a Markdown heading no anchor that a link can name, and reads a link to another
 page's section as a plain URL. So every heading outside code blocks gets the label GitHub gives
 it ({#slug}, prefixed by "readme-" or the page's name, as Doxygen's labels share one space
 with its groups), and the links are rewritten:
-"(#slug)" and "(docs/NAME.md#slug)" to "@ref" links, "(docs/NAME.md)" and "(docs/IMAGE.png)" to
-the copies beside the page (Doxygen finds the images in IMAGE_PATH, docs/).
+"(#slug)", "(docs/NAME.md#slug)" and, from docs/, "(../README.md#slug)" to "@ref" links,
+"(docs/NAME.md)" and "(docs/IMAGE.png)" to the copies beside the page (Doxygen finds the images
+in IMAGE_PATH, docs/); "(CHANGELOG.md)" to the page made from CHANGELOG.md.
 """
 
 import pathlib
@@ -22,7 +24,8 @@ import re
 import sys
 
 SECTION = "Units, origins and senses"
-PAGES = ["accuracy", "accuracy-icrs", "exposure", "performance", "thread-safety"]
+PAGES = ["guide", "command-line", "python", "tree", "accuracy", "accuracy-icrs", "exposure",
+         "performance", "thread-safety"]
 FENCE = re.compile(r"^\s*(```|~~~)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*$")
 
@@ -64,6 +67,8 @@ def rewrite_links(text, prefix):
     text = re.sub(r"\]\((?:docs/)?(" + "|".join(map(re.escape, PAGES)) + r")\.md(?:#([\w-]+))?\)",
                   to_page, text)
     text = re.sub(r"\]\(#([\w-]+)\)", lambda m: f"](@ref {prefix}{m.group(1)})", text)
+    text = re.sub(r"\]\(\.\./README\.md#([\w-]+)\)", r"](@ref readme-\1)", text)
+    text = re.sub(r"\]\((?:\.\./)?CHANGELOG\.md\)", "](@ref changelog)", text)
     text = re.sub(r"\]\(docs/([\w.-]+\.png)\)", r"](\1)", text)
     return text
 
@@ -92,13 +97,15 @@ def main():
     (output / "conventions.md").write_text(rewrite_links("\n".join(page) + "\n", "readme-"),
                                            encoding="utf-8")
 
-    for name in PAGES:
-        text = (source / "docs" / f"{name}.md").read_text(encoding="utf-8").splitlines()
+    files = {name: source / "docs" / f"{name}.md" for name in PAGES}
+    files["changelog"] = source / "CHANGELOG.md"
+    for name, path in files.items():
+        text = path.read_text(encoding="utf-8").splitlines()
         first = HEADING.match(text[0])
         text[0] = f"# {first.group(2)} {{#{name}}}"
         lines = [text[0]] + label_headings(text[1:], f"{name}-")
-        (output / f"{name}.md").write_text(rewrite_links("\n".join(lines) + "\n", f"{name}-"),
-                                           encoding="utf-8")
+        (output / path.name).write_text(rewrite_links("\n".join(lines) + "\n", f"{name}-"),
+                                        encoding="utf-8")
 
 
 if __name__ == "__main__":

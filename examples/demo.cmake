@@ -1,8 +1,9 @@
 # The main job of the README (target demo): qzc showers on the sample showers, the header and
 # the first five rows on standard output.
 #   cmake -DQZC=<qzc> -DSOURCE_DIR=<tree> -P demo.cmake
-# With -DREADME=<README.md> it prints nothing and compares instead: the README's sample block of
-# the main job, and its `qzc local` sample of the Crab, with what the same commands print here.
+# With -DREADME=<README.md> -DCOMMAND_LINE=<docs/command-line.md> it prints nothing and compares
+# instead: the README's sample block of the main job, and the command line page's `qzc local`
+# sample of the Crab, with what the same commands print here.
 # The header and the first five rows go in, so that what is shown is all that is converted (a
 # warning about a later row would not belong to it).
 file(READ "${SOURCE_DIR}/examples/showers.csv" showers)
@@ -34,19 +35,23 @@ if(NOT block STREQUAL head)
                       "README:\n${block}\ndemo:\n${head}")
 endif()
 
+if(NOT DEFINED COMMAND_LINE)
+  message(FATAL_ERROR "-DREADME needs -DCOMMAND_LINE=<docs/command-line.md>, the page of the Crab")
+endif()
+file(READ "${COMMAND_LINE}" page)
 set(crab "$ qzc local 1230520000 83.633 22.0145\n")
-string(FIND "${readme}" "${crab}" at)
+string(FIND "${page}" "${crab}" at)
 if(at EQUAL -1)
-  message(FATAL_ERROR "${README}: no sample of the Crab (${crab})")
+  message(FATAL_ERROR "${COMMAND_LINE}: no sample of the Crab (${crab})")
 endif()
 string(LENGTH "${crab}" length)
 math(EXPR at "${at} + ${length}")
-string(SUBSTRING "${readme}" ${at} -1 rest)
+string(SUBSTRING "${page}" ${at} -1 rest)
 string(REGEX MATCH "^[^\n]*\n[^\n]*\n" sample "${rest}")
 execute_process(COMMAND "${QZC}" local 1230520000 83.633 22.0145 OUTPUT_VARIABLE local
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT sample STREQUAL local)
-  message(FATAL_ERROR "the README's sample of the Crab differs from what qzc local prints:\n"
-                      "README:\n${sample}\nqzc:\n${local}")
+  message(FATAL_ERROR "the command line page's sample of the Crab differs from what qzc local prints:\n"
+                      "page:\n${sample}\nqzc:\n${local}")
 endif()
-message(STATUS "the README's samples are what qzc prints")
+message(STATUS "the samples of the README and the command line page are what qzc prints")

@@ -13,7 +13,7 @@ l in [0, 360)), and draws them with qzcoordinates.skymap, coloured by zenith ang
 array's field of view (zenith angles below 60 degrees). --frame equatorial draws their ICRS
 right ascension and declination instead; --dpi (150 by default, 300 for print) and --size (in
 inches, 10x5.6 by default) set the picture's. A missing or unreadable input ends the run with
-one line on standard error. The README's picture is `--output docs/skymap.png`.
+one line on standard error. The picture of docs/python.md is `--output docs/skymap.png`.
 """
 
 import argparse

@@ -1,4 +1,4 @@
-"""The sky map: what it draws, and the example that draws the README's picture."""
+"""The sky map: what it draws, and the example that draws the picture of docs/python.md."""
 
 import os
 import pathlib
