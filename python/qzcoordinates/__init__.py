@@ -51,11 +51,12 @@ Units, origins and senses (the same table is in the README)
     east positive (TQZSky.fLong alone is positive WEST).
 
     function                  takes                            gives
-    LLtoUTM                   lat, lon                         northing, easting (m; false
-                                                               northing 10000000 m south of
+    LLtoUTM                   ellipsoid row (WGS84 = 23),      northing, easting (m; false
+                              lat, lon                         northing 10000000 m south of
                                                                the equator, false easting
                                                                500000 m), zone text "19H"
-    UTMtoLL                   northing, easting (m), zone      lat, lon (lon not folded)
+    UTMtoLL                   ellipsoid row, northing,         lat, lon (lon not folded)
+                              easting (m), zone
     ne2xy / xy2ne             UTM of zone 19H (m) / site       site plane (m, x nearly east,
                               plane (m)                        y nearly north) / UTM (m)
     Leap, UNIXsecond          gps (GPS seconds)                leap seconds; Unix seconds
