@@ -1,0 +1,25 @@
+# The README's first C++ example is examples/first_sky.cpp as it stands, and the block after it
+# is what the program prints here.
+#   cmake -DPROGRAM=<first_sky> -DSOURCE=<first_sky.cpp> -DREADME=<README.md> -P first_example.cmake
+file(READ "${README}" readme)
+string(FIND "${readme}" "\n## A first example" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${README}: no section 'A first example'")
+endif()
+string(SUBSTRING "${readme}" ${at} -1 readme)
+string(REGEX MATCH "```cpp\n([^`]*)```\n\n```text\n([^`]*)```" blocks "${readme}")
+if(NOT blocks)
+  message(FATAL_ERROR "${README}: the first example has no C++ block followed by its output")
+endif()
+set(shown_code "${CMAKE_MATCH_1}")
+set(shown_output "${CMAKE_MATCH_2}")
+file(READ "${SOURCE}" code)
+if(NOT shown_code STREQUAL code)
+  message(FATAL_ERROR "the README's first example differs from ${SOURCE}")
+endif()
+execute_process(COMMAND "${PROGRAM}" OUTPUT_VARIABLE output RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT output STREQUAL shown_output)
+  message(FATAL_ERROR "the README's first example prints otherwise (status ${status}):\n"
+                      "README:\n${shown_output}\nprogram:\n${output}")
+endif()
+message(STATUS "the README's first example prints what it shows")
