@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "LeapLists.h"
+#include "LeapSeconds.h"
 #include "QZCExposure.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
@@ -579,6 +581,47 @@ TEST(Uptime, CoverageEpochsAndBookkeeping) {
   o.frame = TExposureFrame::kOfDate;
   EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(),
             1u);
+}
+
+// A leap second of a list loaded at run time counts as the compiled-in ones do: an uptime
+// interval across the inserted 2027-06-30 23:59:60 gives the coverage of the same interval
+// split at the step, on both roads, and its UTC follows the new count after the step (the
+// coverage of the hour after it is that of the same UTC hour without the leap second, one GPS
+// second later).
+TEST(Uptime, ALoadedLeapSecondSplitsAnIntervalAsTheCompiledOnesDo) {
+  const std::string path = testing::TempDir() + "exposure_future.list";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(qzctest::kFutureList.c_str(), f);
+  std::fclose(f);
+  const double step = qzctest::kFutureLeapSecond + 1.0;  // 2027-07-01 00:00:00 after the load
+  const double start = step - 1800.25, end = step + 3600.5;
+  std::string error;
+  for (TExposureFrame frame : {TExposureFrame::kOfDate, TExposureFrame::kICRS}) {
+    SCOPED_TRACE(frame == TExposureFrame::kICRS ? "icrs" : "of-date");
+    TExposureOptions o;
+    o.frame = frame;
+    o.lstBins = 1440;
+    kVornUtil::UseCompiledLeapSeconds();
+    const double after[2] = {step - 1, end - 1};  // the UTC of [step, end) after the load
+    std::vector<double> compiledAfter(o.lstBins);
+    TExposure(&after[0], &after[1], 1, nullptr, o).Coverage(compiledAfter.data());
+    ASSERT_TRUE(kVornUtil::LoadLeapSecondsList(path, &error)) << error;
+    const double splitStart[2] = {start, step}, splitEnd[2] = {step, end};
+    std::vector<double> whole(o.lstBins), split(o.lstBins), loadedAfter(o.lstBins);
+    TExposure(&start, &end, 1, nullptr, o).Coverage(whole.data());
+    TExposure(splitStart, splitEnd, 2, nullptr, o).Coverage(split.data());
+    TExposure(&step, &end, 1, nullptr, o).Coverage(loadedAfter.data());
+    kVornUtil::UseCompiledLeapSeconds();
+    double worst = 0, worstShift = 0;
+    for (std::size_t k = 0; k < o.lstBins; ++k) {
+      worst = std::max(worst, std::fabs(whole[k] - split[k]));
+      worstShift = std::max(worstShift, std::fabs(loadedAfter[k] - compiledAfter[k]));
+    }
+    EXPECT_LE(worst, 1e-9) << "seconds in one bin";
+    EXPECT_LE(worstShift, 1e-6) << "seconds in one bin";
+  }
+  std::remove(path.c_str());
 }
 
 TEST(Uptime, BadInputs) {
