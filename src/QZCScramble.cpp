@@ -32,16 +32,16 @@ constexpr std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) {
   return hihi + (hilo >> 32) + (cross >> 32);
 }
 
-// The ICRS road's toSky: quarn2icrs without Earth orientation.
-void IcrsToSky(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg) {
+}  // namespace
+
+void quarnuv2icrs(double x, double y, double gps, double u, double v, double* raDeg,
+                  double* decDeg) {
   quarn2icrs(x, y, gps, u, v, raDeg, decDeg);
 }
 
-}  // namespace
-
 TSkyRoad kQZCExposure::IcrsRoad() {
   TSkyRoad road;
-  road.toSky = &IcrsToSky;
+  road.toSky = &quarnuv2icrs;
   road.toGalactic = &icrs2gal;
   return road;
 }

@@ -371,6 +371,7 @@ TEST(Uptime, OfDateMatchesADirectIntegralOverTime) {
   }
   for (std::size_t bins : {std::size_t{86400}, std::size_t{1440}}) {
     TExposureOptions o;
+    o.frame = TExposureFrame::kOfDate;
     o.lstBins = bins;
     const TExposure x(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o);
     const std::vector<double> got = Evaluate(x, ra, dec, cut);
@@ -439,7 +440,9 @@ TEST(Uptime, ShowsEachShowerWhereTheRecordPutsIt) {
     const double start = gps - 0.5, end = gps + 0.5;
     double ra = 0, dec = 0;
     quarn2radec(0, 0, gps, theta, phi, &ra, &dec);
-    const TExposure ofDate(&start, &end, 1);
+    TExposureOptions of;
+    of.frame = TExposureFrame::kOfDate;
+    const TExposure ofDate(&start, &end, 1, nullptr, of);
     double e = 0;
     ofDate.Evaluate(&ra, &dec, 1, 60, &e);
     EXPECT_NEAR(e, std::cos(theta), 2e-4) << gps << " " << theta << " " << phi;

@@ -39,7 +39,9 @@ of the scrambled samples are in
 #include <cstdint>
 #include <memory>
 
+#include "QZCBatch.h"
 #include "QZCExport.h"
+#include "QZCIcrs.h"
 
 /// @addtogroup exposure
 /// @{
@@ -94,19 +96,17 @@ QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zen
 /// @name Exposure of real uptime
 /// @{
 
-/// The sky frame of an exposure: the road of the shower record (quarn2radec: right ascension
-/// and declination of the mean equator and equinox of the date, from the IAU 1982 mean
-/// sidereal time ct2lst, UTC taken as UT1) or the ICRS.
-enum class TExposureFrame {
-  kOfDate,  ///< the mean equator and equinox of the date, where quarn2radec puts showers
-  kICRS     ///< the ICRS
-};
+/// The sky frame of an exposure: the one frame type of every road (TSkyFrame, QZCBatch.h),
+/// under its former name. kICRS, the default; kOfDate, the road of the shower record
+/// (quarn2radec: right ascension and declination of the mean equator and equinox of the date,
+/// from the IAU 1982 mean sidereal time ct2lst, UTC taken as UT1). See @ref skyframes.
+using TExposureFrame = TSkyFrame;
 
-/// Options of TExposure; the defaults give the relative exposure on the of-date road, seen from
+/// Options of TExposure; the defaults give the relative exposure on the ICRS road, seen from
 /// the site-plane origin, on all cores.
 struct TExposureOptions {
-  /// Sky frame of the directions passed to Evaluate.
-  TExposureFrame frame = TExposureFrame::kOfDate;
+  /// Sky frame of the directions passed to Evaluate: the ICRS by default, as on every road.
+  TSkyFrame frame = TSkyFrame::kICRS;
   /// Effective area of the array in km^2 (its horizontal area: a shower at zenith angle theta
   /// sees areaKm2 * cos(theta)). 0: relative exposure; > 0: absolute; negative, NaN or
   /// infinite: std::invalid_argument.
@@ -257,27 +257,46 @@ QZC_EXPORT void quarnuv2radec(double x, double y, double gps, double u, double v
 /// @param[out] bDeg galactic latitude, degrees
 QZC_EXPORT void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg);
 
+/// The ICRS road of scramble: quarn2icrs(x, y, gps, u, v, raDeg, decDeg) of QZCIcrs.h bit for
+/// bit, Earth orientation by the library's policy (@ref skyframes). Thread-safe.
+/// @param[in] x core x in the site plane, metres
+/// @param[in] y core y in the site plane, metres
+/// @param[in] gps GPS second, with its fraction
+/// @param[in] u direction cosine along the plane's x
+/// @param[in] v direction cosine along the plane's y
+/// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
+/// @param[out] decDeg ICRS declination, degrees
+QZC_EXPORT void quarnuv2icrs(double x, double y, double gps, double u, double v, double* raDeg,
+                             double* decDeg);
+
 /// A road from the site to the sky for scramble: two thread-safe functions. The default is
-/// the of-date road (kQZCExposure::OfDateRoad()); kQZCExposure::IcrsRoad() is the ICRS one;
-/// a caller may plug in any pair of its own.
+/// the ICRS road (kQZCExposure::IcrsRoad(), as on every road: @ref skyframes);
+/// kQZCExposure::OfDateRoad() is the road of the shower record; kQZCExposure::Road(frame) the
+/// road of a TSkyFrame; a caller may plug in any pair of its own.
 struct TSkyRoad {
   /// Sky direction (degrees) of local direction (u, v) with core (x, y) at GPS second gps.
   void (*toSky)(double x, double y, double gps, double u, double v, double* raDeg,
-                double* decDeg) = &quarnuv2radec;
+                double* decDeg) = &quarnuv2icrs;
   /// Galactic coordinates (degrees) of a direction toSky gave; nullptr: none (l, b not wanted).
-  void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &radecdeg2gal;
+  void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &icrs2gal;
 };
 
 namespace kQZCExposure {
 
-/// The of-date road, TSkyRoad's default: quarnuv2radec and radecdeg2gal, the directions of
-/// TShowerParams (right ascension [0, 360], galactic l [-180, 180]). Thread-safe.
+/// The of-date road: quarnuv2radec and radecdeg2gal, the directions of TShowerParams (right
+/// ascension [0, 360], galactic l [-180, 180]). Thread-safe.
 /// @return the pair of functions
-inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
+inline TSkyRoad OfDateRoad() {
+  TSkyRoad road;
+  road.toSky = &quarnuv2radec;
+  road.toGalactic = &radecdeg2gal;
+  return road;
+}
 
-/// The ICRS road: toSky is quarn2icrs(x, y, gps, u, v, &raDeg, &decDeg) of QZCIcrs.h bit for
-/// bit (the exact site-plane frame at the core, the full IAU 2006/2000A chain, Earth
-/// orientation not given: UT1 = UTC, no polar motion, as TExposure's ICRS road has it);
+/// The ICRS road, TSkyRoad's default: toSky is quarnuv2icrs, quarn2icrs(x, y, gps, u, v,
+/// &raDeg, &decDeg) of QZCIcrs.h bit for bit (the exact site-plane frame at the core, the full
+/// IAU 2006/2000A chain, Earth orientation by the library's policy (@ref skyframes), the IERS
+/// table in use, UT1 = UTC and no polar motion without one, as TExposure's ICRS road has it);
 /// toGalactic is icrs2gal. Right ascension and l in [0, 360); the GPS second keeps its
 /// fraction; NaN for what quarn2icrs refuses (NaN or infinite input, |gps| > 1e10,
 /// u^2 + v^2 > 1). The scrambled times are the events' own, so the road's node table
@@ -287,6 +306,13 @@ inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
 /// on the of-date road (bench/bench_exposure.cpp). Thread-safe.
 /// @return the pair of functions
 QZC_EXPORT TSkyRoad IcrsRoad();
+
+/// The road of a sky frame: IcrsRoad() for TSkyFrame::kICRS, OfDateRoad() for kOfDate.
+/// @param[in] frame the frame
+/// @return the pair of functions
+inline TSkyRoad Road(TSkyFrame frame) {
+  return frame == TSkyFrame::kOfDate ? OfDateRoad() : IcrsRoad();
+}
 
 }  // namespace kQZCExposure
 
@@ -319,8 +345,8 @@ struct TScrambleSky {
 /// @param[in] sets number of scrambled sets
 /// @param[in] seed seed of the draws
 /// @param[out] out the wanted outputs
-/// @param[in] road sky frame (default: the of-date road of the shower record;
-///            kQZCExposure::IcrsRoad() for the ICRS)
+/// @param[in] road sky frame (default: the ICRS road, kQZCExposure::IcrsRoad();
+///            kQZCExposure::OfDateRoad() for the road of the shower record)
 /// @param[in] threads threads (see the top of the header)
 /// @throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
 ///         lDeg/bDeg is wanted without road.toGalactic, or threads is negative
