@@ -1919,4 +1919,52 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
             1);
 }
 
+// qzc exposure --uptime warns as qzc showers does: an uptime outside the IERS table on the ICRS
+// (whose coverage takes UT1 from it), an uptime past the leap-second table's expiry on either
+// road; nothing without uptime, nothing of the IERS table on the of-date road.
+TEST(QzcEop, ExposureOfUptimeWarnsAsTheOtherCommandsDo) {
+  const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
+  const std::string inside = "start_gps,end_gps\n1166270000,1166280000\n";
+  const std::string after = "start_gps,end_gps\n1166270000,1166280000\n1300000000,1300003600\n";
+  const std::string expired = "start_gps,end_gps\n1600000000,1600003600\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+    int eopWarnings, leapWarnings;
+  };
+  const std::vector<std::string> uptime = {"exposure", "--zenith-max", "60", "--uptime", "-"};
+  auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.insert(head.end(), uptime.begin(), uptime.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {with({"--eop", c04}, {}), &after, 1, 0},
+      {with({"--eop", c04}, {"--frame", "icrs"}), &after, 1, 0},
+      {with({"--eop", c04}, {}), &inside, 0, 0},
+      {with({"--eop", c04}, {"--frame", "of-date"}), &after, 0, 0},
+      {with({"--eop", "none"}, {}), &after, 0, 0},
+      {with({"--eop", "none"}, {}), &expired, 0, 1},
+      {with({"--eop", "none"}, {"--frame", "of-date"}), &expired, 0, 1},
+      {{"--eop", c04, "exposure", "--zenith-max", "60"}, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunProgram(QZC_TOOL, c.args, c.input ? *c.input : "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result taken = TakeEopWarnings(r);
+    EXPECT_EQ(taken.eopWarnings, c.eopWarnings) << r.err;
+    const auto leap = TakeLeapWarnings(taken.err);
+    EXPECT_EQ(leap.count, c.leapWarnings) << r.err;
+    EXPECT_EQ(leap.rest, "") << r.err;
+    if (c.eopWarnings > 0) {
+      EXPECT_EQ(r.err.rfind("qzc exposure: warning: the IERS table in use (" + c04, 0), 0u)
+          << r.err;
+    }
+    if (c.leapWarnings > 0) {
+      EXPECT_EQ(leap.first.rfind("qzc exposure: warning: GPS second 1600003600 ", 0), 0u)
+          << leap.first;
+    }
+  }
+}
+
 }  // namespace

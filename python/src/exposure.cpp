@@ -5,6 +5,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,9 @@
 #include "QZCExposure.h"
 #include "bindings.h"
 #include "broadcast.h"
+#include "earth_orientation.h"
 #include "elementwise.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -106,6 +110,14 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
   std::vector<double> keepRa, keepDec;
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);
   const double* decData = Contiguous(bc.Get<double>(kd), bc.size(), &keepDec);
+  // The warnings of every road of instants: past the leap-second table's expiry, and on the
+  // ICRS outside the IERS table whose UT1 the coverage takes.
+  if (n > 0) {
+    const double first = *std::min_element(start.begin(), start.end());
+    const double last = *std::max_element(end.begin(), end.end());
+    if (last >= 0 && last <= 4294967296.0) NoteLatestInstant(static_cast<std::int64_t>(last));
+    if (options.frame == TSkyFrame::kICRS && first <= last) NoteEarthOrientation(first, last);
+  }
   py::array_t<double> out = bc.New<double>();
   double* outData = out.mutable_data();
   const double* etaData = efficiency.is_none() ? nullptr : eta.data();
@@ -140,6 +152,16 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets,
   events.y = Contiguous(bc.Get<double>(ky), count, &keep[4]);
   if (count > 0 && sets > static_cast<std::size_t>(PY_SSIZE_T_MAX / 8 / count))
     throw py::value_error("scramble: n * the number of events is too large");
+  // The scrambled instants are the events' own: the warnings of the events' span.
+  NoteInstants(bc, bc.Get<double>(kg));
+  if (icrs) {
+    double first = INFINITY, last = -INFINITY;
+    for (ssize_t i = 0; i < count; ++i) {
+      first = std::min(first, events.gps[i]);  // NaN passed over
+      last = std::max(last, events.gps[i]);
+    }
+    if (first <= last) NoteEarthOrientation(first, last);
+  }
   std::vector<ssize_t> shape{static_cast<ssize_t>(sets)};
   shape.insert(shape.end(), bc.shape().begin(), bc.shape().end());
   py::array_t<double> ra(shape), dec(shape), l(shape), b(shape);

@@ -320,6 +320,14 @@ int ExposureCommand(int argc, char** argv) {
       std::fprintf(stderr, "qzc exposure: %s\n", error.what());
       return kExitUsage;
     }
+    // The run's warnings, as every command of instants gives them: past the leap-second
+    // table's expiry, and on the ICRS outside the IERS table whose UT1 the coverage takes.
+    if (!uptime.start.empty()) {
+      const double first = *std::min_element(uptime.start.begin(), uptime.start.end());
+      const double last = *std::max_element(uptime.end.begin(), uptime.end.end());
+      NoteInstant(static_cast<std::int64_t>(std::floor(last)));
+      if (o.icrs && !NoteEarthOrientation(first)) NoteEarthOrientation(last);
+    }
   }
   const double sommersLat = o.hasLat ? o.lat : kQZCExposure::SiteLatitudeDeg;
   // The exposure of `count` directions (ra is not used without uptime).
