@@ -284,6 +284,60 @@ TEST(Sommers, IntegratesToPiSinSquaredOverTheSky) {
   }
 }
 
+// Uniform sidereal coverage on the ICRS at an epoch: a full ERFA integral over one sidereal day
+// around the epoch (ICRS to observed at every instant, the observer at rest, no refraction),
+// while Sommers' omega of the ICRS declination itself is off by the precession since J2000.0.
+// Over a span of epochs: near the middle epoch's, as precession is nearly linear in time.
+TEST(Sommers, OnTheIcrsAtAnEpochMatchesAnErfaIntegral) {
+  std::vector<double> ra, dec;
+  RandomDirections(40, 11, ra, dec);
+  const double cut = 60, lat = kQZCExposure::OriginLatitudeDeg;
+  ErfaObserver atRest;
+  atRest.aberration = false;
+  const double sidereal = 86164.0905;
+  for (double epoch : {2005.0, 2019.5}) {
+    SCOPED_TRACE(epoch);
+    // The GPS second of the epoch (TT), near enough: precession moves 0.06 arcsec in a day.
+    const double middle = ((epoch - 2000) * 365.25 + (2451545.0 - kGPSEpochJD)) * 86400 - 51.184;
+    const std::vector<double> start = {middle - sidereal / 2}, end = {middle + sidereal / 2},
+                              eta = {1};
+    std::vector<double> got(ra.size()), icrsDec(ra.size());
+    icrs2exposure(ra.data(), dec.data(), ra.size(), cut, epoch, epoch, got.data(), lat);
+    dec2exposure(dec.data(), dec.size(), cut, icrsDec.data(), lat);
+    double worst = 0, worstIcrsDec = 0;
+    for (std::size_t i = 0; i < ra.size(); ++i) {
+      auto cosTheta = [&](double gps) { return atRest.CosTheta(gps, ra[i], dec[i]); };
+      const double brute = BruteTime(cosTheta, start, end, eta, cut, 30) / sidereal;
+      EXPECT_NEAR(got[i], brute, 2e-6) << "ra " << ra[i] << " dec " << dec[i];
+      worst = std::max(worst, std::fabs(got[i] - brute));
+      worstIcrsDec = std::max(worstIcrsDec, std::fabs(icrsDec[i] - brute));
+    }
+    EXPECT_GT(worstIcrsDec, 100 * worst);
+    RecordProperty("worst_" + std::to_string(static_cast<int>(epoch)), Figure(worst));
+    RecordProperty("worst_of_icrs_dec_" + std::to_string(static_cast<int>(epoch)),
+                   Figure(worstIcrsDec));
+  }
+  std::vector<double> span(ra.size()), middle(ra.size());
+  icrs2exposure(ra.data(), dec.data(), ra.size(), cut, 2010, 2020, span.data(), lat);
+  icrs2exposure(ra.data(), dec.data(), ra.size(), cut, 2015, 2015, middle.data(), lat);
+  // Nutation moves the pole up to 9.2 arcsec (4.5e-5 rad) at one epoch and mostly averages out
+  // over the span; omega changes at most about one per radian of declination.
+  for (std::size_t i = 0; i < ra.size(); ++i) EXPECT_NEAR(span[i], middle[i], 1e-4) << i;
+  // Refused epochs and directions: NaN; a negative thread count throws.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), ra1 = 10, dec1 = -30;
+  const double refused[][2] = {{2020, 2010}, {nan, 2010}, {1700, 1800}, {2100, 2300}};
+  for (const auto& epochs : refused) {
+    double e = 0;
+    icrs2exposure(&ra1, &dec1, 1, cut, epochs[0], epochs[1], &e, lat);
+    EXPECT_TRUE(std::isnan(e)) << epochs[0] << " " << epochs[1];
+  }
+  const double badRa[] = {nan, 10, 10}, badDec[] = {0, 91, nan};
+  double e3[3] = {0, 0, 0};
+  icrs2exposure(badRa, badDec, 3, cut, 2020, 2020, e3, lat);
+  for (double e : e3) EXPECT_TRUE(std::isnan(e));
+  EXPECT_THROW(icrs2exposure(&ra1, &dec1, 1, cut, 2020, 2020, e3, lat, -1), std::invalid_argument);
+}
+
 // --- Exposure of real uptime ------------------------------------------------------------------
 
 TEST(Uptime, DefaultObserverIsTheShowerRecordsOrigin) {

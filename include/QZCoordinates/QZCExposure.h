@@ -91,6 +91,31 @@ constexpr std::size_t DefaultLSTBins = 86400;
 QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg,
                              double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
 
+/// Sommers' relative exposure of uniform sidereal coverage at ICRS directions: dec2exposure's
+/// omega of each direction's declination on the equator of the epoch (the celestial
+/// intermediate pole of ERFA's eraC2i06a, IAU 2006/2000A bias-precession-nutation), where the
+/// Earth turns; the mean of it over a span of epochs when firstEpoch < lastEpoch. On the ICRS
+/// the exposure of an array depends on right ascension too: for a year of uniform coverage the
+/// first harmonic of omega in right ascension near the equator grows as the equator of the
+/// date moves from the ICRS's (about 1e-3 over two decades). dec2exposure of an ICRS
+/// declination is this for J2000.0 without nutation, and no answer for another epoch.
+/// The span is averaged with the midpoint rule on at most one epoch per Julian year, at least
+/// one, at most 200; its error is far below the precession within a year. Thread-safe.
+/// @param[in] raDeg `count` ICRS right ascensions, degrees (any finite value)
+/// @param[in] decDeg `count` ICRS declinations, degrees, [-90, 90]; outside, NaN or infinite,
+///            or a right ascension that is not finite: NaN out
+/// @param[in] count number of directions
+/// @param[in] zenithMaxDeg zenith cut, degrees, [0, 90]; outside or NaN: all NaN
+/// @param[in] firstEpoch, lastEpoch the epochs as Julian years of TT (2000.0 is J2000.0),
+///            1800 <= firstEpoch <= lastEpoch <= 2200 (else all NaN); equal: one epoch
+/// @param[out] exposure `count` values of omega, [0, 1]
+/// @param[in] latitudeDeg latitude a0 of the array, degrees, [-90, 90] (else all NaN)
+/// @param[in] threads threads (see the top of the header; negative: std::invalid_argument)
+QZC_EXPORT void icrs2exposure(const double* raDeg, const double* decDeg, std::size_t count,
+                              double zenithMaxDeg, double firstEpoch, double lastEpoch,
+                              double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg,
+                              int threads = 0);
+
 /// @}
 
 /// @name Exposure of real uptime

@@ -67,6 +67,27 @@ py::object exposurev(py::handle dec, py::handle zenithMax, py::handle latitude) 
       bc.Get<double>(kd), bc.Get<double>(kz), bc.Get<double>(kl));
 }
 
+// Sommers' exposure on the ICRS at an epoch or over a span of epochs, for exposure_map: 1-D
+// arrays of pixel centres.
+py::array_t<double> icrs_exposurev(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& ra,
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& dec, double zenithMax,
+    double firstEpoch, double lastEpoch, double latitude, py::handle threads) {
+  if (ra.ndim() != 1 || dec.ndim() != 1 || ra.size() != dec.size())
+    throw py::value_error("_icrs_exposure: ra_deg and dec_deg must be 1-D of one length");
+  const int threadCount = Threads(threads);
+  py::array_t<double> out(ra.size());
+  const double* raData = ra.data();
+  const double* decData = dec.data();
+  double* outData = out.mutable_data();
+  {
+    py::gil_scoped_release release;
+    icrs2exposure(raData, decData, static_cast<std::size_t>(ra.size()), zenithMax, firstEpoch,
+                  lastEpoch, outData, latitude, threadCount);
+  }
+  return out;
+}
+
 // --- Exposure of real uptime ------------------------------------------------------------------
 
 py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::handle uptime,
@@ -206,6 +227,10 @@ std::string RayleighRepr(const TRayleigh& r) {
 }  // namespace
 
 void DefineExposure(py::module_& m) {
+  m.def("_icrs_exposure", &icrs_exposurev, py::arg("ra_deg"), py::arg("dec_deg"),
+        py::arg("zenith_max_deg"), py::arg("first_epoch"), py::arg("last_epoch"),
+        py::arg("latitude_deg"), py::arg("threads") = py::none(),
+        "icrs2exposure of C++ over 1-D arrays, for exposure_map (not public).");
   m.def("exposure", &exposurev, py::arg("dec_deg"), py::arg("zenith_max_deg"),
         py::arg("latitude_deg") = kQZCExposure::SiteLatitudeDeg,
         R"(exposure(dec_deg, zenith_max_deg, latitude_deg=-35.25) -> omega
