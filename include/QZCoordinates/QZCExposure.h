@@ -8,7 +8,8 @@
     (Sommers 2001), closed form;
   - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of
     directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
-    the of-date road of quarn2radec or on the ICRS road;
+    the ICRS road (the default, @ref skyframes) or the of-date road of quarn2radec;
+  - icrs2exposure: dec2exposure's uniform coverage on the ICRS, at an epoch or over a span;
   - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted;
   - healpix2lonlat: the centres of a HEALPix map's pixels (RING ordering), where a map's
@@ -167,14 +168,17 @@ struct TExposureOptions {
 /// kernel over the hour angles within the cut exactly for a coverage spread evenly over each
 /// bin (prefix sums, constant time per direction and epoch whatever the uptime).
 ///   - Of-date road: the sidereal time is ct2lst's, of UTC days from gps2jd's rule (leap
-///     seconds of kVornUtil; an interval across a leap second is split there, so the repeated
+///     seconds of the table in use, a loaded list's included; an interval across a leap second
+///     is split there, so the repeated
 ///     second of UTC is counted as the library counts it), and the direction's right ascension
 ///     is the of-date one that quarn2radec gives to a shower.
 ///   - ICRS road: the uptime is also cut into epoch bins of `epochDays`; per bin the
 ///     direction is turned from the ICRS to the CIRS of the bin's mean epoch (ERFA eraC2i06a,
 ///     IAU 2006/2000A precession-nutation with frame bias) and the hour angle is the local Earth
-///     rotation angle (eraEra00, UT1 taken as UTC) minus the CIRS right ascension, the CIO-based
-///     equivalent of GAST minus the true right ascension. TT = GPS + 51.184 s.
+///     rotation angle (eraEra00's expression) minus the CIRS right ascension, the CIO-based
+///     equivalent of GAST minus the true right ascension. TT = GPS + 51.184 s; UT1 by the
+///     library's Earth-orientation policy (@ref skyframes; the IERS table in use, UT1 = UTC
+///     without one), taken at the ends of each piece of one leap-second count.
 /// Binning error (the only approximation on the of-date road): within each interval every bin
 /// is covered fully except the two bins holding its ends, whose partial coverage is spread
 /// over the whole bin, moving at most one bin's time (86164.09 / lstBins s, 1.0 s by default)
@@ -184,8 +188,9 @@ struct TExposureOptions {
 /// bound's 6.2 s on a small case of four intervals, measured against a direct time integral
 /// (tests/test_exposure.cpp, docs/accuracy.md).
 /// ICRS road, besides: a direction is off by at most the precession and nutation within half
-/// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
-/// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
+/// an epoch bin (about 25 arcsec for a year), aberration (up to 20.5 arcsec) and polar motion
+/// (below 1 arcsec) are left out, and UT1 - UTC is taken as linear within a piece (the table's
+/// changes are a few ms a day). The of-date road takes UTC as UT1, as quarn2radec does.
 ///
 /// Thread-safe: an object is read-only once built, so Evaluate may be called on one object
 /// from several threads at once.
