@@ -14,18 +14,6 @@ namespace kQZC::detail {
 
 // --- The instant --------------------------------------------------------------------------------
 
-bool MakeSkyInstant(double gps, double dut1, TSkyInstant* at) {
-  if (!(std::fabs(gps) <= kSkyGpsLimit) || !std::isfinite(dut1)) return false;
-  const double whole = std::floor(gps);
-  const double fraction = gps - whole;
-  const auto second = static_cast<std::int64_t>(whole);
-  SplitDate(second, fraction + kTTMinusGPS, &at->ttDay, &at->ttFraction);
-  // The library's leap-second table rules UTC, so a leap second added to it moves the sky.
-  at->leap = LeapAtGPS(second);
-  SplitDate(second - at->leap, fraction + dut1, &at->utDay, &at->utFraction);
-  return true;
-}
-
 TEarthOrientation DefaultEarthOrientation(double gps) {
   const kEOP::TValues v = kEOP::AtGPS(gps);
   TEarthOrientation e;

@@ -17,6 +17,7 @@
 
 #include "QZCIcrs.h"
 #include "SiteConstants.h"
+#include "TimeScale.h"
 
 namespace kQZC::detail {
 
@@ -78,8 +79,19 @@ struct TSkyInstant {
 };
 
 // |gps| within 1e10 s (about 1663 to 2297) and a finite dut1; false, *at unset, otherwise.
+// Inline: the ICRS road makes one for every conversion.
 constexpr double kSkyGpsLimit = 1e10;
-bool MakeSkyInstant(double gps, double dut1, TSkyInstant* at);
+inline bool MakeSkyInstant(double gps, double dut1, TSkyInstant* at) {
+  if (!(std::fabs(gps) <= kSkyGpsLimit) || !std::isfinite(dut1)) return false;
+  const double whole = std::floor(gps);
+  const double fraction = gps - whole;
+  const auto second = static_cast<std::int64_t>(whole);
+  SplitDate(second, fraction + kTTMinusGPS, &at->ttDay, &at->ttFraction);
+  // The library's leap-second table rules UTC, so a leap second added to it moves the sky.
+  at->leap = LeapAtGPS(second);
+  SplitDate(second - at->leap, fraction + dut1, &at->utDay, &at->utFraction);
+  return true;
+}
 
 // The Earth-orientation policy of every road: the values the caller gives, else those of the
 // IERS table in use at that instant (kEOP::AtGPS: interpolated inside it, its first or last
