@@ -458,7 +458,8 @@ TEST(ScrambleStatistics, NightsFollowTheExposureOfTheirUptime) {
       std::vector<double> counts(kBins, 0);
       for (double a : *sample) counts[std::min(kBins - 1, static_cast<int>(a / 360 * kBins))] += 1;
       const double chi2 = Chi2(counts, expected);
-      RecordProperty(sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof",
+      RecordProperty(std::string(byDefault ? "icrs_" : "of_date_") +
+                         (sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof"),
                      std::to_string(chi2));
       EXPECT_LT(chi2, kChi2_999_23) << (sample == &ra ? "events" : "scrambled");
       EXPECT_GT(rayleigh(sample->data(), n).amplitude, 0.5);
