@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -335,6 +336,15 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"exposure", "--zenith-max", "60", "--uptime"}, "--uptime needs a FILE"},
       {{"exposure", "--zenith-max", "60", "extra"}, "unexpected argument 'extra'"},
       {{"exposure", "--zenith-max", "60", "--bogus"}, "unknown option '--bogus'"},
+      {{"exposure", "--zenith-max", "60", "--nside", "3"},
+       "a map on the ICRS without --uptime needs --epoch YEAR[,YEAR]"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020,2010"}, "--epoch needs a Julian year"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "1700"}, "not '1700'"},
+      {{"exposure", "--zenith-max", "60", "--epoch"}, "--epoch needs a Julian year"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020", "--frame", "of-date"},
+       "--epoch is for the ICRS"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020", "--uptime", "-"},
+       "--epoch is for uniform coverage"},
       {{"showers", "--frame", "fk5", "-"}, "frame 'fk5' is not icrs or of-date"},
       {{"showers", "--frame"}, "--frame needs icrs or of-date"},
       {{"showers", "--dut1", "0.95", "-"}, "dut1 '0.95' is not a number from -0.9 to 0.9"},
@@ -1373,7 +1383,7 @@ TEST(QzcExposure, DeclinationTableIsSommers) {
 }
 
 TEST(QzcExposure, HealpixMapAtThePixelCentres) {
-  const Result r = Qzc({"exposure", "--zenith-max", "60", "--nside", "3"});
+  const Result r = Qzc({"exposure", "--zenith-max", "60", "--nside", "3", "--frame", "of-date"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = ReadTable(r.out);
   EXPECT_EQ(t.header, (std::vector<std::string>{"pixel", "ra_deg", "dec_deg", "exposure"}));
@@ -1387,8 +1397,34 @@ TEST(QzcExposure, HealpixMapAtThePixelCentres) {
     ExpectSame(t.rows[k][2], dec, "dec");
     ExpectSame(t.rows[k][3], omega, "omega");
   }
+  // On the ICRS: icrs2exposure of the epoch or the span at the same centres; the declination
+  // table then the mean over the 360 right ascensions, as with an uptime.
+  for (const char* epoch : {"2019.5", "2010,2030"}) {
+    const double first = std::strcmp(epoch, "2019.5") == 0 ? 2019.5 : 2010;
+    const double last = first == 2019.5 ? 2019.5 : 2030;
+    const Result icrs = Qzc({"exposure", "--zenith-max", "60", "--nside", "3", "--epoch", epoch});
+    ASSERT_EQ(icrs.status, 0) << icrs.err;
+    const Table m = ReadTable(icrs.out);
+    ASSERT_EQ(m.rows.size(), 108u);
+    for (std::size_t k = 0; k < m.rows.size(); ++k) {
+      double ra = 0, dec = 0, omega = 0;
+      healpix2lonlat(3, static_cast<std::int64_t>(k), &ra, &dec);
+      icrs2exposure(&ra, &dec, 1, 60, first, last, &omega);
+      ExpectSame(m.rows[k][3], omega, "omega on the ICRS");
+    }
+    const Result table = Qzc({"exposure", "--zenith-max", "60", "--epoch", epoch});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const Table d = ReadTable(table.out);
+    ASSERT_EQ(d.rows.size(), 181u);
+    std::vector<double> ra(360), dec(360, 30.0), omega(360);
+    for (int j = 0; j < 360; ++j) ra[static_cast<std::size_t>(j)] = j + 0.5;
+    icrs2exposure(ra.data(), dec.data(), 360, 60, first, last, omega.data());
+    double mean = 0;
+    for (double w : omega) mean += w;
+    ExpectSame(d.rows[120][1], mean / 360, "mean omega at dec 30");
+  }
   // A map of more than one block of pixels is written whole.
-  const Result big = Qzc({"exposure", "--zenith-max", "60", "--nside", "80"});
+  const Result big = Qzc({"exposure", "--zenith-max", "60", "--nside", "80", "--frame", "of-date"});
   ASSERT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(Lines(big.out), 1 + 12 * 80 * 80);
   EXPECT_EQ(Split(big.out, '\n').back().rfind("76799,", 0), 0u);
@@ -1487,8 +1523,9 @@ TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
       Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, "start_gps,end_gps\n");
   ASSERT_EQ(empty.status, 0) << empty.err;
   EXPECT_EQ(Split(empty.out, '\n')[1], "-90,nan");
-  const Result full =
-      RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
+  const Result full = RunProgram(
+      QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64", "--frame", "of-date"}, "",
+      "/dev/full");
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.err.find("cannot write the output"), std::string::npos) << full.err;
 }

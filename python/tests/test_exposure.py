@@ -254,7 +254,7 @@ def qzc_rows(*args):
 @pytest.mark.parametrize("nside", [1, 2, 3, 5, 8, 13, 64])
 def test_qzc_pixel_centres_are_healpys(nside):
     healpy = healpy_or_skip()
-    header, rows = qzc_rows("--zenith-max", "60", "--nside", str(nside))
+    header, rows = qzc_rows("--zenith-max", "60", "--nside", str(nside), "--frame", "of-date")
     assert header == ["pixel", "ra_deg", "dec_deg", "exposure"]
     npix = healpy.nside2npix(nside)
     assert_same_bits(rows[:, 0], np.arange(npix, dtype=float), "pixels")

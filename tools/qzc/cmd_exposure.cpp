@@ -20,7 +20,7 @@ namespace qzc {
 namespace {
 
 constexpr const char* kExposureHelp =
-    "usage: qzc exposure --zenith-max DEG [--uptime FILE] [--nside N]\n"
+    "usage: qzc exposure --zenith-max DEG [--uptime FILE | --epoch YEAR[,YEAR]] [--nside N]\n"
     "                    [--frame icrs|of-date] [--lat DEG] [--lon DEG] [--area KM2]\n"
     "\n"
     "The array's exposure on the sky for showers taken up to the zenith angle DEG (0 to 90)\n"
@@ -29,14 +29,19 @@ constexpr const char* kExposureHelp =
     "\n"
     "Without --uptime: uptime uniform in sidereal time, Sommers' (2001) relative exposure\n"
     "omega(dec), the mean over a sidereal day of cos(zenith) while the direction is within\n"
-    "the cut: 0 where never seen, at most 1, pi sin^2(DEG) integrated over the sky (sr).\n"
+    "the cut: 0 where never seen, at most 1, pi sin^2(DEG) integrated over the sky (sr),\n"
+    "of the declination on the equator the Earth turns about. On the ICRS that equator\n"
+    "moves with the epoch: a map (--nside) on the ICRS without --uptime needs --epoch YEAR\n"
+    "(a Julian year, 2000 for J2000.0) or --epoch FIRST,LAST (the mean over that span),\n"
+    "1800 to 2200, and is then a map in right ascension too.\n"
     "With --uptime FILE (- for standard input): the exposure of that uptime, relative (the\n"
     "mean over the uptime of efficiency * cos(zenith)) or, with --area KM2 (the array's\n"
     "horizontal area), absolute in km^2 yr / sr (Julian years).\n"
     "\n"
     "Output:\n"
     "  without --nside   dec_deg,exposure for dec = -90, -89, ..., 90 (181 rows); with\n"
-    "                    --uptime the mean over the 360 right ascensions 0.5, 1.5, ... 359.5\n"
+    "                    --uptime or --epoch the mean over the 360 right ascensions 0.5,\n"
+    "                    1.5, ... 359.5\n"
     "  --nside N         pixel,ra_deg,dec_deg,exposure for the 12 N^2 pixels of a HEALPix\n"
     "                    map in RING ordering (N 1 to 536870912, any whole number), at the\n"
     "                    pixel centres (Gorski et al. 2005: healpy.pix2ang(N, pixel,\n"
@@ -45,8 +50,8 @@ constexpr const char* kExposureHelp =
     "Options:\n"
     "  --frame F         icrs (default) or of-date: the frame of ra_deg and dec_deg with\n"
     "                    --uptime, the ICRS or the mean equator and equinox of the date where\n"
-    "                    qzc showers puts the showers (without --uptime the exposure depends\n"
-    "                    on the declination alone)\n"
+    "                    qzc showers puts the showers (of date without --uptime the exposure\n"
+    "                    depends on the declination alone)\n"
     "  --lat, --lon DEG  the observer, north and east; default with --uptime the site plane's\n"
     "                    origin (-35.2500060828694, -69.25000732259448), without it Sommers'\n"
     "                    latitude -35.25 (--lon is then not used)\n"
@@ -76,6 +81,8 @@ struct Options {
   bool hasLat = false, hasLon = false;
   double area = 0;
   bool hasArea = false;
+  double firstEpoch = std::nan(""), lastEpoch = std::nan("");
+  bool hasEpoch = false;
 };
 
 bool Number(std::string_view text, double low, double high, double* value) {
@@ -130,6 +137,20 @@ int ReadOptions(int argc, char** argv, Options* o) {
       o->hasLon = true;
       return kArgTaken;
     }
+    if (OptionValue(argc, argv, i, "epoch", &value, &missing)) {
+      const std::size_t comma = missing ? std::string_view::npos : value.find(',');
+      const std::string_view first = value.substr(0, comma);
+      const std::string_view last =
+          comma == std::string_view::npos ? value : value.substr(comma + 1);
+      if (missing || !Number(first, 1800, 2200, &o->firstEpoch) ||
+          !Number(last, 1800, 2200, &o->lastEpoch) || o->lastEpoch < o->firstEpoch)
+        return Usage(kCommand,
+                     "--epoch needs a Julian year, or FIRST,LAST with FIRST <= LAST, from 1800 "
+                     "to 2200" +
+                         (missing ? std::string() : ", not " + Quoted(value)));
+      o->hasEpoch = true;
+      return kArgTaken;
+    }
     if (OptionValue(argc, argv, i, "area", &value, &missing)) {
       if (missing || !Number(value, 0, 1e12, &o->area) || !(o->area > 0))
         return Usage(kCommand, "--area needs an area above 0 (km^2)" +
@@ -146,6 +167,15 @@ int ReadOptions(int argc, char** argv, Options* o) {
   if (!positional.empty()) return Usage(kCommand, "unexpected argument " + Quoted(positional[0]));
   if (std::isnan(o->zenithMax)) return Usage(kCommand, "expected --zenith-max DEG");
   if (o->hasArea && !o->hasUptime) return Usage(kCommand, "--area needs --uptime");
+  if (o->hasEpoch && o->hasUptime)
+    return Usage(kCommand,
+                 "--epoch is for uniform coverage: the instants of --uptime are its epochs");
+  if (o->hasEpoch && !o->icrs)
+    return Usage(kCommand, "--epoch is for the ICRS: of date the exposure has no epoch");
+  if (o->nside > 0 && o->icrs && !o->hasUptime && !o->hasEpoch)
+    return Usage(kCommand,
+                 "a map on the ICRS without --uptime needs --epoch YEAR[,YEAR] (or --frame "
+                 "of-date)");
   return kArgsRead;
 }
 
@@ -330,10 +360,13 @@ int ExposureCommand(int argc, char** argv) {
     }
   }
   const double sommersLat = o.hasLat ? o.lat : kQZCExposure::SiteLatitudeDeg;
-  // The exposure of `count` directions (ra is not used without uptime).
+  // The exposure of `count` directions (ra is not used without uptime or epoch).
+  const bool byRa = exposure != nullptr || o.hasEpoch;
   const auto evaluate = [&](const double* ra, const double* dec, std::size_t count, double* out) {
     if (exposure)
       exposure->Evaluate(ra, dec, count, o.zenithMax, out);
+    else if (o.hasEpoch)
+      icrs2exposure(ra, dec, count, o.zenithMax, o.firstEpoch, o.lastEpoch, out, sommersLat);
     else
       dec2exposure(dec, count, o.zenithMax, out, sommersLat);
   };
@@ -346,11 +379,11 @@ int ExposureCommand(int argc, char** argv) {
     for (int k = 0; k < kRa; ++k) ra[static_cast<std::size_t>(k)] = k + 0.5;
     for (int d = -90; d <= 90; ++d) {
       std::fill(dec.begin(), dec.end(), static_cast<double>(d));
-      const std::size_t count = exposure ? kRa : 1;
+      const std::size_t count = byRa ? kRa : 1;
       evaluate(ra.data(), dec.data(), count, values.data());
       double mean = 0;
       for (std::size_t k = 0; k < count; ++k) mean += values[k];
-      out.Add({static_cast<double>(d), exposure ? mean / kRa : values[0]});
+      out.Add({static_cast<double>(d), byRa ? mean / kRa : values[0]});
     }
     return out.Flush() ? kExitOk : kExitUsage;
   }
