@@ -7,7 +7,8 @@ each one that no file of the tree answers. A path may be written from the top of
 from the directory of the file that names it, or from one of the top directories (the map of
 the tree names python/bench/bench_python.py as bench/bench_python.py in the row of python/);
 "src/TimeScale.*" names the files that begin so. Names that an #include <...> gives are the
-system's; a name made by the build from NAME.in counts as NAME.in.
+system's; a name made by the build from NAME.in counts as NAME.in, and a program or library
+that the CMakeLists.txt of its directory adds (tools/qzc/qzc) as made.
 
 Usage: python3 check_file_references.py SOURCE_DIR
 """
@@ -51,9 +52,17 @@ def main(root):
                 if os.path.isdir(folder) and any(n.startswith(stem + ".")
                                                  for n in os.listdir(folder)):
                     return True
-            elif os.path.exists(full) or os.path.exists(full + ".in"):
+            elif os.path.exists(full) or os.path.exists(full + ".in") or built(full):
                 return True
         return False
+
+    def built(full):
+        """A program or library the CMakeLists.txt of its directory makes (tools/qzc/qzc)."""
+        folder, name = os.path.split(full)
+        lists = os.path.join(folder, "CMakeLists.txt")
+        return os.path.isfile(lists) and re.search(
+            r"add_(?:executable|library)\(\s*%s\b" % re.escape(name),
+            open(lists, encoding="utf-8", errors="replace").read()) is not None
 
     missing = []
     for where, text in sorted(texts.items()):
