@@ -1,7 +1,5 @@
 #include "cli.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -181,10 +179,10 @@ struct RunState {
   std::string command;       // the subcommand, for the warning line
   bool warned = false;       // the expiry warning was given
   std::string eopOption;     // the last --eop given
-  std::string eopPath;       // the Earth orientation file named or tried
-  const char* eopOrigin = "";
-  std::string eopNote;     // why no table is in use
-  bool eopWarned = false;  // the warning of an instant outside the table was given
+  bool eopWarned = false;    // the warning of an instant outside the table was given
+  // The rows outside the IERS table so far, in input order: how many on each side, the first.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
 };
 
 RunState& Run() {
@@ -239,46 +237,21 @@ int SetUpLeapSeconds(std::string_view command) {
 
 int SetUpEarthOrientation(std::string_view command) {
   RunState& run = Run();
-  const char* variable = std::getenv(kEOPVariable);
-  run.eopPath.clear();
-  run.eopNote.clear();
-  if (!run.eopOption.empty()) {
-    run.eopPath = run.eopOption;
-    run.eopOrigin = "--eop";
-  } else if (variable != nullptr && *variable != '\0') {
-    run.eopPath = variable;
-    run.eopOrigin = kEOPVariable;
-  } else {
-    run.eopPath = kBundledEOP;
-    run.eopOrigin = "astropy";
-  }
-  const bool named = run.eopOrigin != std::string_view("astropy");
-  if (named && run.eopPath == "none") {
-    run.eopPath.clear();
-    run.eopNote = std::string("none asked by ") + run.eopOrigin;
+  if (run.eopOption == "none") {
     kEOP::Unload();
     return kArgsRead;
   }
-  if (!named && access(run.eopPath.c_str(), F_OK) != 0) {
-    run.eopNote = "missing";
-    kEOP::Unload();
-    return kArgsRead;
-  }
-  const kEOP::TLoadResult loaded = kEOP::Load(run.eopPath);
-  if (loaded.fOK) return kArgsRead;
-  kEOP::Unload();
-  if (named) {
-    std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(), run.eopOrigin,
-                 OneLine(loaded.fMessage).c_str());
-    return kExitUsage;
-  }
-  run.eopNote = "refused: " + loaded.fMessage;
-  return kArgsRead;
+  const bool given = !run.eopOption.empty();
+  const kEOP::TLoadResult loaded = given ? kEOP::Load(run.eopOption) : kEOP::UseDefault();
+  // A file named by --eop or QZC_EOP that is refused stops the run; the configured default that
+  // is refused leaves no table, as a missing one does ('qzc eop' tells).
+  if (loaded.fOK || (!given && kEOP::Info().fOrigin != kEOP::Origin::Environment)) return kArgsRead;
+  std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(),
+               given ? "--eop" : kEOP::EnvironmentVariable, OneLine(loaded.fMessage).c_str());
+  return kExitUsage;
 }
 
-const std::string& EOPPath() { return Run().eopPath; }
-const char* EOPOrigin() { return Run().eopOrigin; }
-const std::string& EOPNote() { return Run().eopNote; }
+bool EOPNoneAsked() { return Run().eopOption == "none"; }
 
 const std::string& LeapSecondsExplicitPath() { return Run().explicitPath; }
 const char* LeapSecondsExplicitOrigin() { return Run().origin; }
@@ -319,26 +292,48 @@ std::string CsvFieldText(std::string_view text) {
   return quote ? '"' + out + '"' : out;
 }
 
-bool EarthOrientationWarningPending(double gps) {
-  if (Run().eopWarned) return false;
+int EarthOrientationSide(double gps) {
   const kEOP::Status status = kEOP::AtGPS(gps).fStatus;
-  return status == kEOP::Status::Before || status == kEOP::Status::After;
+  return status == kEOP::Status::Before ? -1 : status == kEOP::Status::After ? 1 : 0;
 }
 
-bool NoteEarthOrientation(double gps, std::FILE* diagnostics) {
-  if (!EarthOrientationWarningPending(gps)) return false;
-  Run().eopWarned = true;
+void NoteEarthOrientationRows(std::uint64_t before, std::uint64_t after, double first) {
+  RunState& run = Run();
+  if (run.eopBefore + run.eopAfter == 0 && before + after > 0) run.eopFirst = first;
+  run.eopBefore += before;
+  run.eopAfter += after;
+}
+
+void NoteEarthOrientation(double gps) {
+  const int side = EarthOrientationSide(gps);
+  NoteEarthOrientationRows(side<0, side> 0, gps);
+}
+
+bool ReportEarthOrientation(std::FILE* diagnostics) {
+  RunState& run = Run();
+  const std::uint64_t rows = run.eopBefore + run.eopAfter;
+  if (run.eopWarned || rows == 0) return false;
+  run.eopWarned = true;
   if (diagnostics == nullptr) return false;
   const kEOP::TTableInfo info = kEOP::Info();
-  const bool before = kEOP::AtGPS(gps).fStatus == kEOP::Status::Before;
+  const bool before = EarthOrientationSide(run.eopFirst) < 0;
+  const char* held = run.eopBefore == 0  ? "its last row's"
+                     : run.eopAfter == 0 ? "its first row's"
+                                         : "its first row's (before) and last row's (after)";
+  // One instant: "GPS second G, after it"; more: "N rows, the first GPS second G, after it (B
+  // before, A after)".
+  std::string what =
+      "GPS second " + DoubleText(run.eopFirst) + ", " + (before ? "before" : "after") + " it";
+  if (rows > 1)
+    what = std::to_string(rows) + " rows, the first " + what + " (" +
+           std::to_string(run.eopBefore) + " before, " + std::to_string(run.eopAfter) + " after)";
   std::fprintf(diagnostics,
-               "%s: warning: the IERS table in use (%s, %s to %s) does not cover GPS second "
-               "%.0f, %s it: its %s row's UT1 - UTC and polar motion are held (UT1 - UTC drifts "
-               "by up to 0.9 s, 13.5 arcsec of right ascension); --eop FILE or QZC_EOP names a "
-               "newer table, 'qzc eop' shows the one in use\n",
-               ToolName(Run().command).c_str(), OneLine(info.fName).c_str(),
-               MJDText(info.fFirstMJD).c_str(), MJDText(info.fLastMJD).c_str(), std::floor(gps),
-               before ? "before" : "after", before ? "first" : "last");
+               "%s: warning: the IERS table in use (%s, %s to %s) does not cover %s: %s UT1 - "
+               "UTC and polar motion are held (UT1 - UTC drifts by up to 0.9 s, 13.5 arcsec of "
+               "right ascension); --eop FILE or QZC_EOP names a newer table, 'qzc eop' shows the "
+               "one in use\n",
+               ToolName(run.command).c_str(), OneLine(info.fName).c_str(),
+               MJDText(info.fFirstMJD).c_str(), MJDText(info.fLastMJD).c_str(), what.c_str(), held);
   return true;
 }
 
@@ -377,8 +372,7 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     if (IsOption(arg)) return Usage(command, "unknown option " + Quoted(arg));
     positional->push_back(arg);
   }
-  if (const int status = SetUpLeapSeconds(command); status != kArgsRead) return status;
-  return SetUpEarthOrientation(command);
+  return SetUpLeapSeconds(command);
 }
 
 int Usage(std::string_view command, const std::string& message) {

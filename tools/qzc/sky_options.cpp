@@ -18,7 +18,8 @@ const char* const kSkyOptionsHelp =
     "                         all three come from the IERS table in use (--eop FILE, qzc eop),\n"
     "                         0 without one, which costs up to 13.5 arcsec of right ascension\n"
     "                         for DUT1 and a few tenths for the pole; one given, the others\n"
-    "                         read 0\n";
+    "                         read 0. Instants outside that table get one warning after the\n"
+    "                         last row, naming the first of them and their count\n";
 
 const char* FrameName(TSkyFrame frame) { return frame == TSkyFrame::kICRS ? "icrs" : "of-date"; }
 
@@ -67,6 +68,8 @@ int SkyOption(std::string_view command, int argc, char** argv, int* i, SkyOption
 int CheckSkyOptions(std::string_view command, const SkyOptions& sky) {
   if (sky.earthGiven && sky.frame != TSkyFrame::kICRS)
     return Usage(command, "--dut1, --xp and --yp serve --frame icrs only");
+  // The IERS table is read only where the road takes it.
+  if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) return SetUpEarthOrientation(command);
   return kArgsRead;
 }
 
