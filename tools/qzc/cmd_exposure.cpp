@@ -631,7 +631,10 @@ int ExposureCommand(int argc, char** argv) {
       const double first = *std::min_element(uptime.start.begin(), uptime.start.end());
       const double last = *std::max_element(uptime.end.begin(), uptime.end.end());
       NoteInstant(static_cast<std::int64_t>(std::floor(last)));
-      if (o.icrs && !NoteEarthOrientation(first)) NoteEarthOrientation(last);
+      if (o.icrs) {  // one instant: the uptime's first outside the table, of its two ends
+        NoteEarthOrientation(EarthOrientationSide(first) != 0 ? first : last);
+        ReportEarthOrientation();
+      }
     }
   }
   const double sommersLat = o.hasLat ? o.lat : kQZCExposure::SiteLatitudeDeg;
