@@ -256,12 +256,15 @@ from ._core import (
     exposure_at,
     rayleigh,
     Rayleigh,
+    lima,
     set_num_threads,
     get_num_threads,
 )
 from ._tables import showers, sky2local, scramble
 from ._skymap import skymap, field_of_view_dec
 from ._exposure import exposure_map, counts_map
+from ._anisotropy import (smooth_map, excess_maps, significance_map, dipole, harmonic,
+                          zenith_ra, east_west, power_spectrum)
 
 __all__ = [
     "LLtoUTM", "UTMtoLL", "ne2xy", "xy2ne",
@@ -278,6 +281,8 @@ __all__ = [
     "skymap", "field_of_view_dec",
     "WGS84", "QuarnUTMZone",
     "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
+    "lima", "smooth_map", "excess_maps", "significance_map", "dipole", "harmonic", "zenith_ra",
+    "east_west", "power_spectrum",
     "set_num_threads", "get_num_threads",
 ]
 
