@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "Numeric.h"
@@ -32,6 +32,10 @@ struct Rings {
 Rings MakeRings(std::int64_t nside) {
   Rings r;
   const std::int64_t npix = 12 * nside * nside, ncap = 2 * nside * (nside - 1);
+  const auto count = static_cast<std::size_t>(4 * nside - 1);
+  r.first = std::vector<std::int64_t>(count);
+  r.size = std::vector<std::int64_t>(count);
+  r.lat = std::vector<double>(count);
   for (std::int64_t i = 1; i <= 4 * nside - 1; ++i) {
     std::int64_t first, size;
     if (i < nside) {
@@ -47,9 +51,10 @@ Rings MakeRings(std::int64_t nside) {
     }
     double lon, lat;
     healpix2lonlat(nside, first, &lon, &lat);
-    r.first.push_back(first);
-    r.size.push_back(size);
-    r.lat.push_back(lat);
+    const auto k = static_cast<std::size_t>(i - 1);
+    r.first[k] = first;
+    r.size[k] = size;
+    r.lat[k] = lat;
   }
   return r;
 }
@@ -72,8 +77,7 @@ double lima(double nOn, double nOff, double alpha) {
 void healpixdiscsums(std::int64_t nside, double radiusDeg, const double* maps, std::size_t mapCount,
                      double* out, int threads) {
   if (nside < 1 || nside > kMaxDiscNside)
-    throw std::invalid_argument("healpixdiscsums: nside must be 1 to 1024, not " +
-                                std::to_string(nside));
+    throw std::invalid_argument("healpixdiscsums: nside must be 1 to 1024");
   if (!(radiusDeg >= 0 && radiusDeg <= 180))
     throw std::invalid_argument("healpixdiscsums: the radius must be 0 to 180 degrees");
   const unsigned threadCount = kQZC::detail::ThreadCount(threads);
@@ -124,9 +128,13 @@ TDirectionMoments directionmoments(const double* raDeg, const double* decDeg, co
   for (std::size_t i = 0; i < count; ++i) {
     const bool bad = !std::isfinite(raDeg[i]) || !(std::fabs(decDeg[i]) <= 90) ||
                      (weights != nullptr && !std::isfinite(weights[i]));
-    if (bad)
-      throw std::invalid_argument("directionmoments: direction or weight " + std::to_string(i) +
-                                  " is NaN, infinite or out of range");
+    if (bad) {
+      char text[96];
+      std::snprintf(text, sizeof text,
+                    "directionmoments: direction or weight %zu is NaN, infinite or out of range",
+                    i);
+      throw std::invalid_argument(text);
+    }
   }
   const std::size_t blocks = (count + kMomentBlock - 1) / kMomentBlock;
   std::vector<TDirectionMoments> partial(blocks);
