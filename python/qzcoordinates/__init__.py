@@ -265,6 +265,8 @@ from ._skymap import skymap, field_of_view_dec
 from ._exposure import exposure_map, counts_map
 from ._anisotropy import (smooth_map, excess_maps, significance_map, dipole, harmonic,
                           zenith_ra, east_west, power_spectrum)
+from ._fits import write_map, read_map
+from ._report import report
 
 __all__ = [
     "LLtoUTM", "UTMtoLL", "ne2xy", "xy2ne",
@@ -282,7 +284,7 @@ __all__ = [
     "WGS84", "QuarnUTMZone",
     "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
     "lima", "smooth_map", "excess_maps", "significance_map", "dipole", "harmonic", "zenith_ra",
-    "east_west", "power_spectrum",
+    "east_west", "power_spectrum", "write_map", "read_map", "report",
     "set_num_threads", "get_num_threads",
 ]
 

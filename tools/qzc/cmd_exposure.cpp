@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kExposureHelp =
     "usage: qzc exposure --zenith-max DEG [--uptime FILE] [--nside N]\n"
     "                    [--frame icrs|of-date] [--lat DEG] [--lon DEG] [--area KM2]\n"
+    "                    [--fits FILE]\n"
     "\n"
     "The array's exposure on the sky for showers taken up to the zenith angle DEG (0 to 90)\n"
     "with an acceptance proportional to cos(zenith), as CSV on standard output after a\n"
@@ -43,6 +44,9 @@ constexpr const char* kExposureHelp =
     "                    lonlat=True))\n"
     "\n"
     "Options:\n"
+    "  --fits FILE       with --nside: the map as a HEALPix FITS file (RING, COORDSYS C, the\n"
+    "                    unit in the header), written by the Python module (healpy) as\n"
+    "                    qzc map writes its maps; status 2 where it is not available\n"
     "  --frame F         icrs (default) or of-date: the frame of ra_deg and dec_deg with\n"
     "                    --uptime, the ICRS or the mean equator and equinox of the date where\n"
     "                    qzc showers puts the showers (without --uptime the exposure depends\n"
@@ -300,6 +304,10 @@ class Output {
 }  // namespace
 
 int ExposureCommand(int argc, char** argv) {
+  // A FITS file is written by the Python module (healpy).
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--fits" || std::string_view(argv[i]).rfind("--fits=", 0) == 0)
+      return RunPythonCli("exposure", argc, argv);
   Options o;
   if (const int status = ReadOptions(argc, argv, &o); status != kArgsRead) return status;
 

@@ -15,6 +15,11 @@ int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
 int LeapCommand(int argc, char** argv);      // cmd_leap.cpp
 int LocalCommand(int argc, char** argv);     // cmd_local.cpp
 int EOPCommand(int argc, char** argv);       // cmd_eop.cpp
+int MapCommand(int argc, char** argv);       // cmd_python.cpp
+int ReportCommand(int argc, char** argv);    // cmd_python.cpp
+
+// Runs `python3 -m qzcoordinates._cli COMMAND argv[1..]` (cmd_python.cpp): qzc exposure --fits.
+int RunPythonCli(const char* command, int argc, char** argv);
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);
