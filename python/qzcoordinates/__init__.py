@@ -88,6 +88,14 @@ Units, origins and senses (the same table is in the README)
     scramble                  gps, u, v, x, y (m)              ra, dec, l, b DEGREES
     rayleigh                  ra_deg (DEGREES), weights        amplitude, phase_deg [0, 360),
                                                                probability
+    lima, smooth_map,         counts (no unit), alpha; ra_deg, significance (sigma); disc sums;
+    excess_maps,              dec_deg (DEGREES); exposure map; counts, expected, excess, flux
+    significance_map          radius_deg
+    dipole, harmonic,         ra_deg, dec_deg (DEGREES),       amplitude, ra, dec DEGREES and
+    east_west, zenith_ra,     exposure map; gps (seconds),     uncertainties; phase_deg;
+    power_spectrum            azimuth_deg, zenith_deg          P-values; C_l
+    write_map, read_map,      HEALPix maps (COORDSYS C or G);  FITS files; an HTML page
+    report                    gps, u, v, zenith_max_deg
     azel2icrs / icrs2azel     lat, lon, height_m (m), az from  ICRS ra DEGREES [0, 360), dec /
                               the SOUTH towards the WEST, el;  az, el
                               gps (seconds, a float)
@@ -199,7 +207,11 @@ the exposure of real uptime at given directions and exposure_map() on a HEALPix 
 optional: only the two map functions need it), counts_map() a HEALPix map of event counts,
 scramble() isotropic reference sets by time scrambling on the ICRS or the of-date road, and
 rayleigh() the first harmonic in right ascension. skymap(..., exposure=...) draws an exposure
-in place of the uniform field-of-view band.
+in place of the uniform field-of-view band. On them (healpy and scipy): smooth_map(),
+excess_maps() and significance_map() (Li & Ma 1983 eq. 17, lima()), dipole() (Aublin &
+Parizot 2005; Sommers 2001), east_west() (Bonino et al. 2011), harmonic(), power_spectrum()
+(healpy.anafast against scrambled sets), write_map() and read_map() (HEALPix FITS) and
+report(), a run's HTML page.
 """
 
 import os as _os

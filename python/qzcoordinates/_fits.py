@@ -13,6 +13,9 @@ def write_map(path, maps, nest=False, coord="C", unit=None, column_names=None, o
               extra_header=()):
     """Write HEALPix maps to a FITS file (healpy.write_map, float64).
 
+    Pixel p holds the value at healpy's pixel centre (pix2ang, lonlat=True: longitude and
+    latitude in degrees of the COORDSYS frame).
+
     Parameters
     ----------
     path : str or os.PathLike
@@ -63,6 +66,9 @@ def write_map(path, maps, nest=False, coord="C", unit=None, column_names=None, o
 
 def read_map(path, field=None):
     """Read HEALPix maps of a FITS file, in the ordering the file has (healpy.read_map).
+
+    The pixels' directions are healpy's centres (longitude and latitude in degrees of the
+    header's COORDSYS).
 
     Parameters
     ----------

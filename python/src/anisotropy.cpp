@@ -108,7 +108,8 @@ void DefineAnisotropy(py::module_& m) {
 
 Significance of an on-source excess, Li & Ma (ApJ 272 (1983) 317) eq. 17 (C++ lima), element
 by element: n_on events on source, n_off off source, alpha the on exposure over the off
-exposure. Signed: positive for an excess (n_on > alpha n_off), negative for a deficit.
+exposure. Signed: positive for an excess (n_on > alpha n_off), negative for a deficit. On a
+disc of a radius in degrees about every pixel of a map: significance_map().
 
 Parameters
 ----------
