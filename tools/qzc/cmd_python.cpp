@@ -48,14 +48,6 @@ constexpr const char* kPythonNote =
     "matplotlib, it says so on one line and exits with status 2. Exit status 0, or 2 for\n"
     "wrong usage or an unreadable input.\n";
 
-#if defined(QZC_PYTHON_EXECUTABLE) && defined(QZC_PYTHON_PATH)
-constexpr const char* kPython = QZC_PYTHON_EXECUTABLE;
-constexpr const char* kPythonPath = QZC_PYTHON_PATH;
-#else
-constexpr const char* kPython = nullptr;
-constexpr const char* kPythonPath = nullptr;
-#endif
-
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
@@ -66,13 +58,17 @@ bool AsksForHelp(int argc, char** argv) {
 
 int RunPythonCli(const char* command, int argc, char** argv) {
   const std::string name = std::string("qzc ") + command;
-  if (kPython == nullptr) {
-    std::fprintf(stderr,
-                 "%s: needs the Python module qzcoordinates, which this build of qzc was "
-                 "configured without\n",
-                 name.c_str());
-    return kExitUsage;
-  }
+#if !defined(QZC_PYTHON_EXECUTABLE) || !defined(QZC_PYTHON_PATH)
+  (void)argc;
+  (void)argv;
+  std::fprintf(stderr,
+               "%s: needs the Python module qzcoordinates, which this build of qzc was "
+               "configured without\n",
+               name.c_str());
+  return kExitUsage;
+#else
+  const char* const kPython = QZC_PYTHON_EXECUTABLE;
+  const char* const kPythonPath = QZC_PYTHON_PATH;
   std::vector<std::string> args{kPython, "-m", "qzcoordinates._cli", command};
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   std::vector<char*> childArgv;
@@ -113,6 +109,7 @@ int RunPythonCli(const char* command, int argc, char** argv) {
   if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? kExitOk : kExitUsage;
   std::fprintf(stderr, "%s: the Python process ended abnormally\n", name.c_str());
   return kExitUsage;
+#endif
 }
 
 int MapCommand(int argc, char** argv) {
