@@ -350,6 +350,60 @@ def dipole(ra_deg, dec_deg, exposure, weights=None, method="moments", nest=False
     return _dipole_result(d, cov, ra.size, method)
 
 
+def dipole_harmonics(ra_deg, dec_deg, azimuth_deg, zenith_deg,
+                     latitude_deg=-35.25, weights=None):
+    """The 3-D dipole from two first harmonics: in right ascension and in local azimuth.
+
+    The approach of the field for an array with uniform coverage in sidereal time (e.g. Pierre
+    Auger Collaboration, Science 357 (2017) 1266): the equatorial component d_perp = r_alpha /
+    <cos dec> from the Rayleigh amplitude r_alpha in right ascension, its right ascension the
+    harmonic's phase; the component along the Earth's axis d_z = b_phi / (cos(latitude) <sin
+    theta>) from the north-south asymmetry b_phi = (2/W) sum w sin(phi) of the events' local
+    azimuths phi (the site plane's, from x (east) towards y (north)), to first order in the
+    dipole. Uncertainties: sqrt(2 / N_eff) on each harmonic coefficient, carried through.
+
+    Parameters
+    ----------
+    ra_deg, dec_deg : array_like
+        Event directions in DEGREES.
+    azimuth_deg, zenith_deg : array_like
+        The events' local azimuth (from x towards y) and zenith angle, DEGREES.
+    latitude_deg : float
+        Latitude of the array, degrees (default the site's).
+    weights : array_like, optional
+        A weight per event; NaN or infinite weights raise ValueError.
+
+    Returns
+    -------
+    dict
+        As dipole(), method "harmonics".
+
+    Examples
+    --------
+    >>> d = qz.dipole_harmonics([10.0, 200.0, 95.0], [-30.0, -40.0, -20.0],
+    ...                         [20.0, -120.0, 80.0], [30.0, 45.0, 10.0])
+    >>> d["method"], d["count"]
+    ('harmonics', 3)
+    """
+    ra, dec = _directions("dipole_harmonics", ra_deg, dec_deg)
+    phi = np.radians(np.asarray(azimuth_deg, dtype=float).ravel())
+    theta = np.radians(np.asarray(zenith_deg, dtype=float).ravel())
+    if not (phi.size == theta.size == ra.size):
+        raise ValueError("dipole_harmonics: one azimuth and zenith per event")
+    w = _finite_weights("dipole_harmonics", weights, ra.size)
+    first = harmonic(ra, 1, weights=w)
+    w = np.ones_like(ra) if w is None else w
+    total = w.sum()
+    cos_dec = np.dot(w, np.cos(np.radians(dec))) / total
+    sin_theta = np.dot(w, np.sin(theta)) / total
+    b_phi = 2 * np.dot(w, np.sin(phi)) / total
+    scale_z = 1 / (math.cos(math.radians(latitude_deg)) * sin_theta)
+    d = np.array([first["a"] / cos_dec, first["b"] / cos_dec, b_phi * scale_z])
+    sigma2 = first["sigma"] ** 2
+    cov = np.diag([sigma2 / cos_dec ** 2, sigma2 / cos_dec ** 2, sigma2 * scale_z ** 2])
+    return _dipole_result(d, cov, ra.size, "harmonics")
+
+
 # --- Harmonics in right ascension and the East-West method ------------------------------------
 
 def harmonic(ra_deg, order=1, weights=None):

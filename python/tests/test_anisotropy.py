@@ -211,14 +211,28 @@ def test_east_west_recovers_the_equatorial_dipole():
         ew["sigma_ra_amplitude"], direct.sigma)
 
 
+def test_the_harmonics_in_right_ascension_and_azimuth_recover_the_dipole():
+    rng = np.random.default_rng(17)
+    gps, az, zen, ra, dec = simulated_showers(rng, 150000, DIPOLE_AMPLITUDE)
+    fit = qz.dipole_harmonics(ra, dec, az, zen, latitude_deg=-35.25)
+    assert within(fit, DIPOLE_AMPLITUDE * unit(DIPOLE_RA, DIPOLE_DEC))
+    assert abs(fit["amplitude"] - DIPOLE_AMPLITUDE) < 3 * fit["sigma_amplitude"]
+    # The moments' fit of the same events agrees within the two uncertainties.
+    moments = qz.dipole(ra, dec, qz.exposure_map(16, ZENITH_MAX))
+    diff = fit["vector"] - moments["vector"]
+    assert float(diff @ np.linalg.solve(fit["covariance"] + moments["covariance"], diff)) < \
+        stats.chi2.ppf(0.999, 3)
+
+
 def test_p_values_are_uniform_under_isotropy():
     rng = np.random.default_rng(21)
     e = qz.exposure_map(8, ZENITH_MAX)
     gps, az, zen, ra, dec = simulated_showers(rng, 100 * 300, 0.0)
-    p = {"dipole": [], "first": [], "second": [], "east-west": []}
+    p = {"dipole": [], "harmonics": [], "first": [], "second": [], "east-west": []}
     for k in range(100):
         s = slice(300 * k, 300 * (k + 1))
         p["dipole"].append(qz.dipole(ra[s], dec[s], e)["probability"])
+        p["harmonics"].append(qz.dipole_harmonics(ra[s], dec[s], az[s], zen[s])["probability"])
         p["first"].append(qz.harmonic(ra[s], order=1)["probability"])
         p["second"].append(qz.harmonic(ra[s], order=2)["probability"])
         p["east-west"].append(qz.east_west(gps[s], az[s], zen[s])["probability"])
