@@ -236,6 +236,8 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"showers", "--help"},
                                                        {"exposure", "--help"},
                                                        {"local", "--help"},
+                                                       {"map", "--help"},
+                                                       {"report", "-h"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -364,6 +366,23 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+// The commands the Python module carries out: one line and status 2 for an input that cannot be
+// read, in a build with the module (its own message) and without it (that it is missing).
+TEST(QzcUsage, ThePythonCommandsFailWithOneLineAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"map", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x"},
+      {"report", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x.html"},
+      {"exposure", "--zenith-max", "60", "--nside", "2", "--uptime", "no-such.csv", "--fits",
+       "x.fits"}};
+  for (const auto& args : cases) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err.rfind("qzc " + args[0] + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(Split(r.err, '\n').size(), 1u) << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
   }
 }
 
