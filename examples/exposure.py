@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the exposure of the sample showers' period with the showers over it: exposure.png.
 
-    PYTHONPATH=build/default/python python3 examples/exposure.py [--output FILE] [--nside N]
+    PYTHONPATH=build/default/python python3 examples/exposure.py [--input CSV] [--output FILE]
+        [--nside N] [--sets N] [--dpi DPI]
 
 The uptime is taken as the span of the showers' GPS seconds, [first, last + 1): the sample
 (examples/showers.csv) has about two showers a day, too few for gaps between them to mark
@@ -14,6 +15,7 @@ shower, beside that of time-scrambled sets of the same showers.
 
 import argparse
 import pathlib
+import sys
 
 import matplotlib
 
@@ -34,10 +36,16 @@ def main():
                         help="the picture (default: exposure.png in the current directory)")
     parser.add_argument("--nside", default=64, type=int, help="HEALPix resolution of the map")
     parser.add_argument("--sets", default=100, type=int, help="scrambled sets")
+    parser.add_argument("--dpi", default=150.0, type=float, help="dots per inch (default 150)")
     args = parser.parse_args()
 
-    data = np.genfromtxt(args.input, delimiter=",", names=True,
-                         dtype=None, encoding="ascii")  # per-column types: gps stays an integer
+    try:
+        data = np.genfromtxt(args.input, delimiter=",", names=True,
+                             dtype=None, encoding="ascii")  # per-column types: gps stays an integer
+    except (OSError, ValueError) as error:  # one line, no traceback
+        reason = "no such file" if not args.input.exists() else str(error).splitlines()[0]
+        print(f"{parser.prog}: {args.input}: {reason}", file=sys.stderr)
+        sys.exit(2)
     gps = data["gps"].astype(np.uint32)
     sky = qz.showers(gps, data["u"], data["v"], data["x"], data["y"], frame="icrs")
     uptime = [[float(gps.min()), float(gps.max()) + 1.0]]
@@ -61,7 +69,7 @@ def main():
             f"r = {weighted.amplitude:.3f} (P = {weighted.probability:.2f}); "
             f"{args.sets} scrambled sets: r = {amplitudes.mean():.3f} ± {amplitudes.std():.3f}",
             transform=ax.transAxes, ha="center", fontsize=8)
-    ax.figure.savefig(args.output, dpi=110, bbox_inches="tight")
+    ax.figure.savefig(args.output, dpi=args.dpi, bbox_inches="tight")
     plt.close(ax.figure)
     print(f"{args.output}: {len(gps)} showers, uptime {days:.1f} days, nside {args.nside}, "
           f"r = {plain.amplitude:.4f}")

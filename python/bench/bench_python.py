@@ -9,7 +9,9 @@ ICRS road's azel2icrs and sky2local (distinct instants over four years) on 10^6 
 (best of --repeat runs), the same conversions through astropy on the same inputs, and, with
 --cpp, the C++ loop over arrays of the same distributions (bench/bench_arrays.cpp). astropy's
 horizontal conversions cost about 0.15 ms per element, so they run on the first --astropy-n
-elements (10^4 by default; the cost per element is flat from there on). The ICRS road keeps the
+elements (10^4 by default; the cost per element is flat from there on). One scalar call on
+plain Python floats (icrs2gal's fast path) is timed beside pyerfa's erfa.icrs2g, the ratio
+printed. The ICRS road keeps the
 slowly varying context of the instants it meets in nodes for the life of the process: its
 first call in the process pays for them (about 0.1 s for four years of instants), the best of
 the runs does not; both are printed. --scaling N times showers on 10^7 showers (both roads,
@@ -143,6 +145,21 @@ def astropy_cases(d, m):
             "azel2icrs": azel2icrs, "showers_icrs": lambda: showers(True), "sky2local": sky2local}
 
 
+def scalar_calls(calls, repeat):
+    """One call on plain Python floats, in ns: qzcoordinates' icrs2gal (its fast path) and
+    pyerfa's ufunc erfa.icrs2g on the same direction (radians), best of `repeat` runs of
+    `calls` calls each, in this one process; None for erfa without pyerfa."""
+    ra, dec = 10.0, 20.0
+    ours = best_ns(lambda: [qz.icrs2gal(ra, dec) for _ in range(calls)], calls, repeat)
+    try:
+        import erfa
+    except ImportError:
+        return ours, None
+    ra_rad, dec_rad = np.radians(ra).item(), np.radians(dec).item()
+    theirs = best_ns(lambda: [erfa.icrs2g(ra_rad, dec_rad) for _ in range(calls)], calls, repeat)
+    return ours, theirs
+
+
 def cpp_figures(binary, repeat):
     """ns per element of bench_arrays' loops, the best of `repeat` runs as for the Python side,
     by benchmark name without BM_ and _array."""
@@ -214,6 +231,10 @@ def main():
               + (f"{a:>11.1f}{a / t:>9.1f}x" if a else f"{'-':>11}{'-':>10}"))
     if not theirs:
         print("astropy is not installed: no comparison")
+    ours, theirs_scalar = scalar_calls(100 if args.smoke else 20000, args.repeat)
+    print(f"one scalar call, plain floats: icrs2gal {ours:.0f} ns"
+          + (f", erfa.icrs2g {theirs_scalar:.0f} ns, ratio {ours / theirs_scalar:.2f}"
+             if theirs_scalar else " (pyerfa is not installed: no comparison)"))
     first, best = timings["azel2icrs"][1], timings["azel2icrs"][0]
     print(f"azel2icrs, the first call of the process (its instants' nodes computed): {first:.1f} ns"
           f" per element" + (f", {theirs['azel2icrs'] / first:.1f}x astropy" if theirs else ""))

@@ -9,7 +9,9 @@ Arrays and broadcasting
     ((3, 1) with (4,) gives (3, 4)), and a ValueError names the two arguments whose shapes do
     not. Outputs are new C-ordered arrays of the broadcast shape; when every argument is a
     scalar (or a 0-d array) they are numpy scalars (numpy.float64, numpy.int32, numpy.str_), as
-    numpy's ufuncs give them.
+    numpy's ufuncs give them. A call of the frame functions (icrs2gal, radec2gal and their
+    kin) and of radec2azel, azel2radec on plain Python floats and ints makes no array at all: the same bits and numpy.float64
+    outputs, at a few hundred nanoseconds, less than pyerfa's ufunc (python/bench).
 
 Types
     Real arguments take bool, integer or floating values and are converted to float64; strings,
@@ -131,7 +133,13 @@ Units, origins and senses (the same table is in the README)
 
     Elsewhere: an instant is a split Julian date jdBase + jdDays (jdBase defaults to 0, so
     jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
-    NaN out; nothing is validated beyond the types, except the zone texts of UTMtoLL.
+    NaN out. Values that cannot be are refused as qzc refuses them, from the library's one
+    table of input ranges (QZCRanges.h): ValueError names the function, the argument, its
+    element and the range (NaN passes). Declinations (dec, dec_deg) -90 to 90; right
+    ascension in HOURS 0 to 24; LLtoUTM's lat -80 to 84 (the UTM grid); northing 0 to 1e7 m
+    and easting 1e5 to 9e5 m; ellipsoidIndex 1 to 23; dut1 -0.9 to 0.9 s; xp, yp -1 to 1
+    arcsec; showers' cov_uu, cov_vv at least 0 and the covariance positive semi-definite;
+    UTMtoLL's zone texts.
 
 Two skies
     The ICRS road (QZCIcrs.h; the default of showers and sky2local) gives what a physicist
@@ -161,7 +169,13 @@ Tables and clusters
     or a cluster, bit for bit the in-process values.
 
 Errors
-    Where the library throws (StringDate2GPS), ValueError carries its message. The galactic
+    Every function is a plain Python function with the signature its docstring opens with
+    (inspect.signature, help()), so an unknown keyword or a missing argument raises Python's
+    own TypeError naming it; given a DataFrame, a missing column is named with the columns it
+    has. A nullable pandas float column (Float64) reads its NA as NaN. TShowerParams' angle
+    methods refuse a unit text that contains neither "deg" nor "rad" (C++ reads it as
+    radians). Where the library throws (StringDate2GPS), ValueError carries its message; a
+    date text too short for its fields is named instead. The galactic
     conversions serve only equinox 2000, and any other equinox raises ValueError with the
     library's line "At this time, the only equinox possible is 2000". UTMtoLL raises
     ValueError for a zone text that is not a zone.
@@ -302,6 +316,20 @@ __all__ = [
     "east_west", "power_spectrum", "write_map", "read_map", "report",
     "set_num_threads", "get_num_threads",
 ]
+
+
+def _plain_functions():
+    # The compiled functions as plain Python ones with real signatures (_signatures.py); one
+    # whose docstring does not open with its call stays as it is (test_errors names it).
+    from ._signatures import plain
+    for name in __all__:
+        value = globals().get(name)
+        if type(value).__name__ == "builtin_function_or_method":
+            try:
+                globals()[name] = plain(value, __name__)
+            except (ValueError, SyntaxError):
+                pass
+
 
 LEAP_SECONDS_VARIABLE = "QZC_LEAP_SECONDS"
 
@@ -467,6 +495,7 @@ def _use_default_eop():
 
 
 _use_default_eop()
+_plain_functions()
 
 def __getattr__(name):
     # qzcoordinates.dask on first use: importing dask costs a second, and most callers need none.

@@ -93,8 +93,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     nside : int
         HEALPix resolution.
     ra_deg, dec_deg : array_like
-        Event directions in DEGREES (equatorial, of the frame the map is to be in); NaN or
-        infinite directions are left out.
+        Event directions in DEGREES (equatorial, of the frame the map is to be in); NaN
+        directions and infinite right ascensions are left out.
     weights : array_like, optional
         A weight per event (default 1).
     nest : bool
@@ -110,7 +110,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     ImportError
         Without healpy (Debian: python3-healpy).
     ValueError
-        ra_deg and dec_deg of different sizes.
+        ra_deg and dec_deg of different sizes, or a declination outside -90 to 90 (named
+        with its element).
 
     Examples
     --------
@@ -125,7 +126,13 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
         raise ValueError(f"counts_map: ra_deg and dec_deg hold {ra.size} and {dec.size} values")
     w = None if weights is None else np.broadcast_to(np.asarray(weights, dtype=float).ravel(),
                                                      ra.shape)
-    ok = np.isfinite(ra) & np.isfinite(dec) & (np.abs(dec) <= 90)
+    low, high, unit = _core._input_ranges["dec_deg"]
+    outside = ~np.isnan(dec) & ~((dec >= low) & (dec <= high))
+    if outside.any():
+        i = int(np.flatnonzero(outside)[0])
+        raise ValueError(f"counts_map: dec_deg[{i}] = {dec[i]!r} is outside {low:g} to {high:g} "
+                         f"{unit} (a declination)")
+    ok = np.isfinite(ra) & np.isfinite(dec)
     pixels = healpy.ang2pix(nside, ra[ok], dec[ok], nest=nest, lonlat=True)
     return np.bincount(pixels, weights=None if w is None else w[ok],
                        minlength=healpy.nside2npix(nside)).astype(float)

@@ -1,4 +1,5 @@
-"""A sky map in galactic coordinates: Hammer-Aitoff, l increasing to the left, l = 0 at the centre.
+"""A sky map in galactic or equatorial coordinates: Hammer-Aitoff, the longitude (l, or ra)
+increasing to the left as the sky is seen from inside, l = 0 (ra = 0) at the centre.
 
 The map's own lines (the field of view, the celestial equator) are drawn in the galactic frame
 of the ICRS road (gal2icrs, icrs2gal), which showers() gives by default; the fixed road's
@@ -63,21 +64,24 @@ _GRID_X = np.linspace(-np.pi, np.pi, 721)
 _GRID_Y = np.linspace(-np.pi / 2, np.pi / 2, 361)
 
 
-def _grid_radec():
+def _grid_radec(frame):
     """Cell centres of the background grid (x, y radians, 2-d) and their equatorial ra, dec in
-    degrees. The maps' frames (ICRS, or of the date as the shower record's galactic
-    coordinates take it) are both reached through radec2gal's J2000 galactic frame: within
-    0.1 arcsec of the ICRS one, and the frame in which the points of showers() are drawn."""
+    degrees. On a galactic map the maps' frames (ICRS, or of the date as the shower record's
+    galactic coordinates take it) are both reached through radec2gal's J2000 galactic frame:
+    within 0.1 arcsec of the ICRS one, and the frame in which the points of showers() are
+    drawn. On an equatorial map the grid is ra, dec itself."""
     cx = (_GRID_X[:-1] + _GRID_X[1:]) / 2
     cy = (_GRID_Y[:-1] + _GRID_Y[1:]) / 2
     gx, gy = np.meshgrid(cx, cy)
+    if frame == "equatorial":
+        return gx, gy, np.mod(-np.degrees(gx), 360.0), np.degrees(gy)
     ra_hours, dec = _core.gal2radec(-np.degrees(gx), np.degrees(gy))
     return gx, gy, 15.0 * ra_hours, dec
 
 
-def _sample_background(values, nest, zenith_cut, site_lat, what):
+def _sample_background(values, nest, zenith_cut, site_lat, what, frame):
     """A background (a HEALPix map, or "sommers") on the grid: (gx, gy, values)."""
-    gx, gy, ra, dec = _grid_radec()
+    gx, gy, ra, dec = _grid_radec(frame)
     if isinstance(values, str):
         if values != "sommers" or what != "exposure":
             allowed = ' or "sommers"' if what == "exposure" else ""
@@ -107,6 +111,20 @@ def _colormap(cmap):
     return matplotlib.colormaps[cmap] if isinstance(cmap, str) else cmap
 
 
+def _colorbar(ax, mappable, label):
+    """A colour bar beside the map, the first right of it and each further one right of the
+    one before, each as tall as the map's middle: placed in the map's own axes coordinates,
+    so they stay with the map whatever room the figure leaves around it."""
+    placed = getattr(ax, "_qzc_colorbars", 0)
+    cax = ax.inset_axes([1.02 + 0.11 * placed, 0.15, 0.018, 0.7])
+    ax._qzc_colorbars = placed + 1
+    bar = ax.figure.colorbar(mappable, cax=cax, orientation="vertical")
+    bar.ax.tick_params(labelsize=8)
+    if label:
+        bar.set_label(label, fontsize=9)
+    return bar
+
+
 def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
     """Shading (zero left blank, with a colour bar) or contours at tenths of the maximum."""
     from matplotlib.lines import Line2D
@@ -119,9 +137,7 @@ def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
         shown = np.ma.masked_where(~(values > 0), values)
         mesh = ax.pcolormesh(_GRID_X, _GRID_Y, shown, cmap=cmap, shading="flat", zorder=0,
                              rasterized=True)
-        bar = ax.figure.colorbar(mesh, ax=ax, orientation="vertical", shrink=0.6, pad=0.03)
-        if label:
-            bar.set_label(label)
+        _colorbar(ax, mesh, label)
     elif style == "contours":
         fractions = np.array([0.1, 0.3, 0.5, 0.7, 0.9])
         colours = cmap(0.35 + 0.6 * fractions)
@@ -134,31 +150,41 @@ def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
         raise ValueError(f'skymap: exposure_style must be "shade" or "contours", not {style!r}')
 
 
-def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_label=None,
-           fov=True, zenith_cut=60.0, site_lat=None, title=None, exposure=None,
-           exposure_style="shade", exposure_cmap=None, exposure_label="relative exposure",
-           counts=None, counts_cmap="Blues", counts_label="events per pixel", nest=False,
-           **scatter_kwargs):
-    """Draw directions given in galactic coordinates on a Hammer-Aitoff map and return the Axes.
+def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=None, c=None,
+           s=4.0, cmap="viridis", colorbar_label=None, fov=True, zenith_cut=60.0, site_lat=None,
+           title=None, exposure=None, exposure_style="shade", exposure_cmap=None,
+           exposure_label="relative exposure", counts=None, counts_cmap="Blues",
+           counts_label="events per pixel", nest=False, **scatter_kwargs):
+    """Draw directions on a Hammer-Aitoff map, galactic or equatorial, and return the Axes.
 
-    The map also draws the galactic plane (b = 0) and the celestial equator (ICRS dec = 0,
-    through icrs2gal), and marks the galactic centre; l grows to the left, with l = 0 at the
-    centre. matplotlib is imported on the first call; with no display, use the Agg backend.
+    The map also draws the galactic plane and the celestial equator (ICRS dec = 0, through
+    icrs2gal and gal2icrs), and marks the galactic centre; the longitude (l, or ra) grows to
+    the left, with 0 at the centre. matplotlib is imported on the first call; with no display,
+    use the Agg backend.
 
     Parameters
     ----------
     l, b : array_like, optional
-        Galactic longitude and latitude in degrees (any shape; NaN points are left out), e.g.
-        showers(...)["l"] and ["b"]; l in [0, 360) or [-180, 180], either folds onto the map.
-        None draws no points.
+        The directions in degrees (any shape; NaN points are left out): galactic longitude and
+        latitude, e.g. showers(...)["l"] and ["b"], or with frame="equatorial" ICRS right
+        ascension and declination in DEGREES, e.g. showers(...)["ra"] and ["dec"]. Longitudes
+        in [0, 360) or [-180, 180] alike fold onto the map. None draws no points.
+    frame : {"galactic", "equatorial"}
+        The map's coordinates: galactic (l, b) or equatorial (ra, dec, ICRS).
     ax : matplotlib.axes.Axes, optional
-        An Axes with projection="hammer"; None makes a new figure of 10 x 5.6 in.
+        An Axes with projection="hammer"; None makes a new figure of figsize inches at dpi.
+    figsize : (float, float)
+        Width and height of the new figure, inches (10 x 5.6 by default).
+    dpi : float, optional
+        Dots per inch of the new figure (matplotlib's default when None); savefig's own dpi
+        sets that of the file.
     c, cmap, s, colorbar_label
         Colour values (with a colour bar labelled colorbar_label), colour map and marker size
         of the points.
     fov : bool
         Shade the array's field of view: the declinations within zenith_cut degrees of the
-        zenith of latitude site_lat (field_of_view_dec), with its edge.
+        zenith of latitude site_lat (field_of_view_dec), with its edge. Under counts only its
+        edge is drawn, so the counts' colours stay their own.
     zenith_cut : float
         Zenith cut of the field of view and of exposure="sommers", degrees.
     site_lat : float, optional
@@ -190,13 +216,13 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     Returns
     -------
     matplotlib.axes.Axes
-        The map's Axes.
+        The map's Axes; its colour bars sit right of it, one beside the other.
 
     Raises
     ------
     ValueError
-        l and b of different sizes, a background that is not a HEALPix map, or an unknown
-        exposure_style.
+        l and b of different sizes, a background that is not a HEALPix map, an unknown frame
+        or exposure_style.
 
     Examples
     --------
@@ -205,51 +231,73 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     >>> sky = qz.showers([1000000000, 1000003600], [0.5, -0.2], [0.1, 0.3])
     >>> ax = qz.skymap(sky["l"], sky["b"], exposure="sommers", title="2 showers")
     >>> ax.figure.savefig("skymap.png")
+    >>> ax = qz.skymap(sky["ra"], sky["dec"], frame="equatorial", dpi=200)
     """
     import matplotlib.pyplot as plt
+    from matplotlib.lines import Line2D
     from matplotlib.patches import Patch
 
+    if frame not in ("galactic", "equatorial"):
+        raise ValueError(f'skymap: frame must be "galactic" or "equatorial", not {frame!r}')
+    equatorial = frame == "equatorial"
     l = np.asarray([] if l is None else l, dtype=float).ravel()
     b = np.asarray([] if b is None else b, dtype=float).ravel()
     if l.shape != b.shape:
-        raise ValueError(f"skymap: l and b hold {l.size} and {b.size} values")
+        names = "ra and dec" if equatorial else "l and b"
+        raise ValueError(f"skymap: {names} hold {l.size} and {b.size} values")
 
     if ax is None:
-        fig = plt.figure(figsize=(10, 5.6))
+        fig = plt.figure(figsize=figsize, dpi=dpi)
         ax = fig.add_subplot(projection="hammer")
     handles = []
 
     if counts is not None:
-        gx, gy, values = _sample_background(counts, nest, zenith_cut, site_lat, "counts")
+        gx, gy, values = _sample_background(counts, nest, zenith_cut, site_lat, "counts", frame)
         _draw_background(ax, gx, gy, values, "shade", counts_cmap, counts_label, handles)
     if exposure is not None:
-        gx, gy, values = _sample_background(exposure, nest, zenith_cut, site_lat, "exposure")
+        gx, gy, values = _sample_background(exposure, nest, zenith_cut, site_lat, "exposure",
+                                            frame)
         _draw_background(ax, gx, gy, values, exposure_style, exposure_cmap, exposure_label,
                          handles)
     elif fov:
         dec_min, dec_max = field_of_view_dec(zenith_cut, site_lat)
-        x = np.linspace(-np.pi, np.pi, 721)
-        y = np.linspace(-np.pi / 2, np.pi / 2, 361)
-        gx, gy = np.meshgrid(x, y)
-        _, dec = _core.gal2icrs(-np.degrees(gx), np.degrees(gy))
+        gx, gy = np.meshgrid(_GRID_X, _GRID_Y)
+        if equatorial:
+            dec = np.degrees(gy)
+        else:
+            _, dec = _core.gal2icrs(-np.degrees(gx), np.degrees(gy))
         inside = ((dec >= dec_min) & (dec <= dec_max)).astype(float)
-        ax.contourf(gx, gy, inside, levels=[0.5, 1.5], colors=["tab:orange"], alpha=0.18)
+        label = (f"field of view: zenith < {zenith_cut:g}°"
+                 f" ({dec_min:.1f}° ≤ dec ≤ {dec_max:.1f}°)")
+        if counts is None:
+            ax.contourf(gx, gy, inside, levels=[0.5, 1.5], colors=["tab:orange"], alpha=0.18)
+            handles.append(Patch(facecolor="tab:orange", alpha=0.3, edgecolor="tab:orange",
+                                 label=label))
+        else:  # the edge alone: a band beneath would change the counts' colours
+            handles.append(Line2D([], [], color="tab:orange", linewidth=0.8, label=label))
         ax.contour(gx, gy, inside, levels=[0.5], colors=["tab:orange"], linewidths=0.8)
-        handles.append(Patch(facecolor="tab:orange", alpha=0.3, edgecolor="tab:orange",
-                             label=f"field of view: zenith < {zenith_cut:g}°"
-                                   f" ({dec_min:.1f}° ≤ dec ≤ {dec_max:.1f}°)"))
 
     # After the backgrounds: pcolormesh takes the grid away.
     ax.grid(True, color="0.75", linewidth=0.5)
-    plane, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:purple",
-                     linewidth=1.0, label="galactic plane")
-    ra = np.linspace(0.0, 360.0, 2881)
-    el, eb = _core.icrs2gal(ra, 0.0)
-    ex, ey = _split_at_wrap(_plot_x(el), np.radians(eb))
-    equator, = ax.plot(ex, ey, color="tab:blue", linewidth=1.0, linestyle="--",
-                       label="celestial equator")
-    centre, = ax.plot([0.0], [0.0], marker="+", markersize=10, color="tab:purple",
-                      linestyle="none", label="galactic centre")
+    line = np.linspace(0.0, 360.0, 2881)
+    if equatorial:
+        pr, pd = _core.gal2icrs(line, 0.0)
+        px, py = _split_at_wrap(_plot_x(pr), np.radians(pd))
+        plane, = ax.plot(px, py, color="tab:purple", linewidth=1.0, label="galactic plane")
+        equator, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:blue",
+                           linewidth=1.0, linestyle="--", label="celestial equator")
+        cra, cdec = _core.gal2icrs(0.0, 0.0)
+        centre_xy = (_plot_x(cra), np.radians(cdec))
+    else:
+        plane, = ax.plot(np.linspace(-np.pi, np.pi, 2), [0.0, 0.0], color="tab:purple",
+                         linewidth=1.0, label="galactic plane")
+        el, eb = _core.icrs2gal(line, 0.0)
+        ex, ey = _split_at_wrap(_plot_x(el), np.radians(eb))
+        equator, = ax.plot(ex, ey, color="tab:blue", linewidth=1.0, linestyle="--",
+                           label="celestial equator")
+        centre_xy = (0.0, 0.0)
+    centre, = ax.plot([centre_xy[0]], [centre_xy[1]], marker="+", markersize=10,
+                      color="tab:purple", linestyle="none", label="galactic centre")
     handles += [plane, equator, centre]
 
     ok = np.isfinite(l) & np.isfinite(b)
@@ -259,13 +307,14 @@ def skymap(l=None, b=None, *, ax=None, c=None, s=4.0, cmap="viridis", colorbar_l
     points = ax.scatter(_plot_x(l[ok]), np.radians(b[ok]), c=colours, s=s, linewidths=0,
                         zorder=3, **scatter_kwargs)
     if colours is not None:
-        bar = ax.figure.colorbar(points, ax=ax, orientation="vertical", shrink=0.6, pad=0.03)
-        if colorbar_label:
-            bar.set_label(colorbar_label)
+        _colorbar(ax, points, colorbar_label)
 
     ticks = np.arange(-150, 151, 30)
     ax.set_xticks(np.radians(ticks))
-    ax.set_xticklabels([f"{(-t) % 360:d}°" for t in ticks], fontsize=8)
+    if equatorial:  # right ascension in hours, as on star charts
+        ax.set_xticklabels([f"{((-t) % 360) // 15:d}h" for t in ticks], fontsize=8)
+    else:
+        ax.set_xticklabels([f"{(-t) % 360:d}°" for t in ticks], fontsize=8)
     ax.tick_params(axis="y", labelsize=8)
     # Below the map, where it hides nothing.
     ax.legend(handles=handles, loc="upper center", bbox_to_anchor=(0.5, -0.1), ncol=2, fontsize=8,

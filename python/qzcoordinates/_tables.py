@@ -7,6 +7,7 @@ import functools as _functools
 import numpy as _np
 
 from . import _core
+from . import _signatures
 
 # The batch functions: their array arguments, which a DataFrame's columns of those names give,
 # and the names of their outputs (the keys of the dict they return, or the tuple's order).
@@ -42,32 +43,54 @@ def _is_series(value):
         and not hasattr(value, "columns")
 
 
-def _bind(core, parameters, args, kwargs):
-    """The call's arguments by name, from a DataFrame's columns where the first argument is one."""
+def _numbers(value):
+    """A pandas Series or array of a nullable float dtype (Float64, Float32) as float64, its NA
+    as NaN (numpy sees an object array of them otherwise); anything else as it is."""
+    dtype = getattr(value, "dtype", None)
+    if (type(dtype).__module__ or "").startswith("pandas.") and getattr(dtype, "kind", "") == "f":
+        return value.to_numpy(dtype="float64", na_value=_np.nan)
+    if _is_series(value):
+        return value.to_numpy()
+    return value
+
+
+def _bind(core, sig, args, kwargs):
+    """The call's arguments by name, from a DataFrame's columns where the first argument is one.
+    An unknown keyword, a missing argument or column raise TypeError naming it."""
+    name = core.__name__
     if args and _kind(args[0]) == "pandas":
         frame, rest = args[0], args[1:]
         if rest:
-            raise TypeError(f"{core.__name__}: with a DataFrame, give the other arguments by keyword")
+            raise TypeError(f"{name}: with a DataFrame, give the other arguments by keyword")
+        unknown = [k for k in kwargs if k not in sig.parameters]
+        if unknown:
+            raise TypeError(f"{name}() got an unexpected keyword argument '{unknown[0]}'")
         bound = {}
         lower = {str(c).strip().lower(): c for c in frame.columns}
-        for name in _ARRAYS[core.__name__]:
-            if name in kwargs:
+        for column in _ARRAYS[name]:
+            if column in kwargs:
                 continue
-            if name in lower:
-                bound[name] = frame[lower[name]].to_numpy()
+            if column in lower:
+                bound[column] = _numbers(frame[lower[column]])
         bound.update(kwargs)
+        missing = [p.name for p in sig.parameters.values()
+                   if p.default is p.empty and p.name not in bound]
+        if missing:
+            what = "column" if missing[0] in _ARRAYS[name] else "keyword argument"
+            raise TypeError(f"{name}: the DataFrame has no {what} '{missing[0]}' (nor is it given "
+                            f"by keyword); its columns: {', '.join(map(str, frame.columns))}")
         return bound, frame.index
-    bound = dict(zip(parameters, args))
-    for name, value in kwargs.items():
-        if name in bound:
-            raise TypeError(f"{core.__name__}() got multiple values for argument '{name}'")
-        bound[name] = value
+    try:
+        bound = sig.bind(*args, **kwargs).arguments
+    except TypeError as error:
+        raise TypeError(f"{name}(): {error}") from None
     index = None
-    for name in _ARRAYS[core.__name__]:
-        if _is_series(bound.get(name)):
-            index = bound[name].index
+    for column in _ARRAYS[name]:
+        if _is_series(bound.get(column)):
+            index = bound[column].index
             break
-    return bound, index
+    bound = {k: _numbers(v) if k in _ARRAYS[name] else v for k, v in bound.items()}
+    return dict(bound), index
 
 
 def _as_frame(name, result, index, rows):
@@ -88,15 +111,14 @@ def _as_frame(name, result, index, rows):
 def batch(core):
     """The compiled batch function `core` taking DataFrames, dask collections and as_frame."""
     name = core.__name__
-    parameters = [p.strip().split("=")[0] for p in
-                  core.__doc__.split("\n", 1)[0].split("(", 1)[1].rsplit(")", 1)[0].split(",")]
+    sig = _signatures.signature(core)
 
     @_functools.wraps(core)
     def call(*args, as_frame=False, **kwargs):
         if any(_kind(a) == "dask" for a in list(args) + list(kwargs.values())):
             from . import dask as _dask
             return getattr(_dask, name)(*args, **kwargs)
-        bound, index = _bind(core, parameters, args, kwargs)
+        bound, index = _bind(core, sig, args, kwargs)
         result = core(**bound)
         if not as_frame:
             return result
@@ -110,6 +132,7 @@ def batch(core):
     call.__module__ = __name__
     call.__qualname__ = name
     del call.__wrapped__  # help() shows the docstring's call, not the compiled function's
+    call.__signature__ = _signatures.signature(core, "as_frame=False")
     return call
 
 

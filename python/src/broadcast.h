@@ -32,6 +32,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "QZCRanges.h"
+
 namespace qzpy {
 
 namespace py = pybind11;
@@ -102,6 +104,23 @@ inline constexpr Unit kHours{"h", "hours"};
 inline constexpr Unit kSeconds{"s", "seconds"};
 inline constexpr Unit kArcseconds{"arcsec", "arcseconds"};
 
+// The arguments checked against the library's table of input ranges (QZCRanges.h) wherever a
+// function takes them, by name, as qzc checks its columns and options: NaN passes.
+struct NamedRange {
+  const char* name;
+  const kQZC::TInputRange* range;
+  const char* what;
+};
+inline constexpr NamedRange kNamedRanges[] = {
+    {"dec", &kQZC::kDeclinationRange, "a declination"},
+    {"dec_deg", &kQZC::kDeclinationRange, "a declination"},
+    {"northing", &kQZC::kUtmNorthingRange, "a UTM northing"},
+    {"easting", &kQZC::kUtmEastingRange, "a UTM easting, within 400 km of the central meridian"},
+    {"dut1", &kQZC::kDUT1Range, "UT1 - UTC, within 0.9 s by the definition of UTC"},
+    {"xp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
+    {"yp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
+};
+
 template <typename T>
 constexpr const char* TypeName();
 template <>
@@ -129,7 +148,14 @@ class Broadcast {
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
       throw py::type_error(Prefix() + name +
                            " must be real numbers (bool, integer or float), not " + DTypeText(a));
-    return Keep(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a), name);
+    const std::size_t slot =
+        Keep(py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a), name);
+    for (const NamedRange& r : kNamedRanges)
+      if (names_[slot] == r.name) RequireWithin(slot, *r.range, r.what);
+    if (&unit == &kHourAngle)
+      RequireWithin(slot, kQZC::kRightAscensionHoursRange,
+                    "right ascension in HOURS here: degrees / 15");
+    return slot;
   }
 
   template <typename T>
@@ -252,6 +278,50 @@ class Broadcast {
     return out;
   }
 
+  // Raises ValueError naming the argument, the element and the range when a value of the real
+  // argument in `slot` (added, Finish() not yet run) lies outside `range`; NaN passes (NaN in,
+  // NaN out). `what` names the quantity in the message ("a declination").
+  void RequireWithin(std::size_t slot, const kQZC::TInputRange& range, const char* what) const {
+    const py::array& a = arrays_[slot];
+    const auto* p = static_cast<const double*>(a.data());
+    for (ssize_t i = 0; i < a.size(); ++i) {
+      if (p[i] != p[i] || kQZC::Within(range, p[i])) continue;
+      throw py::value_error(Prefix() + Element(slot, i) + " = " +
+                            py::repr(py::float_(p[i])).cast<std::string>() + " is outside " +
+                            Bound(range.low) + " to " + Bound(range.high) + " " + range.unit +
+                            " (" + what + ")");
+    }
+  }
+
+  // The same for an integer argument and the range low to high.
+  void RequireWithin(std::size_t slot, std::int32_t low, std::int32_t high,
+                     const char* what) const {
+    const py::array& a = arrays_[slot];
+    const auto* p = static_cast<const std::int32_t*>(a.data());
+    for (ssize_t i = 0; i < a.size(); ++i) {
+      if (p[i] >= low && p[i] <= high) continue;
+      throw py::value_error(Prefix() + Element(slot, i) + " = " + std::to_string(p[i]) +
+                            " is outside " + std::to_string(low) + " to " + std::to_string(high) +
+                            " (" + what + ")");
+    }
+  }
+
+  // "dec_deg" for a 0-d argument, else "dec_deg[3]" or "dec_deg[1, 2]": element i (C order) of
+  // the argument in `slot` as it was given, before broadcasting.
+  std::string Element(std::size_t slot, ssize_t i) const {
+    const py::array& a = arrays_[slot];
+    if (a.ndim() == 0) return names_[slot];
+    std::vector<ssize_t> index(static_cast<std::size_t>(a.ndim()));
+    for (ssize_t axis = a.ndim() - 1; axis >= 0; --axis) {
+      index[static_cast<std::size_t>(axis)] = i % a.shape(axis);
+      i /= a.shape(axis);
+    }
+    std::string text = names_[slot] + "[";
+    for (std::size_t k = 0; k < index.size(); ++k)
+      text += (k ? ", " : "") + std::to_string(index[k]);
+    return text + "]";
+  }
+
   // Raises ValueError with `message`, followed by the function and the value it got, when any
   // element of the integer column differs from `allowed`.
   template <typename T>
@@ -321,6 +391,14 @@ class Broadcast {
       ++index;
     }
     return a.attr("astype")(py::dtype::of<T>());
+  }
+
+  // A range's bound as the messages write it: 90, -0.9, 100000.
+  static std::string Bound(double x) {
+    std::string text = py::repr(py::float_(x)).cast<std::string>();
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+      text.resize(text.size() - 2);
+    return text;
   }
 
   static std::string DTypeText(const py::array& a) {

@@ -20,6 +20,21 @@
 namespace qzpy {
 namespace {
 
+// An angle method of the record with its unit text checked. C++ gives degrees for a text
+// containing "deg" and radians for any other, so "DEG" or "degrees" misspelt silently gives
+// radians; here a text containing neither "deg" nor "rad" is refused, naming the text.
+template <double (TShowerParams::*Method)(std::string) const>
+auto InUnit(const char* name) {
+  return [name](const TShowerParams& s, const std::string& unit) {
+    if (unit.find("deg") == std::string::npos && unit.find("rad") == std::string::npos)
+      throw py::value_error(std::string("TShowerParams.") + name + ": unit " +
+                            py::repr(py::str(unit)).cast<std::string>() +
+                            " is neither degrees (a text containing \"deg\") nor radians (one "
+                            "containing \"rad\"); the text is case-sensitive");
+    return (s.*Method)(unit);
+  };
+}
+
 // --- The shower record's covariance, as an 8 x 8 view into the record ------------------------------
 
 py::array CovView(py::object self) {
@@ -140,26 +155,27 @@ Examples
   shower.def_readwrite("fFlag", &TShowerParams::fFlag)
       .def_readwrite("fGPSSecond", &TShowerParams::fGPSSecond)
       .def_property("fCov", &CovView, &SetCov)
-      .def("Phi", &TShowerParams::Phi, py::arg("unit"),
-           "Site-plane azimuth of the direction, atan2(v, u).\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    From x (east) towards y (north), [-180, 180].")
-      .def("Theta", &TShowerParams::Theta, py::arg("unit"),
+      .def(
+          "Phi", InUnit<&TShowerParams::Phi>("Phi"), py::arg("unit"),
+          "Site-plane azimuth of the direction, atan2(v, u).\n\n"
+          "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+          "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+          "radians).\n\nReturns\n-------\nfloat\n    From x (east) towards y (north), [-180, 180].")
+      .def("Theta", InUnit<&TShowerParams::Theta>("Theta"), py::arg("unit"),
            "Zenith angle of the direction, asin(sqrt(u^2 + v^2)).\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    [0, 90] degrees; NaN for u^2 + v^2 > 1.")
-      .def("LocalPhi", &TShowerParams::LocalPhi, py::arg("unit"),
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+           "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+           "radians).\n\nReturns\n-------\nfloat\n    [0, 90] degrees; NaN for u^2 + v^2 > 1.")
+      .def("LocalPhi", InUnit<&TShowerParams::LocalPhi>("LocalPhi"), py::arg("unit"),
            "Azimuth in the local frame at the core (fX, fY).\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    From x towards y, [-180, 180].")
-      .def("LocalTheta", &TShowerParams::LocalTheta, py::arg("unit"),
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+           "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+           "radians).\n\nReturns\n-------\nfloat\n    From x towards y, [-180, 180].")
+      .def("LocalTheta", InUnit<&TShowerParams::LocalTheta>("LocalTheta"), py::arg("unit"),
            "Zenith angle in the local frame at the core.\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    [0, 90] degrees.")
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+           "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+           "radians).\n\nReturns\n-------\nfloat\n    [0, 90] degrees.")
       .def("W", py::overload_cast<>(&TShowerParams::W, py::const_),
            "sqrt(1 - u^2 - v^2); NaN above 1.")
       .def("W", py::overload_cast<double>(&TShowerParams::W), py::arg("tolerance"),
@@ -171,17 +187,17 @@ Examples
       .def("Dec", &TShowerParams::Dec, "Declination of the date, degrees.")
       .def("L", &TShowerParams::L, "Galactic longitude, degrees, in [-180, 180].")
       .def("B", &TShowerParams::B, "Galactic latitude, degrees.")
-      .def("dPhi", &TShowerParams::dPhi, py::arg("unit"),
+      .def("dPhi", InUnit<&TShowerParams::dPhi>("dPhi"), py::arg("unit"),
            "Uncertainty of the azimuth, from fCov.\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    Never negative; inf or NaN for a vertical "
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+           "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+           "radians).\n\nReturns\n-------\nfloat\n    Never negative; inf or NaN for a vertical "
            "shower.")
-      .def("dTheta", &TShowerParams::dTheta, py::arg("unit"),
+      .def("dTheta", InUnit<&TShowerParams::dTheta>("dTheta"), py::arg("unit"),
            "Uncertainty of the zenith angle, from fCov.\n\n"
-           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, any "
-           "other "
-           "radians.\n\nReturns\n-------\nfloat\n    Never negative.")
+           "Parameters\n----------\nunit : str\n    A text containing \"deg\" gives degrees, one "
+           "containing \"rad\" radians; any other raises ValueError (C++ reads it as "
+           "radians).\n\nReturns\n-------\nfloat\n    Never negative.")
       .def("__repr__", [](const TShowerParams& s) {
         return "TShowerParams(fU=" + py::repr(py::float_(s.fU)).cast<std::string>() +
                ", fV=" + py::repr(py::float_(s.fV)).cast<std::string>() +

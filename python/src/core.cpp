@@ -9,6 +9,7 @@
 #include "QZCThreads.h"
 #include "QZCVersion.h"
 #include "bindings.h"
+#include "broadcast.h"
 
 PYBIND11_MODULE(_core, m) {
   namespace py = pybind11;
@@ -87,6 +88,12 @@ Examples
 >>> qz.get_num_threads() >= 1
 True
 )");
+  // The library's table of input ranges (QZCRanges.h) by argument name, for the checks made in
+  // Python: (low, high, unit).
+  py::dict ranges;
+  for (const qzpy::NamedRange& r : qzpy::kNamedRanges)
+    ranges[r.name] = py::make_tuple(r.range->low, r.range->high, r.range->unit);
+  m.attr("_input_ranges") = ranges;
   // The version of the library the module runs with (kQZC::Version(), "1.0.0").
   m.attr("__version__") = kQZC::Version();
 }

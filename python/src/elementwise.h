@@ -12,6 +12,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -47,6 +48,52 @@ void ParallelElements(const Broadcast& bc, Body&& body) {
   kQZC::ParallelFor(n, 0, kElementGrain, [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i) body(static_cast<ssize_t>(i));
   });
+}
+
+// --- Plain numbers ----------------------------------------------------------------------------
+// A call whose arguments are all plain Python floats or ints (exactly float or int: not a bool,
+// a numpy scalar, a Quantity or a subclass) takes the fast path: the library's function on the
+// values, no array made and no Quantity or mask looked for, the outputs numpy.float64 as the
+// array road gives them. Its values are those numpy.asarray gives (an int converted to double
+// as int64 is), so each output is the array road's bit for bit; anything else, and a value that
+// the array road refuses (outside its range, QZCRanges.h), goes the array road.
+
+// The value of a plain float, or of a plain int within int64; false for anything else.
+inline bool PlainNumber(py::handle value, double* out) {
+  PyObject* o = value.ptr();
+  if (PyFloat_CheckExact(o)) {
+    *out = PyFloat_AS_DOUBLE(o);
+    return true;
+  }
+  if (!PyLong_CheckExact(o)) return false;
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
+  if (overflow != 0 || (v == -1 && PyErr_Occurred())) {
+    PyErr_Clear();
+    return false;
+  }
+  *out = static_cast<double>(v);
+  return true;
+}
+
+// Whether the plain value of the argument `name` lies within the range the array road checks
+// it against (Broadcast::Real and kNamedRanges; RA in hours by its unit); NaN does.
+inline bool PlainInRange(const char* name, const Unit& unit, double x) {
+  if (x != x) return true;
+  if (&unit == &kHourAngle && !kQZC::Within(kQZC::kRightAscensionHoursRange, x)) return false;
+  for (const NamedRange& r : kNamedRanges)
+    if (std::strcmp(name, r.name) == 0 && !kQZC::Within(*r.range, x)) return false;
+  return true;
+}
+
+// numpy.float64(x): the type of the array road's 0-d outputs.
+inline py::object Float64(double x) {
+  // Looked up once and kept for the process (never released: no destructor at exit).
+  static PyObject* const type =
+      py::object(py::module_::import("numpy").attr("float64")).release().ptr();
+  PyObject* out = PyObject_CallFunction(type, "d", x);
+  if (out == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(out);
 }
 
 class TextElements;

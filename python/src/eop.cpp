@@ -12,6 +12,7 @@
 #include "QZClibrary.h"
 #include "bindings.h"
 #include "earth_orientation.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -84,7 +85,8 @@ void NoteEarthOrientation(double earliest, double latest) {
              : "before the first row (" + DateOfMJD(info.fFirstMJD)) +
       ") of the IERS table in use, " + info.fName + ": its UT1 - UTC and polar motion are held " +
       "there, which may put the ICRS directions off by some arcseconds" + kHowToUpdate;
-  if (PyErr_WarnEx(gCategory != nullptr ? gCategory : PyExc_UserWarning, message.c_str(), 1) < 0)
+  if (PyErr_WarnEx(gCategory != nullptr ? gCategory : PyExc_UserWarning, message.c_str(),
+                   CallerStackLevel()) < 0)
     throw py::error_already_set();
 }
 

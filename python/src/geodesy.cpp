@@ -23,10 +23,20 @@ namespace {
 // Zone texts are "%d" and one letter: at most 11 + 1 characters.
 constexpr std::size_t kZoneSlot = 16;
 
+// The ellipsoid index: a row of the library's table that a caller may choose (1 to 23).
+std::size_t Ellipsoid(Broadcast& bc, py::handle ellipsoidIndex) {
+  const auto slot = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
+  bc.RequireWithin(slot, kQZC::kFirstEllipsoid, kQZC::kLastEllipsoid,
+                   "a row of the ellipsoid table; WGS84 is 23");
+  return slot;
+}
+
 py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   Broadcast bc("LLtoUTM");
-  const auto ke = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
+  const auto ke = Ellipsoid(bc, ellipsoidIndex);
   const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
+  bc.RequireWithin(kla, kQZC::kUtmLatitudeRange,
+                   "the latitudes of the UTM grid; beyond them the polar caps are UPS's");
   bc.Finish();
   const auto e = bc.Get<std::int32_t>(ke);
   const auto la = bc.Get<double>(kla), lo = bc.Get<double>(klo);
@@ -79,7 +89,7 @@ bool ReadZone(const std::string& text, std::string* upper) {
 py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle easting,
                     py::handle zone) {
   Broadcast bc("UTMtoLL");
-  const auto ke = bc.Integer<std::int32_t>(ellipsoidIndex, "ellipsoidIndex");
+  const auto ke = Ellipsoid(bc, ellipsoidIndex);
   const auto kn = bc.Real(northing, "northing", kMetres),
              kea = bc.Real(easting, "easting", kMetres);
   const auto kz = bc.Text(zone, "zone");

@@ -153,6 +153,13 @@ using Frame = void (*)(double, double, double*, double*);
 
 py::object FrameIcrs(const char* function, Frame f, const char* a1, const char* a2, py::handle x1,
                      py::handle x2) {
+  double c1 = 0, c2 = 0;
+  if (PlainNumber(x1, &c1) && PlainNumber(x2, &c2) && PlainInRange(a1, kDegrees, c1) &&
+      PlainInRange(a2, kDegrees, c2)) {
+    double o1 = 0, o2 = 0;
+    f(c1, c2, &o1, &o2);
+    return py::make_tuple(Float64(o1), Float64(o2));
+  }
   Broadcast bc(function);
   const auto k1 = bc.Real(x1, a1, kDegrees), k2 = bc.Real(x2, a2, kDegrees);
   bc.Finish();

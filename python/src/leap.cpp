@@ -87,7 +87,9 @@ py::dict Info() {
   return info;
 }
 
-// The stack level of the warning: the caller's line, past the frames of the package's own
+}  // namespace
+
+// The stack level of a warning: the caller's line, past the frames of the package's own
 // Python wrappers (qzcoordinates/_tables.py and the like, in the directory of _core).
 int CallerStackLevel() {
   int level = 1;
@@ -107,8 +109,6 @@ int CallerStackLevel() {
   }
   return level;
 }
-
-}  // namespace
 
 void NoteLatestInstant(std::int64_t latest) {
   if (gWarned.load(std::memory_order_relaxed) || !kVornUtil::PastLeapExpiry(latest)) return;

@@ -26,6 +26,10 @@ void RearmLeapExpiryWarning();
 // The warning's category, made by DefineLeapSeconds.
 PyObject* LeapExpiryWarningCategory();
 
+// The stack level of the module's warnings: the caller's line, past the frames of the package's
+// own Python wrappers (in the directory of _core).
+int CallerStackLevel();
+
 // The latest GPS second of a column of the broadcast (integers or seconds as doubles; NaN passed
 // over), then NoteLatestInstant.
 template <typename T>

@@ -4,6 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,26 @@ TSkyFrame Frame(const char* function, py::handle frame) {
   }
   throw py::value_error(std::string(function) + ": frame must be \"icrs\" or \"of-date\", not " +
                         py::repr(frame).cast<std::string>());
+}
+
+constexpr kQZC::TInputRange kVariance{0, INFINITY, "dimensionless"};
+
+// Every (cov_uu, cov_vv, cov_uv) a covariance, positive semi-definite as qzc showers requires
+// (kQZC::IsCovariance; an absent variance reads 0); NaN anywhere passes, NaN in, NaN out.
+void RequireCovariance(const Broadcast& bc, const TColumn<double>& uu, const TColumn<double>& vv,
+                       const TColumn<double>& uv) {
+  const auto at = [](const TColumn<double>& c, ssize_t i) {
+    return c.data == nullptr ? 0.0 : c[static_cast<std::size_t>(i)];
+  };
+  for (ssize_t i = 0; i < bc.size(); ++i) {
+    const double a = at(uu, i), b = at(vv, i), c = at(uv, i);
+    if (a != a || b != b || c != c || kQZC::IsCovariance(a, b, c)) continue;
+    throw py::value_error(
+        "showers: the covariance of element " + std::to_string(i) +
+        " is not positive semi-definite: cov_uv^2 = " +
+        py::repr(py::float_(c * c)).cast<std::string>() +
+        " is above cov_uu * cov_vv = " + py::repr(py::float_(a * b)).cast<std::string>());
+  }
 }
 
 TColumn<double> Columnar(const Broadcast& bc, std::size_t slot) {
@@ -67,11 +88,14 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   };
   const auto kuu = optional(covUU, "cov_uu"), kvv = optional(covVV, "cov_vv"),
              kuv = optional(covUV, "cov_uv");
+  for (const std::size_t slot : {kuu, kvv})
+    if (slot != kAbsent) bc.RequireWithin(slot, kVariance, "a variance");
   const EarthOrientationArgs eo(bc, dut1, xp, yp);
   bc.Finish();
   const auto covariance = [&](std::size_t slot) {
     return slot == kAbsent ? TColumn<double>{nullptr, 0} : Columnar(bc, slot);
   };
+  if (kuv != kAbsent) RequireCovariance(bc, covariance(kuu), covariance(kvv), covariance(kuv));
   const auto g = bc.Get<std::uint32_t>(kg);
   NoteInstants(bc, g);
   if (road == TSkyFrame::kICRS) NoteEarthOrientationInstants(bc, g, eo);

@@ -42,6 +42,15 @@ using Horizontal = void (*)(double, double, double, double, double, double*, dou
 py::object HorizontalFunction(const char* function, Horizontal f, const char* a1, const Unit& unit1,
                               const char* a2, py::handle lat, py::handle lon, py::handle x1,
                               py::handle x2, py::handle jdDays, py::handle jdBase) {
+  double v[6] = {};
+  const py::handle args[6] = {lat, lon, x1, x2, jdDays, jdBase};
+  bool plain = true;
+  for (int k = 0; k < 6 && plain; ++k) plain = PlainNumber(args[k], &v[k]);
+  if (plain && PlainInRange(a1, unit1, v[2]) && PlainInRange(a2, kDegrees, v[3])) {
+    double o1 = 0, o2 = 0;
+    f(v[0], v[1], v[2], v[3], v[4], &o1, &o2, v[5]);
+    return py::make_tuple(Float64(o1), Float64(o2));
+  }
   Broadcast bc(function);
   const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
   const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
@@ -75,6 +84,15 @@ using Frame = void (*)(double, double, double*, double*, int);
 py::object FrameFunction(const char* function, Frame f, bool galactic, const char* a1,
                          const Unit& unit1, const char* a2, py::handle x1, py::handle x2,
                          py::handle equinox) {
+  double c1 = 0, c2 = 0, e = 0;
+  if (PlainNumber(x1, &c1) && PlainNumber(x2, &c2) && PlainNumber(equinox, &e) &&
+      PyLong_CheckExact(equinox.ptr()) && PlainInRange(a1, unit1, c1) &&
+      PlainInRange(a2, kDegrees, c2) && e >= INT32_MIN && e <= INT32_MAX &&
+      (!galactic || e == kGalacticEquinox)) {
+    double o1 = 0, o2 = 0;
+    f(c1, c2, &o1, &o2, static_cast<int>(e));
+    return py::make_tuple(Float64(o1), Float64(o2));
+  }
   Broadcast bc(function);
   const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");

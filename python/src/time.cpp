@@ -159,10 +159,21 @@ py::object UTCDatev(py::handle gps) {
   return bc.Result(TextArray(bc, 24, [&](ssize_t i) { return kVornUtil::UTCDate(g[i]); }));
 }
 
+// The characters kVornUtil::StringDate2GPS reads before the second's field (17, 18).
+constexpr std::size_t kDateTextFields = 17;
+
 py::object StringDate2GPSv(py::handle text) {
   return TextsToGPS(
       "StringDate2GPS", text,
       [](const std::string& t, std::int64_t* gps, std::string* reason) {
+    // A short text makes the library throw std::string::substr's own message, which names
+    // none of the date's fields: say what is missing instead.
+    if (t.size() < kDateTextFields) {
+      *reason = "is shorter than the " + std::to_string(kDateTextFields) +
+                " characters of a date text YYYY-MM-DD hh:mm:ss (fixed positions; the second "
+                "from position 17)";
+      return false;
+    }
     try {
       std::uint64_t g = 0;
       kVornUtil::StringDate2GPS(t, g);
@@ -174,7 +185,10 @@ py::object StringDate2GPSv(py::handle text) {
     }
       },
       [](const std::string& t, const std::string& where, const std::string& reason) {
-    // One text (no index): the library's message as it is; among many, which one.
+    // One text (no index): the library's message as it is; among many, which one. A short
+    // text is named in either case.
+    if (t.size() < kDateTextFields)
+      return "StringDate2GPS: text " + Quoted(t) + where + " " + reason;
     return where.empty() ? reason : "StringDate2GPS: text " + Quoted(t) + where + ": " + reason;
   });
 }
@@ -445,7 +459,7 @@ numpy.ndarray of int64
 Raises
 ------
 ValueError
-    A text shorter than 17 characters, a year before 1980 (the library also prints "This year
+    A text shorter than 17 characters (named, with what a date text holds), a year before 1980 (the library also prints "This year
     is previous to 1980 when GPS starts!!!" to standard output) or an instant before the GPS
     epoch: for one text with the library's message, for an array naming the first such text
     and its index.

@@ -18,8 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-PARTS = ["CMakeLists.txt", "cmake", "include", "src", "python", "pyproject.toml", "setup.py",
-         "README.md", "docs"]
+PARTS = ["CMakeLists.txt", "cmake", "include", "src", "tools", "python", "pyproject.toml",
+         "setup.py", "README.md", "docs"]
 
 
 def run(*command, **kw):
@@ -70,6 +70,13 @@ def main():
         assert pathlib.Path(library).parent == site, f"the library came from {library}"
         assert abs(float(value) - 195.6395) < 1e-4, f"radec2gal(12, 30) gave l = {value}"
         assert keys == "['azimuth', 'b', 'dec']", keys
+        # The tool beside the module: the qzc command and python -m qzcoordinates run it.
+        tool = f"qzc {expected} (libQZCoordinates {expected})"
+        for command in ([venv / "bin" / "qzc", "--version"],
+                        [python, "-m", "qzcoordinates", "--version"]):
+            got = run(*command, cwd=tmp, env=env, capture_output=True, text=True).stdout.strip()
+            assert got == tool, f"{command} printed {got!r}"
+        assert (site / "qzc").is_file() and os.access(site / "qzc", os.X_OK)
         files = [p for p in site.rglob("*") if p.is_file()]
         assert any(p.name.startswith("_core") for p in files)
         run(python, "-m", "pip", "uninstall", "-y", "-q", "qzcoordinates", env=env)

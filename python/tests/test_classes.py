@@ -194,7 +194,9 @@ def test_date_texts_to_gps(text, gps):
 
 
 @pytest.mark.parametrize("text, message", [
-    ("2011-09-14 01:46", r"substr"),                                        # 16 characters
+    ("2011-09-14 01:46", r"^StringDate2GPS: text '2011-09-14 01:46' is shorter than the 17 "
+                         r"characters of a date text YYYY-MM-DD hh:mm:ss"),  # 16 characters
+    ("hello", r"^StringDate2GPS: text 'hello' is shorter than the 17 characters"),
     ("1979-12-31 23:59:59", r"^This year is previous to 1980 when GPS starts!!!$"),
     ("1980-01-05 00:00:00", r"."),                                          # before the epoch
 ])

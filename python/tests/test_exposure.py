@@ -49,7 +49,9 @@ def test_exposure_is_sommers_closed_form():
     grid = qz.exposure([-60.0, -30.0, 0.0, 30.0], np.array([[20.0], [40.0], [60.0]]))
     assert grid.shape == (3, 4)
     assert grid[2, 3] == 0.0 and grid[2, 0] > grid[0, 0]
-    assert np.isnan(qz.exposure([np.nan, 91.0], 60)).all()
+    assert np.isnan(qz.exposure([np.nan, 0.0], [60, np.nan])).all()  # NaN in, NaN out
+    with pytest.raises(ValueError, match=r"dec_deg\[1\] = 91.0 is outside -90 to 90 degrees"):
+        qz.exposure([np.nan, 91.0], 60)
     assert np.isnan(qz.exposure(0.0, 95.0))
     with pytest.raises(TypeError, match="dec_deg"):
         qz.exposure("south", 60)
@@ -190,7 +192,7 @@ def test_counts_map():
     rng = np.random.default_rng(5)
     ra, dec = rng.uniform(0, 360, 5000), np.degrees(np.arcsin(rng.uniform(-1, 1, 5000)))
     ra[:3] = np.nan
-    dec[3] = 95.0
+    dec[3] = np.nan
     counts = qz.counts_map(8, ra, dec)
     assert counts.shape == (768,) and counts.sum() == 4996
     pixel = healpy.ang2pix(8, ra[10], dec[10], lonlat=True)

@@ -287,7 +287,6 @@ def test_the_older_texts_over_arrays_are_the_library_s_element_by_element(rng):
 
 
 @pytest.mark.parametrize("text, message", [
-    ("2011-09-14 01:46", r"basic_string::substr"),
     ("1979-12-31 23:59:59", r"This year is previous to 1980 when GPS starts!!!$"),
     ("1980-01-05 00:00:00", r"date2gps: the instant precedes the GPS epoch"),
 ])
@@ -297,3 +296,14 @@ def test_the_older_reader_refuses_what_the_library_refuses(text, message):
     assert str(scalar.value) == S.StringDate2GPS(text)
     with pytest.raises(ValueError, match=r"^StringDate2GPS: text '%s' at index 2: " % text):
         qz.StringDate2GPS(["2011-09-14 01:46:25", "2011-09-14 01:46:26", text, "1979"])
+
+
+def test_a_short_date_text_is_named_not_the_substr_message():
+    # std::string::substr's "basic_string::substr: __pos (which is 8) > this->size()" reached
+    # the user; the text and what a date text holds are named instead, for one and for many.
+    for call in (lambda: qz.StringDate2GPS("hello"),
+                 lambda: qz.StringDate2GPS(["2011-09-14 01:46:25", "2011-09-14 01:46"])):
+        with pytest.raises(ValueError, match=r"^StringDate2GPS: text '[^']*'( at index 1)? is shorter "
+                                             r"than the 17 characters of a date text") as error:
+            call()
+        assert "substr" not in str(error.value) and "__pos" not in str(error.value)

@@ -29,7 +29,8 @@ def events(n=N, seed=5):
         "gps": rng.integers(1230000000, 1356000000, n).astype(np.uint32),
         "u": u, "v": v,
         "x": rng.uniform(-1e4, 1e4, n), "y": rng.uniform(-1e4, 1e4, n),
-        "cov_uu": rng.random(n) * 1e-4, "cov_vv": rng.random(n) * 1e-4,
+        # Variances of at least 1e-6 against |cov_uv| below 5e-7: positive semi-definite.
+        "cov_uu": 1e-6 + rng.random(n) * 1e-4, "cov_vv": 1e-6 + rng.random(n) * 1e-4,
         "cov_uv": (rng.random(n) - 0.5) * 1e-6,
     }
 

@@ -41,8 +41,8 @@ def test_each_shower_is_the_record(rng):
     x, y = rng.uniform(-1e4, 1e4, n), rng.uniform(-1e4, 1e4, n)
     cuu, cvv = rng.uniform(0, 1e-3, n), rng.uniform(0, 1e-3, n)
     cuv = rng.uniform(-1, 1, n) * np.sqrt(cuu * cvv)
-    cvv[1] = 0.0
-    cuv[2] = -1.0  # not positive semi-definite: NaN under the root
+    cvv[1] = cuv[1] = 0.0
+    cuv[2] = np.nan  # NaN passes the covariance check, and gives NaN
     got = qz.showers(gps, u, v, x, y, cuu, cvv, cuv, frame="of-date")
     assert list(got) == KEYS
     expected = np.array([methods(*args) for args in zip(gps, u, v, x, y, cuu, cvv, cuv)])
@@ -182,17 +182,17 @@ def test_the_icrs_road_against_astropy():
 
 
 def test_a_covariance_given_in_part_reads_0_elsewhere():
-    # As in qzc showers: among given covariance arguments an absent one reads 0; an explicit
-    # covariance that is not positive semi-definite still gives what the record gives (NaN).
+    # As in qzc showers: among given covariance arguments an absent one reads 0; a covariance
+    # that is not positive semi-definite is refused as qzc refuses its row (test_ranges).
     part = qz.showers(1000000000, 0.5, 0.0, cov_vv=1e-4)
     full = qz.showers(1000000000, 0.5, 0.0, cov_uu=0.0, cov_vv=1e-4, cov_uv=0.0)
     for key in KEYS:
         assert_same_bits(part[key], full[key], key)
     assert part["dtheta"] == 0.0 and part["dphi"] == pytest.approx(np.degrees(0.01 / 0.5))
-    bad = qz.showers(1000000000, 0.5, 0.0, cov_uu=-1e-4, cov_vv=1e-4, cov_uv=0.0)
-    expected = methods(1000000000, 0.5, 0.0, 0.0, 0.0, -1e-4, 1e-4, 0.0)
-    assert_same_bits(bad["dtheta"], expected[KEYS.index("dtheta")], "dtheta")
-    assert np.isnan(bad["dtheta"])
+    with pytest.raises(ValueError, match="cov_uu = -0.0001 is outside 0 to inf"):
+        qz.showers(1000000000, 0.5, 0.0, cov_uu=-1e-4, cov_vv=1e-4, cov_uv=0.0)
+    with pytest.raises(ValueError, match="not positive semi-definite"):
+        qz.showers(1000000000, 0.5, 0.0, cov_uv=1e-4)  # absent variances read 0
 
 
 def read_csv(text):

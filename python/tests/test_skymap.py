@@ -11,10 +11,18 @@ import pytest
 matplotlib = pytest.importorskip("matplotlib", reason="matplotlib (python3-matplotlib) is not installed")
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
+from matplotlib.colors import to_rgba  # noqa: E402
 
 import qzcoordinates as qz  # noqa: E402
 
 SOURCE = pathlib.Path(os.environ.get("QZC_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
+
+
+def orange_fill(ax):
+    """Whether the map holds a filled area of the field of view's orange."""
+    orange = np.array(to_rgba("tab:orange", 0.18))
+    return any(len(c.get_facecolor()) and np.allclose(c.get_facecolor()[0], orange)
+               for c in ax.collections)
 
 
 def test_field_of_view():
@@ -36,7 +44,7 @@ def test_skymap_draws_the_points_the_lines_and_the_field(tmp_path):
     labels = {t.get_label() for t in ax.get_legend().get_texts()} | {t.get_text() for t in ax.get_legend().get_texts()}
     assert {"galactic plane", "celestial equator", "galactic centre"} <= labels
     assert any(text.startswith("field of view: zenith < 60°") for text in labels)
-    assert len(ax.figure.axes) == 2  # the map and its colour bar
+    assert len(ax.child_axes) == 1  # its colour bar, beside it
     ax.figure.savefig(tmp_path / "map.png")
     assert (tmp_path / "map.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
     plt.close(ax.figure)
@@ -55,7 +63,7 @@ def test_skymap_draws_an_exposure_or_counts_in_place_of_the_band():
     # Sommers' exposure needs no healpy: shaded, with its colour bar and no uniform band.
     ax = qz.skymap([10.0], [20.0], exposure="sommers", exposure_label="omega")
     assert not any(t.startswith("field of view") for t in labels(ax))
-    assert len(ax.figure.axes) == 2 and ax.figure.axes[1].get_ylabel() == "omega"
+    assert len(ax.child_axes) == 1 and ax.child_axes[0].get_ylabel() == "omega"
     mesh = ax.collections[0]
     values = mesh.get_array()
     # Masked where the array never looks (the north), at most Sommers' maximum elsewhere.
@@ -63,7 +71,7 @@ def test_skymap_draws_an_exposure_or_counts_in_place_of_the_band():
     plt.close(ax.figure)
     ax = qz.skymap([10.0], [20.0], exposure="sommers", exposure_style="contours")
     assert any("0.1 to 0.9 of its maximum" in t for t in labels(ax))
-    assert len(ax.figure.axes) == 1
+    assert len(ax.child_axes) == 0
     plt.close(ax.figure)
     with pytest.raises(ValueError, match="exposure_style"):
         qz.skymap([1.0], [2.0], exposure="sommers", exposure_style="dots")
@@ -84,8 +92,14 @@ def test_skymap_draws_an_exposure_or_counts_in_place_of_the_band():
     plt.close(ax.figure)
     counts = qz.counts_map(4, [ra, ra], [dec, dec])
     ax = qz.skymap([0.0], [0.0], counts=counts, counts_label="showers")
-    assert ax.figure.axes[1].get_ylabel() == "showers"
-    assert any(t.startswith("field of view") for t in labels(ax))  # the band stays with counts
+    assert ax.child_axes[0].get_ylabel() == "showers"
+    # The field of view's edge stays with counts, its band does not: an orange fill beneath
+    # changed every pixel's colour.
+    assert any(t.startswith("field of view") for t in labels(ax))
+    assert not orange_fill(ax)
+    plt.close(ax.figure)
+    ax = qz.skymap([0.0], [0.0])
+    assert orange_fill(ax)
     plt.close(ax.figure)
     with pytest.raises(ValueError, match="HEALPix map"):
         qz.skymap(counts=np.zeros(100))
@@ -132,3 +146,54 @@ def test_the_example_needs_only_gps_u_and_v(tmp_path):
     assert run.returncode == 2
     assert "bad.csv: no column v (it needs gps, u, v; it has gps, u)" in run.stderr
     assert not (tmp_path / "bad.png").exists()
+
+
+def test_the_equatorial_map_draws_ra_and_dec():
+    # ra grows to the left as l does: ra = 90 at x = -90 degrees; the galactic centre is marked
+    # where gal2icrs puts it (266.4, -28.9); the field of view is a band of declinations.
+    ax = qz.skymap([0.0, 90.0, 200.0], [0.0, 45.0, -60.0], frame="equatorial")
+    points = ax.collections[-1].get_offsets()
+    np.testing.assert_allclose(np.degrees(points), [[0, 0], [-90, 45], [160, -60]], atol=1e-12)
+    centre = [line for line in ax.get_lines() if line.get_label() == "galactic centre"][0]
+    x, y = np.degrees(centre.get_xdata()[0]), np.degrees(centre.get_ydata()[0])
+    assert (x, y) == pytest.approx((-(266.40499 - 360), -28.93617), abs=1e-3)
+    assert [t.get_text() for t in ax.get_xticklabels()][4] == "2h"  # x = -30 degrees
+    plt.close(ax.figure)
+    with pytest.raises(ValueError, match='frame must be "galactic" or "equatorial"'):
+        qz.skymap(frame="icrs")
+    with pytest.raises(ValueError, match="ra and dec hold 2 and 1 values"):
+        qz.skymap([1.0, 2.0], [3.0], frame="equatorial")
+
+
+def test_two_colour_bars_sit_beside_the_map_one_after_the_other(tmp_path):
+    healpy = pytest.importorskip("healpy", reason="healpy (python3-healpy) is not installed")
+    counts = np.ones(healpy.nside2npix(4))
+    ax = qz.skymap([10.0, 20.0], [0.0, 5.0], c=[1.0, 2.0], counts=counts, figsize=(8, 4.5), dpi=50)
+    assert tuple(ax.figure.get_size_inches()) == (8, 4.5) and ax.figure.dpi == 50
+    ax.figure.canvas.draw()
+    map_box = ax.get_window_extent()
+    first, second = [a.get_window_extent() for a in ax.child_axes]
+    # Right of the map, near it, and the second right of the first, within a tenth of the
+    # map's width of each.
+    assert map_box.x1 < first.x0 < map_box.x1 + 0.1 * map_box.width
+    assert first.x1 < second.x0 < first.x1 + 0.15 * map_box.width
+    plt.close(ax.figure)
+
+
+@pytest.mark.parametrize("example", ["skymap.py", "exposure.py"])
+def test_an_example_says_in_one_line_that_its_input_is_missing(tmp_path, example):
+    run = subprocess.run([sys.executable, str(SOURCE / "examples" / example), "--input", "missing.csv"],
+                         cwd=tmp_path, capture_output=True, text=True)
+    assert run.returncode == 2
+    assert run.stderr == f"{example}: missing.csv: no such file\n"
+
+
+def test_the_example_takes_the_frame_dpi_and_size(tmp_path):
+    run = run_example("--frame", "equatorial", "--dpi", "40", "--size", "6x3", "--output", "eq.png",
+                      cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+    png = (tmp_path / "eq.png").read_bytes()
+    width, height = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+    assert 150 < width < 320 and 80 < height < 200  # about 6 x 3 in at 40 dpi, trimmed tight
+    run = run_example("--size", "6", cwd=tmp_path)
+    assert run.returncode == 2 and "'6' is not WIDTHxHEIGHT in inches" in run.stderr

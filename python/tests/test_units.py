@@ -38,12 +38,13 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     assert same == plain
     # Right ascension in degrees where HOURS are taken: showers' ra through radec2gal gives
     # showers' own l (folded into [0, 360)); read as hours (the first sample shower's 179.07
-    # degrees as 179.07 hours) it gave l = 267.5, not 283.3.
+    # degrees as 179.07 hours) it gave l = 267.5, not 283.3, and is refused now.
     sky = qz.showers(np.uint32(1230470096), -0.766039, 0.141134, frame="of-date")
     l, b = qz.radec2gal(sky["ra"] * u.deg, sky["dec"] * u.deg)
     assert l == pytest.approx(sky["l"] % 360, abs=1e-9) and b == pytest.approx(sky["b"], abs=1e-9)
     assert l == pytest.approx(283.33, abs=0.01)
-    assert qz.radec2gal(sky["ra"], sky["dec"])[0] == pytest.approx(267.47, abs=0.01)
+    with pytest.raises(ValueError, match=r"ra = 179.06\d+ is outside 0 to 24 hours"):
+        qz.radec2gal(sky["ra"], sky["dec"])
     assert_same_bits(qz.radec2gal(np.array([1.5, 3.0]) * u.hourangle, 10.0)[0],
                      qz.radec2gal([1.5, 3.0], 10.0)[0])
     # Radians where they are taken, metres, days, hours, seconds, dimensionless numbers.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "QZCRanges.h"
 #include "SiteConstants.h"
 #include "cli.h"
 #include "commands.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kSiteZone = 19;
 
 // Rows 1 to kLastEllipsoid of the table can be chosen; row 0 is the placeholder.
-constexpr int kLastEllipsoid = kQZC::EllipsoidCount - 1;
+using kQZC::kLastEllipsoid;
 
 // The list of `qzc utm --help`, from the library's table: three columns, read down.
 std::string EllipsoidList() {
@@ -51,9 +52,11 @@ std::string EllipsoidRange() { return "a number from 1 to " + std::to_string(kLa
 // UTMtoLL outside those latitudes and longitudes (beyond a pole, or where the series no
 // longer converges), or NaN, is refused; kSpare leaves room for the series' own error, so
 // that every point qzc utm writes reads back.
-constexpr double kMinNorthing = 0, kMaxNorthing = 10000000;
-constexpr double kMinEasting = 100000, kMaxEasting = 900000;
-constexpr double kMinLat = -80, kMaxLat = 84;
+constexpr double kMinNorthing = kQZC::kUtmNorthingRange.low;
+constexpr double kMaxNorthing = kQZC::kUtmNorthingRange.high;
+constexpr double kMinEasting = kQZC::kUtmEastingRange.low;
+constexpr double kMaxEasting = kQZC::kUtmEastingRange.high;
+constexpr double kMinLat = kQZC::kUtmLatitudeRange.low, kMaxLat = kQZC::kUtmLatitudeRange.high;
 constexpr double kMaxOffset = 6;  // degrees of longitude from the central meridian
 constexpr double kSpare = 1e-5;   // degrees, about a metre
 
@@ -111,7 +114,8 @@ int ReadArgs(std::string_view command, const char* help, std::size_t count, cons
     bool missing = false;
     if (!OptionValue(argc, argv, i, "ellipsoid", 'e', &value, &missing)) return kArgNotMine;
     if (missing) return Usage(command, "--ellipsoid needs " + EllipsoidRange());
-    if (!ParseInt(value, ellipsoid) || *ellipsoid < 1 || *ellipsoid > kLastEllipsoid)
+    if (!ParseInt(value, ellipsoid) || *ellipsoid < kQZC::kFirstEllipsoid ||
+        *ellipsoid > kLastEllipsoid)
       return Usage(command, "ellipsoid " + Quoted(value) + " is not " + EllipsoidRange());
     return kArgTaken;
   };

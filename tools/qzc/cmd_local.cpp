@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QZCBatch.h"
+#include "QZCRanges.h"
 #include "cli.h"
 #include "commands.h"
 #include "csv_reader.h"
@@ -220,8 +221,12 @@ class LocalStream {
       if (text[r].empty()) return Bad(std::string(kNames[r]) + " is empty");
     Direction d;
     std::string reason = CheckGps(text[kGPS], sky_.frame, &d.gps);
-    if (reason.empty()) reason = CheckNumber("ra_deg", text[kRa], -360, 360, &d.ra);
-    if (reason.empty()) reason = CheckNumber("dec_deg", text[kDec], -90, 90, &d.dec);
+    if (reason.empty())
+      reason = CheckNumber("ra_deg", text[kRa], kQZC::kRightAscensionDegreesRange.low,
+                           kQZC::kRightAscensionDegreesRange.high, &d.ra);
+    if (reason.empty())
+      reason = CheckNumber("dec_deg", text[kDec], kQZC::kDeclinationRange.low,
+                           kQZC::kDeclinationRange.high, &d.dec);
     for (int r : {kX, kY}) {
       double* value = r == kX ? &d.x : &d.y;
       if (!reason.empty() || text[r].empty()) continue;
@@ -329,8 +334,12 @@ int LocalCommand(int argc, char** argv) {
     return Usage("local", "expected GPS RA_DEG DEC_DEG, or one FILE (- for standard input)");
   Direction d;
   std::string reason = CheckGps(args[0], sky.frame, &d.gps);
-  if (reason.empty()) reason = CheckNumber("RA_DEG", args[1], -360, 360, &d.ra);
-  if (reason.empty()) reason = CheckNumber("DEC_DEG", args[2], -90, 90, &d.dec);
+  if (reason.empty())
+    reason = CheckNumber("RA_DEG", args[1], kQZC::kRightAscensionDegreesRange.low,
+                         kQZC::kRightAscensionDegreesRange.high, &d.ra);
+  if (reason.empty())
+    reason = CheckNumber("DEC_DEG", args[2], kQZC::kDeclinationRange.low,
+                         kQZC::kDeclinationRange.high, &d.dec);
   for (int k = 0; k < 2 && reason.empty(); ++k) {
     const std::string_view text = k == 0 ? xText : yText;
     double* value = k == 0 ? &d.x : &d.y;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "QZCBatch.h"
+#include "QZCRanges.h"
 #include "QZCThreads.h"
 #include "cli.h"
 #include "csv_reader.h"
@@ -116,14 +117,12 @@ Span Trim(Span s) {
   return s;
 }
 
-// Empty when (cov_uu, cov_vv, cov_uv) is a covariance, positive semi-definite: both variances
-// at least 0 and cov_uv^2 at most cov_uu * cov_vv, to within kCovTolerance of that product (the
-// rounding of the two products and of a singular matrix written with 17 digits; no more, so a
-// correlation rounded past 1 in fewer digits is refused). Else the reason.
-constexpr double kCovTolerance = 1e-14;
+// Empty when (cov_uu, cov_vv, cov_uv) is a covariance, positive semi-definite (kQZC::IsCovariance),
+// else the reason.
+constexpr double kCovTolerance = kQZC::kCovarianceTolerance;
 
 std::string CovarianceFault(double uu, double vv, double uv) {
-  if (uu >= 0 && vv >= 0 && uv * uv <= uu * vv * (1 + kCovTolerance)) return "";
+  if (kQZC::IsCovariance(uu, vv, uv)) return "";
   if (uu < 0) return "cov_uu = " + DoubleText(uu) + " is negative (a variance)";
   if (vv < 0) return "cov_vv = " + DoubleText(vv) + " is negative (a variance)";
   if (uv * uv > uu * vv * (1 + kCovTolerance))

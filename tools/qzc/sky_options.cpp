@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "QZCRanges.h"
 #include "cli.h"
 
 namespace qzc {
@@ -43,9 +44,10 @@ int SkyOption(std::string_view command, int argc, char** argv, int* i, SkyOption
   };
   // DUT1 stays within 0.9 s by the definition of UTC; the pole has stayed within 0.6 arcsec of
   // its origin since 1962, so a value beyond 1 is taken for a mistake of units (mas).
-  const Number numbers[] = {{"dut1", 0.9, "seconds", &TEarthOrientation::fDUT1},
-                            {"xp", 1, "arcseconds", &TEarthOrientation::fXp},
-                            {"yp", 1, "arcseconds", &TEarthOrientation::fYp}};
+  const Number numbers[] = {
+      {"dut1", kQZC::kDUT1Range.high, kQZC::kDUT1Range.unit, &TEarthOrientation::fDUT1},
+      {"xp", kQZC::kPolarMotionRange.high, kQZC::kPolarMotionRange.unit, &TEarthOrientation::fXp},
+      {"yp", kQZC::kPolarMotionRange.high, kQZC::kPolarMotionRange.unit, &TEarthOrientation::fYp}};
   for (const Number& n : numbers) {
     if (!OptionValue(argc, argv, i, n.name, &value, &missing)) continue;
     const std::string limits = std::string(" from -") + DoubleText(n.limit) + " to " +
