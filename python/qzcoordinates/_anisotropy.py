@@ -46,8 +46,9 @@ def _exposure_map(function, exposure):
     if not healpy.isnpixok(e.size):
         raise ValueError(f"{function}: exposure must be a HEALPix map (12 nside^2 values), not "
                          f"{e.size} values")
-    if not np.all(np.isfinite(e)) or np.any(e < 0):
-        raise ValueError(f"{function}: the exposure map must be finite and >= 0")
+    if not np.all(np.isfinite(e)) or np.any(e < 0) or not np.any(e > 0):
+        raise ValueError(f"{function}: the exposure map must be finite, >= 0 and not 0 "
+                         "everywhere")
     return healpy.npix2nside(e.size), e
 
 
@@ -445,6 +446,8 @@ def harmonic(ra_deg, order=1, weights=None):
     if order < 1:
         raise ValueError(f"harmonic: order must be 1 or more, not {order}")
     ra = np.asarray(ra_deg, dtype=float).ravel()
+    if ra.size == 0:
+        raise ValueError("harmonic: no events")
     w = _finite_weights("harmonic", weights, ra.size)
     w = np.ones_like(ra) if w is None else w
     total = w.sum()
@@ -536,6 +539,8 @@ def east_west(gps, azimuth_deg, zenith_deg, dec_deg=None, frame="icrs", weights=
     if not (az.size == theta.size == alpha0.size):
         raise ValueError("east_west: gps, azimuth_deg and zenith_deg must hold one value per "
                          "event")
+    if az.size == 0:
+        raise ValueError("east_west: no events")
     w = _finite_weights("east_west", weights, az.size)
     w = np.ones_like(az) if w is None else w
     zeta = np.where(np.cos(az) > 0, 0.0, np.pi)

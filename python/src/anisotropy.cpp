@@ -41,6 +41,8 @@ py::object limav(py::handle nOn, py::handle nOff, py::handle alpha) {
 py::array_t<double> discsumsv(std::int64_t nside, double radiusDeg, py::handle maps,
                               py::handle threads) {
   const int threadCount = ThreadArgument(threads);
+  if (nside < 1 || nside > 1024)
+    throw py::value_error("disc sums: nside must be 1 to 1024, not " + std::to_string(nside));
   const Doubles in = Doubles::ensure(maps);
   if (!in || in.ndim() != 2 || in.shape(1) != 12 * nside * nside)
     throw py::value_error("disc sums: maps must be of shape (k, 12 nside^2)");

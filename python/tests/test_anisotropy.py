@@ -113,6 +113,19 @@ def test_an_injected_hotspot_is_found_where_it_was_put():
     assert m["flux"][best] == pytest.approx(expect_flux, rel=1e-12)
 
 
+def test_the_functions_refuse_empty_sets_and_empty_exposures():
+    e = qz.exposure_map(4, ZENITH_MAX)
+    for call, message in ((lambda: qz.harmonic([]), "no events"),
+                          (lambda: qz.east_west([], [], []), "no events"),
+                          (lambda: qz.dipole([], [], e), "no events"),
+                          (lambda: qz.dipole([1.0], [2.0], np.zeros(192)), "not 0 everywhere"),
+                          (lambda: qz.dipole([1.0], [np.nan], e), "1 directions are NaN"),
+                          (lambda: qz._core._disc_sums(2 ** 40, 1.0, np.zeros((1, 12))),
+                           "nside must be 1 to 1024")):
+        with pytest.raises(ValueError, match=message):
+            call()
+
+
 def test_maps_refuse_nan_weights_naming_them():
     e = qz.exposure_map(4, ZENITH_MAX)
     with pytest.raises(ValueError, match=r"2 weights are NaN or infinite \(the first at index 1, 3\)"):
