@@ -294,7 +294,7 @@ def dipole(ra_deg, dec_deg, exposure, weights=None, method="moments", nest=False
     Returns
     -------
     dict
-        "amplitude" |D|, "ra_deg", "dec_deg" its direction (degrees), "sigma_amplitude",
+        "amplitude" (the norm of D), "ra_deg", "dec_deg" its direction (degrees), "sigma_amplitude",
         "sigma_ra_deg", "sigma_dec_deg", "vector" D (x, y, z), "covariance" (3 x 3),
         "probability", "count", "method".
 
