@@ -11,20 +11,11 @@ still works; its figures are not checked.
 """
 
 import argparse
-import time
 
 import numpy as np
 
 import qzcoordinates as qz
-
-
-def best_seconds(f, repeat):
-    best = float("inf")
-    for _ in range(repeat):
-        t = time.perf_counter()
-        f()
-        best = min(best, time.perf_counter() - t)
-    return best
+from bench_exposure import best_seconds  # beside this script
 
 
 def main():

@@ -112,22 +112,20 @@ int RunPythonCli(const char* command, int argc, char** argv) {
 #endif
 }
 
-int MapCommand(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(kMapHelp, stdout);
-    std::fputs(kPythonNote, stdout);
-    return kExitOk;
-  }
-  return RunPythonCli("map", argc, argv);
+namespace {
+
+// The command's help, or the command carried out by the Python module.
+int HelpOrRun(const char* command, const char* help, int argc, char** argv) {
+  if (!AsksForHelp(argc, argv)) return RunPythonCli(command, argc, argv);
+  std::fputs(help, stdout);
+  std::fputs(kPythonNote, stdout);
+  return kExitOk;
 }
 
-int ReportCommand(int argc, char** argv) {
-  if (AsksForHelp(argc, argv)) {
-    std::fputs(kReportHelp, stdout);
-    std::fputs(kPythonNote, stdout);
-    return kExitOk;
-  }
-  return RunPythonCli("report", argc, argv);
-}
+}  // namespace
+
+int MapCommand(int argc, char** argv) { return HelpOrRun("map", kMapHelp, argc, argv); }
+
+int ReportCommand(int argc, char** argv) { return HelpOrRun("report", kReportHelp, argc, argv); }
 
 }  // namespace qzc
