@@ -6,11 +6,16 @@ the second harmonic, C_l of a dipole against scrambled references, and the P-val
 under isotropy. Fixed seeds, small sets, low nside."""
 
 import math
+import os
 
-import numpy as np
-import pytest
+# healpy's OpenMP threads wait spinning for each other when ctest -j keeps every core busy: a
+# map2alm of nside 8 then takes 0.3 s in place of 0.1 ms. One thread, set before healpy loads.
+os.environ.setdefault("OMP_NUM_THREADS", "1")
 
-import qzcoordinates as qz
+import numpy as np  # noqa: E402
+import pytest  # noqa: E402
+
+import qzcoordinates as qz  # noqa: E402
 
 healpy = pytest.importorskip("healpy", reason="healpy (python3-healpy) is not installed")
 stats = pytest.importorskip("scipy.stats", reason="scipy (python3-scipy) is not installed")
