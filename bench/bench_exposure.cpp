@@ -1,6 +1,7 @@
 // The exposure and the scrambling: Sommers' omega per element, the exposure of ten years of
 // uptime on the 49152 pixel centres of a HEALPix map of nside 64 (both roads), the building of
-// the coverage, and scrambled events per second on both roads, on one thread and on all.
+// the coverage, a million events each seen from its core, the footprint of 1600 stations, and
+// scrambled events per second on both roads, on one thread and on all.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -95,6 +96,88 @@ void BM_TenYearCoverage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TenYearCoverage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The exposure of 10^6 events under ten years of uptime, each seen from its core (spread over
+// 12 km): the coverage built and the events evaluated, on all threads. Argument 0: of date,
+// 1: ICRS; argument 1: 1 each event from its core (EvaluateAt), 0 from the origin (Evaluate).
+void BM_TenYearsPerEvent(benchmark::State& state) {
+  constexpr std::size_t kEvents = 1000000;
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> unit(0, 1);
+  std::vector<double> ra(kEvents), dec(kEvents), x(kEvents), y(kEvents), out(kEvents);
+  for (std::size_t i = 0; i < kEvents; ++i) {
+    ra[i] = 360 * unit(rng);
+    dec[i] = -90 + 120 * unit(rng);
+    const double r = 12000 * std::sqrt(unit(rng)), alpha = 2 * kPi * unit(rng);
+    x[i] = r * std::cos(alpha);
+    y[i] = r * std::sin(alpha);
+  }
+  const Uptime& u = TenYears();
+  TExposureOptions o;
+  o.frame = state.range(0) ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+  for (auto _ : state) {
+    const TExposure e(u.start.data(), u.end.data(), u.start.size(), u.eta.data(), o);
+    if (state.range(1))
+      e.EvaluateAt(ra.data(), dec.data(), x.data(), y.data(), kEvents, 60, out.data());
+    else
+      e.Evaluate(ra.data(), dec.data(), kEvents, 60, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["events"] = static_cast<double>(kEvents);
+}
+BENCHMARK(BM_TenYearsPerEvent)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"road", "cores"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The footprint of an array of 1600 stations (a 40 x 40 grid of 1.5 km, 60 km across) against
+// one observer: ten years of uptime, the coverage built and the nside-64 map evaluated, on all
+// threads. Argument 0: of date, 1: ICRS; argument 1: stations (1: the single observer, with
+// the array's area).
+void BM_FootprintMapNside64(benchmark::State& state) {
+  std::vector<double> ra, dec;
+  HealpixCentres(64, ra, dec);
+  std::vector<double> map(ra.size());
+  const Uptime& u = TenYears();
+  TExposureOptions o;
+  o.frame = state.range(0) ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+  const auto side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(state.range(1)))));
+  std::vector<double> x, y, area;
+  for (int i = 0; i < side; ++i)
+    for (int j = 0; j < side; ++j) {
+      x.push_back((i - (side - 1) / 2.0) * 1500);
+      y.push_back((j - (side - 1) / 2.0) * 1500);
+      area.push_back(2.25);
+    }
+  TArrayPeriod period;
+  period.x = x.data();
+  period.y = y.data();
+  period.areaKm2 = area.data();
+  period.count = x.size();
+  TUptime up;
+  up.startGps = u.start.data();
+  up.endGps = u.end.data();
+  up.count = u.start.size();
+  up.efficiency = u.eta.data();
+  if (side > 1) {
+    up.periods = &period;
+    up.periodCount = 1;
+  } else {
+    o.areaKm2 = 3600;
+  }
+  for (auto _ : state) {
+    const TExposure e(up, o);
+    e.Evaluate(ra.data(), dec.data(), ra.size(), 60, map.data());
+    benchmark::DoNotOptimize(map.data());
+  }
+  state.counters["stations"] = static_cast<double>(x.size());
+}
+BENCHMARK(BM_FootprintMapNside64)
+    ->ArgsProduct({{0, 1}, {1, 1600}})
+    ->ArgNames({"road", "stations"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Scrambled events per second: 100000 events over four years, 20 sets (2 million scrambled
 // events a call). Argument 0, the road: 0 of date, 1 ICRS with every core at the plane's origin,

@@ -10,7 +10,7 @@ runs. Its exposure is computed on a HEALPix map (qzcoordinates.exposure_map, hea
 centres) and drawn on a galactic Hammer-Aitoff map (qzcoordinates.skymap) with the showers over
 it. Both are on the ICRS road, the default of qzcoordinates.showers and of the exposure. The first
 harmonic in right ascension is given plain and weighted by the inverse of the exposure at each
-shower, beside that of time-scrambled sets of the same showers.
+shower's own core, beside that of time-scrambled sets of the same showers.
 """
 
 import argparse
@@ -51,7 +51,10 @@ def main():
     uptime = [[float(gps.min()), float(gps.max()) + 1.0]]
 
     exposure = qz.exposure_map(args.nside, ZENITH_MAX_DEG, uptime, frame="icrs")
-    at_showers = qz.exposure_at(sky["ra"], sky["dec"], ZENITH_MAX_DEG, uptime, frame="icrs")
+    # Each shower's exposure seen from its own core, where showers() put it on the sky: from
+    # the origin a shower near the edge of the field of view can have none.
+    at_showers = qz.exposure_at(sky["ra"], sky["dec"], ZENITH_MAX_DEG, uptime, frame="icrs",
+                                x=data["x"], y=data["y"])
     plain = qz.rayleigh(sky["ra"])
     weighted = qz.rayleigh(sky["ra"], weights=1.0 / at_showers)
     scrambled = qz.scramble(gps.astype(float), data["u"], data["v"], args.sets, seed=1,

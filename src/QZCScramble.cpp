@@ -1,6 +1,7 @@
 // Time scrambling and the first-harmonic analysis of QZCExposure.h.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -116,24 +117,40 @@ void scramblesets(const TScrambleEvents& events, std::size_t firstSet, std::size
       4096);
 }
 
-TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights) {
+TRayleigh rayleigh(const double* raDeg, std::size_t count, const double* weights, TBadEvents bad) {
   TRayleigh r;
-  r.count = static_cast<double>(count);
   double sumW = 0, sumW2 = 0, sumCos = 0, sumSin = 0;
-  bool bad = false;
+  std::size_t used = 0, leftOut = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double w = weights ? weights[i] : 1.0;
-    if (!(w >= 0) || std::isinf(w) || !std::isfinite(raDeg[i])) {
-      bad = true;
-      break;
+    if (!std::isfinite(w) || !std::isfinite(raDeg[i])) {
+      if (leftOut < 5) r.firstLeftOut[leftOut] = static_cast<std::int64_t>(i);
+      ++leftOut;
+      continue;
+    }
+    if (w < 0) {
+      char text[96];
+      std::snprintf(text, sizeof text, "rayleigh: weight %zu is negative", i);
+      throw std::invalid_argument(text);
     }
     const double alpha = raDeg[i] * kQZC::Deg2Rad;
+    ++used;
     sumW += w;
     sumW2 += w * w;
     sumCos += w * std::cos(alpha);
     sumSin += w * std::sin(alpha);
   }
-  if (bad || !(sumW > 0) || !std::isfinite(sumW2)) {
+  if (leftOut > 0 && bad == TBadEvents::kRefuse) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "rayleigh: %zu of %zu events have a NaN or infinite right ascension or weight, "
+                  "the first at index %lld (leave them out explicitly if that is meant)",
+                  leftOut, count, static_cast<long long>(r.firstLeftOut[0]));
+    throw std::invalid_argument(text);
+  }
+  r.count = static_cast<double>(used);
+  r.leftOut = static_cast<double>(leftOut);
+  if (!(sumW > 0) || !std::isfinite(sumW2)) {
     r.amplitude = r.phaseDeg = r.probability = r.k0 = r.sigma = r.a = r.b = r.effectiveCount = kNaN;
     return r;
   }

@@ -587,7 +587,7 @@ TEST(Uptime, BadInputs) {
                            {-1, ok1},   {ok0, 4294967296.5}, {-kInf, ok1}};
   for (const auto& b : bad)
     EXPECT_THROW(TExposure(&b[0], &b[1], 1), std::invalid_argument) << b[0] << " " << b[1];
-  for (double eta : {-0.1, kNaN, kInf})
+  for (double eta : {-0.1, kNaN, kInf, 1e300})
     EXPECT_THROW(TExposure(&ok0, &ok1, 1, &eta), std::invalid_argument) << eta;
   auto throwsWith = [&](auto change) {
     TExposureOptions o;
@@ -621,15 +621,11 @@ TEST(Uptime, BadInputs) {
     x.Evaluate(ra, dec, 1, cut, out);
     EXPECT_TRUE(std::isnan(out[0]));
   }
-  // No uptime: nothing seen; relative to no time at all is NaN.
-  const TExposure none(nullptr, nullptr, 0);
-  EXPECT_EQ(none.EpochCount(), 0u);
-  none.Evaluate(&ra[2], &dec[4], 1, 60, out);
-  EXPECT_TRUE(std::isnan(out[0]));
+  // No uptime is refused rather than giving NaN (relative) or 0 (absolute) everywhere.
+  EXPECT_THROW(TExposure(nullptr, nullptr, 0), std::invalid_argument);
   TExposureOptions o;
   o.areaKm2 = 1;
-  TExposure(nullptr, nullptr, 0, nullptr, o).Evaluate(&ra[2], &dec[4], 1, 60, out);
-  EXPECT_EQ(out[0], 0);
+  EXPECT_THROW(TExposure(nullptr, nullptr, 0, nullptr, o), std::invalid_argument);
 }
 
 TEST(Uptime, SameAnswerOnAnyThreadCountAndAfterAMove) {

@@ -1472,6 +1472,135 @@ TEST(QzcExposure, UptimeFileIsTExposure) {
   std::remove(path.c_str());
 }
 
+// --acceptance, --array (periods, stations, a polygon), an area_km2 column, --relative and
+// --merge-overlaps: the library's TExposure of the same inputs, value for value.
+TEST(QzcExposure, AcceptanceArrayAndGrowthAreTExposure) {
+  const std::string uptime = TempPath("growth_uptime.csv"), acceptance = TempPath("acc.csv"),
+                    array = TempPath("array.txt");
+  WriteFile(uptime,
+            "start_gps,end_gps,area_km2\n1230422418,1230451218,100\n1230508818,1230537618,300\n");
+  WriteFile(acceptance, "efficiency,zenith_deg\n1,0\n0.8,30\n0.4,30\n0.2,60\n");
+  WriteFile(array,
+            "# two periods\n"
+            "period 1230000000 1230500000\n"
+            "station 0 0 2.25   # the centre\n"
+            "station 1500,0,2.25\n"
+            "period 1230500000 1231000000\n"
+            "polygon 1000 -3000 -2000 3000 -2000 3000 2000 -3000 2000\n");
+  const std::vector<double> start{1230422418, 1230508818}, end{1230451218, 1230537618};
+  const std::vector<double> areas{100, 300}, zenith{0, 30, 30, 60}, eps{1, 0.8, 0.4, 0.2};
+  const std::vector<double> px{0, 1500}, py{0, 0}, pa{2.25, 2.25};
+  std::vector<double> cx, cy, ca;
+  for (double x = -2500; x < 3000; x += 1000)
+    for (double y = -1500; y < 2000; y += 1000) {
+      cx.push_back(x);
+      cy.push_back(y);
+      ca.push_back(1);
+    }
+  TArrayPeriod periods[2];
+  periods[0] = {1230000000, 1230500000, px.data(), py.data(), pa.data(), 2};
+  periods[1] = {1230500000, 1231000000, cx.data(), cy.data(), ca.data(), cx.size()};
+  struct Case {
+    std::vector<std::string> extra;
+    bool area, footprint, relative;
+  };
+  const Case cases[] = {{{"--acceptance", acceptance}, true, false, false},
+                        {{"--relative"}, true, false, true},
+                        {{"--array", array, "--acceptance", acceptance}, false, true, false},
+                        {{"--array", array, "--relative"}, false, true, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"exposure", "--zenith-max", "60", "--nside", "4", "--uptime"};
+    if (c.area) {
+      args.push_back(uptime);
+    } else {
+      args.push_back("-");
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r =
+        c.area ? Qzc(args)
+               : Qzc(args, "start_gps,end_gps\n1230422418,1230451218\n1230508818,1230537618\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = Numbers(ReadTable(r.out));
+    ASSERT_EQ(rows.size(), 192u);
+    TUptime u;
+    u.startGps = start.data();
+    u.endGps = end.data();
+    u.count = 2;
+    if (c.area) u.areaKm2 = areas.data();
+    if (c.footprint) {
+      u.periods = periods;
+      u.periodCount = 2;
+    }
+    TExposureOptions o;
+    o.frame = TExposureFrame::kICRS;  // qzc's default
+    o.relative = c.relative;
+    if (std::find(c.extra.begin(), c.extra.end(), acceptance) != c.extra.end()) {
+      o.acceptanceZenithDeg = zenith.data();
+      o.acceptanceEfficiency = eps.data();
+      o.acceptanceCount = zenith.size();
+    }
+    const TExposure exposure(u, o);
+    double nonzero = 0;
+    for (const auto& row : rows) {
+      double e = 0;
+      exposure.Evaluate(&row[1], &row[2], 1, 60, &e);
+      ASSERT_EQ(row[3], e) << row[0] << " " << c.extra[0];
+      nonzero += e > 0;
+    }
+    EXPECT_GT(nonzero, 50);
+  }
+  // Overlapping rows merged: the common time once.
+  const std::string overlap = "start_gps,end_gps\n1230422418,1230451218\n1230430000,1230451218\n";
+  const Result merged =
+      Qzc({"exposure", "--zenith-max", "60", "--uptime", "-", "--area", "10", "--merge-overlaps"},
+          overlap);
+  const Result once = Qzc({"exposure", "--zenith-max", "60", "--uptime", "-", "--area", "10"},
+                          "start_gps,end_gps\n1230422418,1230451218\n");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(merged.out, once.out);
+  // What the new inputs refuse, with their line.
+  const std::string bad = TempPath("bad_array.txt");
+  struct Refused {
+    std::vector<std::string> args;
+    std::string file, input, message;
+  };
+  const std::string rows = "start_gps,end_gps\n1230422418,1230451218\n";
+  const Refused refused[] = {
+      {{"--array", bad}, "station 0 0\n", rows, ":1: station needs X Y AREA_KM2"},
+      {{"--array", bad}, "station 0 0 1\nperiod 1 2\n", rows, ":2: stations before the first"},
+      {{"--array", bad}, "tower 0 0 1\n", rows, ":1: unknown item 'tower'"},
+      {{"--array", bad}, "station 2e5 0 1\n", rows, ":1: a station must lie within 100 km"},
+      {{"--array", bad}, "polygon 100 0 0 1000 0\n", rows, ":1: polygon needs CELL_M and"},
+      {{"--array", bad},
+       "period 1230422418 1230430000\nstation 0 0 1\n",
+       rows,
+       "TExposure: uptime interval 0 is not within the periods"},
+      {{"--acceptance", bad},
+       "zenith_deg,efficiency\n10,1\n5,1\n",
+       rows,
+       ":3: zenith_deg 5 is below the row before"},
+      {{"--acceptance", bad},
+       "zenith_deg\n10\n",
+       rows,
+       ":1: the header lacks zenith_deg or efficiency"},
+      {{"--relative"}, "", rows, "--relative needs an area_km2 column or --array"},
+      {{"--area", "5"},
+       "",
+       "start_gps,end_gps,area_km2\n1230422418,1230451218,3\n",
+       "an area_km2 column excludes --area and --array"},
+  };
+  for (const Refused& c : refused) {
+    WriteFile(bad, c.file);
+    std::vector<std::string> args{"exposure", "--zenith-max", "60", "--uptime", "-"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Qzc(args, c.input);
+    EXPECT_EQ(r.status, 2) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  for (const std::string& path : {uptime, acceptance, array, bad}) std::remove(path.c_str());
+}
+
 TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
   struct Case {
     const char* input;
@@ -1501,11 +1630,23 @@ TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "qzc exposure: cannot open /nonexistent/u.csv: No such file or directory\n");
-  // No rows at all: no uptime, relative exposure NaN everywhere.
-  const Result empty =
-      Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, "start_gps,end_gps\n");
-  ASSERT_EQ(empty.status, 0) << empty.err;
-  EXPECT_EQ(Split(empty.out, '\n')[1], "-90,nan");
+  // No rows at all, an empty row, overlapping rows or an absurd efficiency: refused with status
+  // 2, not 181 rows of NaN or an exposure of 0.
+  const Case refused[] = {
+      {"start_gps,end_gps\n", "<stdin>: no uptime rows"},
+      {"start_gps,end_gps\n1e9,1e9\n", "<stdin>:2: the interval [1000000000, 1000000000) is empty"},
+      {"start_gps,end_gps\n1e9,1.0001e9\n2e9,2.1e9\n1.00005e9,1.0002e9\n",
+       "<stdin>:4: the interval overlaps that of line 2"},
+      {"start_gps,end_gps,efficiency\n1e9,1.0001e9,1e300\n",
+       "<stdin>:2: efficiency 1e+300 is above"},
+      {"start_gps,end_gps,area_km2\n1e9,1.0001e9,-3\n", "<stdin>:2: area_km2 -3 is not from 0"},
+  };
+  for (const Case& c : refused) {
+    const Result r = Qzc({"exposure", "--zenith-max", "60", "--uptime", "-"}, c.input);
+    EXPECT_EQ(r.status, 2) << c.input;
+    EXPECT_EQ(r.out, "") << c.input;
+    EXPECT_EQ(r.err.rfind(std::string("qzc exposure: ") + c.message, 0), 0u) << r.err;
+  }
   const Result full =
       RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
   EXPECT_EQ(full.status, 2);

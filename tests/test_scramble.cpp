@@ -473,22 +473,51 @@ TEST(Rayleigh, WorkedValues) {
   EXPECT_NEAR(rayleigh(west, 2).phaseDeg, 270, 1e-12);
 }
 
-TEST(Rayleigh, NaNForBadInput) {
+TEST(Rayleigh, BadInputIsRefusedOrLeftOutAndNamed) {
+  // A NaN or infinite right ascension or weight: refused, naming how many and the first.
   const double ra[] = {10, kNaN, 30};
-  EXPECT_TRUE(std::isnan(rayleigh(ra, 3).amplitude));
+  EXPECT_THROW(rayleigh(ra, 3), std::invalid_argument);
   const double ok[] = {10, 20, 30};
-  for (double bad : {-1.0, kNaN, kInf}) {
+  for (double bad : {kNaN, kInf, -kInf}) {
     const double w[] = {1, bad, 1};
-    const TRayleigh r = rayleigh(ok, 3, w);
-    EXPECT_TRUE(std::isnan(r.amplitude) && std::isnan(r.probability) && std::isnan(r.phaseDeg))
-        << bad;
-    EXPECT_EQ(r.count, 3);
+    try {
+      rayleigh(ok, 3, w);
+      ADD_FAILURE() << bad;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("1 of 3 events"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("index 1"), std::string::npos) << e.what();
+    }
+    // Left out: the harmonic of the other two, and which were left out.
+    const TRayleigh r = rayleigh(ok, 3, w, TBadEvents::kLeaveOut);
+    const double two[] = {10, 30};
+    const TRayleigh expected = rayleigh(two, 2);
+    EXPECT_EQ(r.amplitude, expected.amplitude);
+    EXPECT_EQ(r.phaseDeg, expected.phaseDeg);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(r.leftOut, 1);
+    EXPECT_EQ(r.firstLeftOut[0], 1);
+    EXPECT_EQ(r.firstLeftOut[1], -1);
   }
+  // A negative weight is refused whatever the choice.
+  const double negative[] = {1, -1, 1};
+  EXPECT_THROW(rayleigh(ok, 3, negative), std::invalid_argument);
+  EXPECT_THROW(rayleigh(ok, 3, negative, TBadEvents::kLeaveOut), std::invalid_argument);
+  // Seven bad of ten: the count and the first five indices.
+  std::vector<double> many(10, 15.0);
+  for (std::size_t i : {0, 2, 3, 5, 6, 8, 9}) many[i] = kNaN;
+  const TRayleigh left = rayleigh(many.data(), many.size(), nullptr, TBadEvents::kLeaveOut);
+  EXPECT_EQ(left.leftOut, 7);
+  EXPECT_EQ(left.count, 3);
+  const std::int64_t first[5] = {0, 2, 3, 5, 6};
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(left.firstLeftOut[k], first[k]) << k;
+  // Nothing to weigh: NaN, with the count; the weights add up to 0.
   const double zero[] = {0, 0, 0};
   EXPECT_TRUE(std::isnan(rayleigh(ok, 3, zero).amplitude));
   EXPECT_TRUE(std::isnan(rayleigh(ok, 0).amplitude));
-  const double inf[] = {10, kInf};
-  EXPECT_TRUE(std::isnan(rayleigh(inf, 2).amplitude));
+  const double allBad[] = {kNaN, kInf};
+  const TRayleigh none = rayleigh(allBad, 2, nullptr, TBadEvents::kLeaveOut);
+  EXPECT_TRUE(std::isnan(none.amplitude));
+  EXPECT_EQ(none.leftOut, 2);
 }
 
 // Right ascensions with density 1 + r0 cos(alpha - phase0) times an exposure modulation, by

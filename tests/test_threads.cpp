@@ -548,6 +548,37 @@ std::vector<Job> Jobs() {
                     own.Evaluate(ra.data(), dec.data(), ra.size(), 45, out.data());
                     for (double x : out) r.Add(x);
                   }});
+  jobs.push_back({"TExposure (a footprint with an acceptance, and EvaluateAt)",
+                  [](Results& r, int) {
+    const std::vector<double> ra = Grid(0, 359, 40), dec = Grid(-89, 20, 40),
+                              x = Grid(-9000, 9000, 40), y = Grid(5000, -7000, 40);
+    const std::vector<double> sx = Grid(-20000, 20000, 9), sy = Grid(-15000, 25000, 9),
+                              area(9, 2.25);
+    const double zenith[] = {0, 40, 60}, eps[] = {1, 0.9, 0.5};
+    TExposureOptions o;
+    o.lstBins = 4096;
+    o.threads = 2;
+    o.acceptanceZenithDeg = zenith;
+    o.acceptanceEfficiency = eps;
+    o.acceptanceCount = 3;
+    TArrayPeriod period;
+    period.x = sx.data();
+    period.y = sy.data();
+    period.areaKm2 = area.data();
+    period.count = sx.size();
+    TUptime u;
+    u.startGps = kStart;
+    u.endGps = kEnd;
+    u.count = 3;
+    u.periods = &period;
+    u.periodCount = 1;
+    std::vector<double> out(ra.size());
+    const TExposure footprint(u, o);
+    footprint.Evaluate(ra.data(), dec.data(), ra.size(), 60, out.data());
+    for (double v : out) r.Add(v);
+    kShared.EvaluateAt(ra.data(), dec.data(), x.data(), y.data(), ra.size(), 60, out.data());
+    for (double v : out) r.Add(v);
+                  }});
   jobs.push_back({"scramble", [](Results& r, int) {
                     const std::vector<double> gps = Grid(1.1e9, 1.3e9, 50), u = Grid(-0.6, 0.6, 50),
                                               v = Grid(0.5, -0.5, 50);

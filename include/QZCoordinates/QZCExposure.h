@@ -19,8 +19,14 @@ Conventions: angles in degrees, right ascension in degrees [0, 360) (not hours),
 GPS scale (kVornUtil's leap seconds). Arrays are pointer + count; outputs are arrays of the
 same count that the caller provides (they may not overlap the inputs).
 
-Acceptance model of the exposure: full efficiency up to the zenith cut thetaMax, effective
-area proportional to cos(theta) (a flat array), nothing beyond the cut.
+Acceptance model of the exposure: effective area proportional to cos(theta) (a flat array)
+up to the zenith cut thetaMax, nothing beyond it; within the cut full efficiency, or the zenith
+efficiency eps(theta) of a table (TExposureOptions::acceptanceZenithDeg). The array is one
+observer (the options' latitude and longitude), each event's own core (EvaluateAt), or the
+footprint of its stations, period by period as it grows (TArrayPeriod).
+
+Time scrambling needs no acceptance: a scrambled event keeps its own local direction and core,
+so the zenith distribution of the scrambled sets is that of the data, whatever the acceptance.
 
 Threads: every function here may be called from several threads at once. TExposure::Evaluate
 and scramble run on `threads` threads of the library's pool (0: kQZC::SetThreads' value, else
@@ -126,6 +132,56 @@ struct TExposureOptions {
   ///@}
   /// Threads of Evaluate (see the top of the header).
   int threads = 0;
+  /// Zenith acceptance: nullptr (full efficiency within the cut) or `acceptanceCount` zenith
+  /// angles in degrees, [0, 90], non-decreasing (two equal ones make a step), with the
+  /// efficiency at each (acceptanceEfficiency, finite, 0 to 1e6). eps(theta) is linear in theta
+  /// between nodes and the end value beyond them; the kernel is eps(theta) cos(theta) within
+  /// the cut. Copied when the object is built (Options() then points at the copy). A bad table:
+  /// std::invalid_argument naming the node.
+  ///@{
+  const double* acceptanceZenithDeg = nullptr;
+  const double* acceptanceEfficiency = nullptr;
+  std::size_t acceptanceCount = 0;
+  ///@}
+  /// Overlapping uptime intervals: false refuses them (std::invalid_argument naming the pair);
+  /// true merges them, time covered by several counted once, with the efficiency and area of
+  /// the first listed of the intervals covering it.
+  bool mergeOverlaps = false;
+  /// With areas per interval or a footprint (TUptime): false gives the absolute exposure
+  /// (km^2 yr / sr), true the relative one, divided by the total area * time, sum of
+  /// A (end - start) over the intervals.
+  bool relative = false;
+};
+
+/// A period of a growing array: its time span and its stations, each with the area of its cell
+/// in the site plane (a Voronoi cell, a grid cell: any tiling whose areas add up to the array's
+/// area; polygoncells makes one from a polygon).
+struct TArrayPeriod {
+  double startGps = 0;              ///< start of the period, GPS seconds
+  double endGps = 4294967296.0;     ///< end of the period (exclusive), GPS seconds
+  const double* x = nullptr;        ///< station x in the site plane, metres, |x| <= 100 km
+  const double* y = nullptr;        ///< station y in the site plane, metres, |y| <= 100 km
+  const double* areaKm2 = nullptr;  ///< area of each station's cell, km^2, finite, >= 0
+  std::size_t count = 0;            ///< number of stations (at least 1)
+};
+
+/// The uptime of TExposure's full constructor: intervals with their efficiency and, for a
+/// growing array, their area or the periods of the array's footprint.
+struct TUptime {
+  const double* startGps = nullptr;    ///< `count` starts, GPS seconds
+  const double* endGps = nullptr;      ///< `count` ends (exclusive), GPS seconds
+  std::size_t count = 0;               ///< number of intervals (at least 1)
+  const double* efficiency = nullptr;  ///< nullptr (all 1) or `count` efficiencies, 0 to 1e6
+  /// nullptr, or the array's area in km^2 during each interval (finite, 0 to 1e9): the
+  /// absolute exposure is then the sum over intervals of A_i eta_i times their exposure per
+  /// unit area (options.areaKm2 must be 0).
+  const double* areaKm2 = nullptr;
+  /// nullptr, or `periodCount` periods of the footprint (not overlapping; every interval must
+  /// lie within periods): the exposure is the sum over periods and their stations of the
+  /// cell area times the exposure seen from the station (areaKm2 and options.areaKm2 must then
+  /// be 0 and nullptr). Method and accuracy at TExposure.
+  const TArrayPeriod* periods = nullptr;
+  std::size_t periodCount = 0;  ///< number of periods
 };
 
 /// Directional exposure of the array over its uptime: for a direction (alpha, delta),
@@ -158,6 +214,18 @@ struct TExposureOptions {
 /// one efficiency, and far less where the kernel is smooth in that bin: 0.001 s against the
 /// bound's 6.2 s on a small case of four intervals, measured against a direct time integral
 /// (tests/test_exposure.cpp, docs/accuracy.md).
+/// Acceptance table: each table piece within the cut is cut into rings of at most 1 degree of
+/// zenith (one where eps is constant there), on which eps(theta) cos(theta) is taken linear in
+/// cos(theta) between the ring's edges, integrated exactly as above: exact for steps, and for
+/// a linear acceptance (1 at the zenith to 0.4 at 60 degrees) within 1.1e-4 of the uptime of
+/// a direct integral over time (tests/test_exposure_array.cpp).
+/// Footprint: per period and epoch bin, the coverage is shifted by each station's longitude
+/// difference from the options' observer (split between the two nearest bins) and summed with
+/// the cell areas as weights, at latitude nodes at most 0.1 degree apart, each station's weight
+/// shared between the two nodes about it in proportion to its nearness: exact in longitude up
+/// to the binning, second order in latitude (within 3e-5 of the maximum of the sum over the
+/// stations of single observers for an array 55 km across, tests/test_exposure_array.cpp), at
+/// the cost of one observer per node whatever the number of stations.
 /// ICRS road, besides: a direction is off by at most the precession and nutation within half
 /// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
 /// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
@@ -167,18 +235,28 @@ struct TExposureOptions {
 class QZC_EXPORT TExposure {
  public:
   /// Builds the coverage of the uptime.
-  /// @param[in] startGps, endGps `count` intervals [start, end) in GPS seconds, 0 <= start <=
-  ///            end <= 2^32; overlapping intervals add. A NaN, infinite or out-of-range
-  ///            bound, or end < start: std::invalid_argument naming the interval.
-  /// @param[in] count number of intervals (0: no uptime, every exposure 0, relative NaN)
-  /// @param[in] efficiency nullptr (every interval 1) or `count` efficiencies eta >= 0 (finite;
-  ///            else std::invalid_argument). A time-dependent efficiency is a piecewise
+  /// @param[in] startGps, endGps `count` intervals [start, end) in GPS seconds, 0 <= start <
+  ///            end <= 2^32. A NaN, infinite or out-of-range bound, an empty interval (end =
+  ///            start) or a reversed one (end < start): std::invalid_argument naming the
+  ///            interval; two that overlap: std::invalid_argument naming both, unless
+  ///            options.mergeOverlaps.
+  /// @param[in] count number of intervals, at least 1 (0: std::invalid_argument)
+  /// @param[in] efficiency nullptr (every interval 1) or `count` efficiencies eta, 0 to 1e6
+  ///            (else std::invalid_argument). A time-dependent efficiency is a piecewise
   ///            constant one: split the intervals where it changes.
-  /// @param[in] options frame, area, binning, observer and threads (std::invalid_argument
-  ///            for a value out of its range; latitude [-90, 90], longitude finite)
+  /// @param[in] options frame, area, binning, observer, acceptance and threads
+  ///            (std::invalid_argument for a value out of its range; latitude [-90, 90],
+  ///            longitude finite)
   TExposure(const double* startGps, const double* endGps, std::size_t count,
             const double* efficiency = nullptr,
             const TExposureOptions& options = TExposureOptions());
+  /// Builds the coverage of an uptime with areas per interval or the periods of a footprint;
+  /// checks as the other constructor, besides: an area out of range, a station out of the
+  /// plane's range, overlapping periods or an interval outside every period:
+  /// std::invalid_argument naming it.
+  /// @param[in] uptime intervals, efficiencies, areas or periods
+  /// @param[in] options as for the other constructor
+  explicit TExposure(const TUptime& uptime, const TExposureOptions& options = TExposureOptions());
   ~TExposure();  ///< Releases the coverage.
   /// Takes over the coverage of another object, which is left empty (usable only to be
   /// assigned to or destroyed).
@@ -203,6 +281,19 @@ class QZC_EXPORT TExposure {
   void Evaluate(const double* raDeg, const double* decDeg, std::size_t count, double zenithMaxDeg,
                 double* exposure) const;
 
+  /// Exposure at `count` directions, each seen from its event's core (x_i, y_i) in the site
+  /// plane: the observer is the core's geodetic position (xy2ne, then UTMtoLL on WGS-84 in zone
+  /// 19H, as quarn2icrs takes it), its longitude difference from the options' observer a shift
+  /// of the coverage in sidereal time (exact), so that an event near the edge of the field of
+  /// view has the exposure of where it fell. Not for a footprint (std::invalid_argument).
+  /// @param[in] raDeg, decDeg directions as for Evaluate
+  /// @param[in] xM, yM cores in the site plane, metres; NaN, infinite or beyond 100 km: NaN out
+  /// @param[in] count number of events
+  /// @param[in] zenithMaxDeg zenith cut, as for Evaluate
+  /// @param[out] exposure `count` values, as for Evaluate
+  void EvaluateAt(const double* raDeg, const double* decDeg, const double* xM, const double* yM,
+                  std::size_t count, double zenithMaxDeg, double* exposure) const;
+
   /// The options the object was built with.
   /// @return the options, valid for the object's life
   const TExposureOptions& Options() const;
@@ -212,7 +303,12 @@ class QZC_EXPORT TExposure {
   /// Efficiency-weighted uptime, sum of eta (end - start).
   /// @return seconds
   double EfficientSeconds() const;
-  /// Number of epoch bins holding uptime of non-zero efficiency.
+  /// Area times uptime, sum of A (end - start) over the intervals (with a footprint A is the
+  /// period's total cell area), the divisor of the relative exposure of a growing array.
+  /// @return km^2 s; 0 without areas per interval or a footprint
+  double AreaSeconds() const;
+  /// Number of epoch bins holding uptime of non-zero efficiency (with a footprint, one per
+  /// period, epoch bin and latitude node).
   /// @return the count on the ICRS road; 1 on the of-date road; 0 when there is no such uptime
   std::size_t EpochCount() const;
   /// Julian date (TT) at which an epoch bin is turned: the efficiency-weighted mean instant of
@@ -230,6 +326,23 @@ class QZC_EXPORT TExposure {
   struct Impl;
   std::unique_ptr<Impl> fImpl;
 };
+
+/// The cells of a polygon's interior for a footprint: the centres of a square grid of side
+/// cellM (centres at (i + 1/2) cellM, (j + 1/2) cellM) that lie inside the polygon (even-odd
+/// rule), each with the area cellM^2 / 1e6 km^2. Call with capacity 0 for the count, then again
+/// with arrays of that size. Thread-safe.
+/// @param[in] vx, vy `vertices` vertices in the site plane, metres, in order (either sense)
+/// @param[in] vertices number of vertices, at least 3
+/// @param[in] cellM side of a cell, metres, at least 1
+/// @param[out] x, y, areaKm2 the first min(count, capacity) cells (may be nullptr when
+///             capacity is 0)
+/// @param[in] capacity room in x, y and areaKm2
+/// @return the number of cells
+/// @throws std::invalid_argument for fewer than 3 vertices, a NaN, infinite or out-of-range
+///         vertex (|x|, |y| <= 100 km), a cell side below 1 m, or more than 10^7 cells
+QZC_EXPORT std::size_t polygoncells(const double* vx, const double* vy, std::size_t vertices,
+                                    double cellM, double* x, double* y, double* areaKm2,
+                                    std::size_t capacity);
 
 /// @}
 
@@ -314,7 +427,9 @@ struct TScrambleSky {
 /// j = scrambleindex(seed, s, i, count), drawn uniformly from all events with replacement;
 /// element s * count + i is road.toSky(x_i, y_i, gps_j, u_i, v_i) (and road.toGalactic of
 /// it). Reproducible: the same seed gives the same sets bit for bit on any number of threads
-/// (counter-based draws). Events with a NaN input give NaN where the road does.
+/// (counter-based draws). Events with a NaN input give NaN where the road does. The sets need
+/// no acceptance, footprint or growth of the array: each keeps the local directions and cores
+/// of the data, so their zenith and core distributions are the data's whatever those are.
 /// @param[in] events the events (count 0: nothing written)
 /// @param[in] sets number of scrambled sets
 /// @param[in] seed seed of the draws
@@ -392,6 +507,17 @@ struct TRayleigh {
   ///@}
   double count = 0;           ///< number of events N
   double effectiveCount = 0;  ///< W^2 / sum w^2; N for equal weights
+  /// Events left out for a NaN or infinite right ascension or weight (TBadEvents::kLeaveOut);
+  /// N counts only the others.
+  double leftOut = 0;
+  /// The first (at most 5) indices of the events left out, in order; -1 past leftOut.
+  std::int64_t firstLeftOut[5] = {-1, -1, -1, -1, -1};
+};
+
+/// What rayleigh does with an event whose right ascension or weight is NaN or infinite.
+enum class TBadEvents {
+  kRefuse,   ///< std::invalid_argument naming how many and the first index
+  kLeaveOut  ///< left out; TRayleigh::leftOut and firstLeftOut say which
 };
 
 /// First-harmonic (Rayleigh) analysis of right ascensions (Linsley, Phys. Rev. Lett. 34 (1975)
@@ -405,11 +531,15 @@ struct TRayleigh {
 /// @param[in] raDeg `count` right ascensions, degrees
 /// @param[in] count number of events
 /// @param[in] weights nullptr (all 1) or `count` weights >= 0
-/// @return the harmonic; every field NaN when a right ascension or weight is NaN or infinite,
-///         a weight is negative, the weights add up to 0 (count 0 included) or their squares
-///         overflow; count is always N.
+/// @param[in] bad what a NaN or infinite right ascension or weight does: refused (default) or
+///            the event left out and reported in the result, never a silent NaN
+/// @return the harmonic; every field but count and leftOut NaN when the weights add up to 0
+///         (count 0 included) or their squares overflow
+/// @throws std::invalid_argument for a negative weight, or a NaN or infinite right ascension
+///         or weight under TBadEvents::kRefuse, naming how many and the first index
 QZC_EXPORT TRayleigh rayleigh(const double* raDeg, std::size_t count,
-                              const double* weights = nullptr);
+                              const double* weights = nullptr,
+                              TBadEvents bad = TBadEvents::kRefuse);
 
 /// @}
 

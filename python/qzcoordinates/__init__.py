@@ -87,6 +87,8 @@ Units, origins and senses (the same table is in the README)
     exposure_at,              ra_deg, dec_deg (DEGREES, ICRS   relative exposure, or km2 yr
     exposure_map, counts_map  or of the date); uptime as GPS   per steradian with area_km2;
                               intervals; HEALPix nside (RING)  counts per pixel
+    polygon_cells             polygon vertices x, y (m); cell  stations x_m, y_m, area_km2 for
+                              side cell_m (m)                  exposure_at's footprint
     scramble                  gps, u, v, x, y (m)              ra, dec, l, b DEGREES
     rayleigh                  ra_deg (DEGREES), weights        amplitude, phase_deg [0, 360),
                                                                probability
@@ -281,6 +283,7 @@ from ._core import (
     QuarnUTMZone,
     exposure,
     exposure_at,
+    polygon_cells,
     rayleigh,
     Rayleigh,
     lima,
@@ -310,7 +313,8 @@ __all__ = [
     "TShowerParams", "TQZSky", "gQZSky",
     "skymap", "field_of_view_dec",
     "WGS84", "QuarnUTMZone",
-    "exposure", "exposure_at", "exposure_map", "counts_map", "scramble", "rayleigh", "Rayleigh",
+    "exposure", "exposure_at", "exposure_map", "counts_map", "polygon_cells", "scramble", "rayleigh",
+    "Rayleigh",
     "lima", "smooth_map", "excess_maps", "significance_map", "dipole", "dipole_harmonics", "harmonic",
     "zenith_ra",
     "east_west", "power_spectrum", "write_map", "read_map", "report",

@@ -2,7 +2,9 @@
 
     python3 -m qzcoordinates._cli map --showers FILE --zenith-max DEG --out PREFIX ...
     python3 -m qzcoordinates._cli report --showers FILE --zenith-max DEG --out PAGE.html ...
-    python3 -m qzcoordinates._cli exposure --zenith-max DEG --nside N --fits FILE ...
+    python3 -m qzcoordinates._cli exposure --values FILE --fits FILE --unit U --zenith-max DEG
+
+(the last is what qzc exposure --fits runs on the map it computed: float64 values in RING order).
 
 Exit status 0, or 2 with one line on standard error for wrong usage, an unreadable input or a
 missing dependency (healpy, matplotlib)."""
@@ -127,13 +129,13 @@ def _report(qz, args):
 
 
 def _exposure(qz, args):
-    uptime, efficiency = _uptime(args.uptime)
-    m = qz.exposure_map(args.nside, args.zenith_max, uptime, frame=args.frame,
-                        efficiency=efficiency, area_km2=args.area, latitude_deg=args.lat,
-                        longitude_deg=args.lon)
-    unit = "km2 yr sr-1" if args.area else "relative"
-    qz.write_map(args.fits, m, coord="C", unit=unit, column_names=["EXPOSURE"], overwrite=True,
-                 extra_header=[("ZENMAX", args.zenith_max, "zenith cut, deg")])
+    """The map qzc exposure computed, float64 in RING order in a file, as FITS."""
+    import healpy
+    values = np.fromfile(args.values, dtype=np.float64)
+    if not healpy.isnpixok(values.size):
+        raise _Usage(f"{args.values}: {values.size} values are no HEALPix map")
+    qz.write_map(args.fits, values, coord="C", unit=args.unit, column_names=["EXPOSURE"],
+                 overwrite=True, extra_header=[("ZENMAX", args.zenith_max, "zenith cut, deg")])
 
 
 def main(argv=None):
@@ -149,15 +151,11 @@ def main(argv=None):
     p.add_argument("--showers", required=True)
     p.add_argument("--radius", type=float, default=20.0)
     _common(p, "the HTML page")
-    p = commands.add_parser("exposure")
-    p.add_argument("--zenith-max", type=float, required=True, dest="zenith_max")
-    p.add_argument("--uptime")
-    p.add_argument("--nside", type=int, required=True)
-    p.add_argument("--frame", choices=["icrs", "of-date"], default="icrs")
-    p.add_argument("--lat", type=float)
-    p.add_argument("--lon", type=float)
-    p.add_argument("--area", type=float)
+    p = commands.add_parser("exposure")  # what qzc exposure --fits hands over
+    p.add_argument("--values", required=True)
     p.add_argument("--fits", required=True)
+    p.add_argument("--unit", required=True)
+    p.add_argument("--zenith-max", type=float, required=True, dest="zenith_max")
     command = (sys.argv[1:] if argv is None else argv)[:1]
     name = f"qzc {command[0]}" if command else "qzc"
     try:

@@ -21,7 +21,8 @@ def _healpy():
 
 def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=None,
                  area_km2=None, nest=False, *, latitude_deg=None, longitude_deg=None,
-                 lst_bins=86400, epoch_days=365.25, threads=None):
+                 lst_bins=86400, epoch_days=365.25, threads=None, acceptance=None,
+                 footprint=None, merge_overlaps=False, relative=False):
     """Exposure of the array on a whole HEALPix map.
 
     The pixel centres come from healpy (pix2ang, lonlat=True), the sums from C++
@@ -41,16 +42,18 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
         showers() puts the showers.
     efficiency : array_like, shape (n,), optional
         Efficiency of each uptime row (default 1).
-    area_km2 : float, optional
+    area_km2 : float or array_like, optional
         None: relative exposure (the mean of efficiency * cos(theta) over the uptime);
-        > 0: absolute, km^2 yr per steradian (needs uptime).
+        > 0: absolute, km^2 yr per steradian (needs uptime); one value per uptime row: a
+        growing array, as in exposure_at.
     nest : bool
         NESTED ordering (nside a power of 2) in place of RING.
     latitude_deg, longitude_deg : float, optional
         The observer, degrees. With uptime: default the site plane's origin as quarn2radec
         takes it; without: latitude_deg is Sommers' a0 (default -35.25).
-    lst_bins, epoch_days, threads
-        As in exposure_at.
+    lst_bins, epoch_days, threads, acceptance, footprint, merge_overlaps, relative
+        As in exposure_at (they need uptime): the zenith acceptance table, the stations of the
+        array's footprint (or its periods), overlapping uptime rows, the normalisation.
 
     Returns
     -------
@@ -75,14 +78,18 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
         raise ValueError(f'exposure_map: frame must be "icrs" or "of-date", not {frame!r}')
     ra, dec = healpy.pix2ang(nside, np.arange(healpy.nside2npix(nside)), nest=nest, lonlat=True)
     if uptime is None:
-        if area_km2 is not None or efficiency is not None:
-            raise ValueError("exposure_map: area_km2 and efficiency need an uptime")
+        if (area_km2 is not None or efficiency is not None or acceptance is not None
+                or footprint is not None):
+            raise ValueError(
+                "exposure_map: area_km2, efficiency, acceptance and footprint need an uptime")
         lat = SITE_LATITUDE_DEG if latitude_deg is None else latitude_deg
         return _core.exposure(dec, zenith_max_deg, lat)
     return _core.exposure_at(ra, dec, zenith_max_deg, uptime, frame=frame, efficiency=efficiency,
                              area_km2=area_km2, latitude_deg=latitude_deg,
                              longitude_deg=longitude_deg, lst_bins=lst_bins,
-                             epoch_days=epoch_days, threads=threads)
+                             epoch_days=epoch_days, threads=threads, acceptance=acceptance,
+                             footprint=footprint, merge_overlaps=merge_overlaps,
+                             relative=relative)
 
 
 def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):

@@ -65,18 +65,53 @@ py::object exposurev(py::handle dec, py::handle zenithMax, py::handle latitude) 
 
 // --- Exposure of real uptime ------------------------------------------------------------------
 
+// A column of n doubles from an argument ("what" names it in messages).
+std::vector<double> Values(py::handle value, const char* name, std::size_t n) {
+  const py::array_t<double> a = Doubles(value, "exposure_at", name);
+  if (static_cast<std::size_t>(a.size()) != n)
+    throw py::value_error(std::string("exposure_at: ") + name + " holds " +
+                          std::to_string(a.size()) + " values for " + std::to_string(n));
+  std::vector<double> v(n);
+  const double* data = a.data();
+  for (std::size_t i = 0; i < n; ++i) v[i] = data[i];
+  return v;
+}
+
+// The stations of a footprint: an array of shape (n, 3), rows x_m, y_m, area_km2.
+struct Stations {
+  std::vector<double> x, y, area;
+};
+Stations ReadStations(py::handle value) {
+  const py::array_t<double> rows = Doubles(value, "exposure_at", "footprint");
+  if (rows.ndim() != 2 || rows.shape(1) != 3)
+    throw py::value_error(
+        "exposure_at: a footprint's stations must be an array of shape (n, 3), rows x_m, y_m, "
+        "area_km2");
+  const auto r = rows.unchecked<2>();
+  Stations s;
+  for (ssize_t i = 0; i < rows.shape(0); ++i) {
+    s.x.push_back(r(i, 0));
+    s.y.push_back(r(i, 1));
+    s.area.push_back(r(i, 2));
+  }
+  return s;
+}
+
 py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::handle uptime,
                         const std::string& frame, py::handle efficiency, py::handle areaKm2,
                         py::handle latitude, py::handle longitude, std::size_t lstBins,
-                        double epochDays, py::handle threads) {
+                        double epochDays, py::handle threads, py::handle x, py::handle y,
+                        py::handle acceptance, py::handle footprint, bool mergeOverlaps,
+                        bool relative) {
   TExposureOptions options;
   options.frame = IsIcrs("exposure_at", frame) ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
-  if (!areaKm2.is_none()) options.areaKm2 = areaKm2.cast<double>();
   if (!latitude.is_none()) options.latitudeDeg = latitude.cast<double>();
   if (!longitude.is_none()) options.longitudeDeg = longitude.cast<double>();
   options.lstBins = lstBins;
   options.epochDays = epochDays;
   options.threads = Threads(threads);
+  options.mergeOverlaps = mergeOverlaps;
+  options.relative = relative;
 
   // The uptime: rows [start, end) of GPS seconds.
   const py::array_t<double> rows = Doubles(uptime, "exposure_at", "uptime");
@@ -92,29 +127,134 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
     start[i] = r(static_cast<ssize_t>(i), 0);
     end[i] = r(static_cast<ssize_t>(i), 1);
   }
-  py::array_t<double> eta;
+  std::vector<double> eta, areas;
+  TUptime up;
+  up.startGps = start.data();
+  up.endGps = end.data();
+  up.count = n;
   if (!efficiency.is_none()) {
-    eta = Doubles(efficiency, "exposure_at", "efficiency");
-    if (static_cast<std::size_t>(eta.size()) != n)
-      throw py::value_error("exposure_at: efficiency holds " + std::to_string(eta.size()) +
-                            " values for " + std::to_string(n) + " uptime intervals");
+    eta = Values(efficiency, "efficiency", n);
+    up.efficiency = eta.data();
   }
+  // area_km2: one value (the array's area) or one per uptime row (a growing array).
+  if (!areaKm2.is_none()) {
+    const py::array_t<double> a = Doubles(areaKm2, "exposure_at", "area_km2");
+    if (a.ndim() == 0) {
+      options.areaKm2 = a.data()[0];
+    } else {
+      areas = Values(areaKm2, "area_km2", n);
+      up.areaKm2 = areas.data();
+    }
+  }
+  // The acceptance: rows (zenith_deg, efficiency).
+  std::vector<double> accZenith, accEff;
+  if (!acceptance.is_none()) {
+    const py::array_t<double> t = Doubles(acceptance, "exposure_at", "acceptance");
+    if (t.ndim() != 2 || t.shape(1) != 2)
+      throw py::value_error(
+          "exposure_at: acceptance must be an array of shape (n, 2), rows (zenith_deg, "
+          "efficiency)");
+    const auto a = t.unchecked<2>();
+    for (ssize_t i = 0; i < t.shape(0); ++i) {
+      accZenith.push_back(a(i, 0));
+      accEff.push_back(a(i, 1));
+    }
+    options.acceptanceZenithDeg = accZenith.data();
+    options.acceptanceEfficiency = accEff.data();
+    options.acceptanceCount = accZenith.size();
+  }
+  // The footprint: stations (n, 3), or a list of periods (start_gps, end_gps, stations).
+  std::vector<Stations> stations;
+  std::vector<TArrayPeriod> periods;
+  if (!footprint.is_none()) {
+    // A list of periods: its first item a triple whose stations are not a number.
+    bool listOfPeriods = false;
+    if ((py::isinstance<py::list>(footprint) || py::isinstance<py::tuple>(footprint)) &&
+        py::len(footprint) > 0) {
+      const py::object first = footprint[py::int_(0)];
+      listOfPeriods = py::hasattr(first, "__len__") && py::len(first) == 3 &&
+                      py::hasattr(first[py::int_(2)], "__len__");
+    }
+    if (listOfPeriods) {
+      for (const py::handle period : footprint) {
+        const py::tuple t = py::reinterpret_borrow<py::object>(period).cast<py::tuple>();
+        if (t.size() != 3)
+          throw py::value_error(
+              "exposure_at: a footprint period is (start_gps, end_gps, stations)");
+        stations.push_back(ReadStations(t[2]));
+        TArrayPeriod p;
+        p.startGps = t[0].cast<double>();
+        p.endGps = t[1].cast<double>();
+        periods.push_back(p);
+      }
+    } else {
+      stations.push_back(ReadStations(footprint));
+      periods.emplace_back();
+    }
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      periods[p].x = stations[p].x.data();
+      periods[p].y = stations[p].y.data();
+      periods[p].areaKm2 = stations[p].area.data();
+      periods[p].count = stations[p].x.size();
+    }
+    up.periods = periods.data();
+    up.periodCount = periods.size();
+  }
+  const bool cores = !x.is_none() || !y.is_none();
+  if (cores && !footprint.is_none())
+    throw py::value_error("exposure_at: x, y (the events' cores) and footprint exclude each other");
 
   Broadcast bc("exposure_at");
   const auto kr = bc.Real(ra, "ra_deg", kDegrees), kd = bc.Real(dec, "dec_deg", kDegrees);
+  std::size_t kx = 0, ky = 0;
+  const py::float_ zero(0.0);
+  if (cores) {
+    kx = bc.Real(x.is_none() ? py::handle(zero) : x, "x", kMetres);
+    ky = bc.Real(y.is_none() ? py::handle(zero) : y, "y", kMetres);
+  }
   bc.Finish();
-  std::vector<double> keepRa, keepDec;
+  std::vector<double> keepRa, keepDec, keepX, keepY;
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);
   const double* decData = Contiguous(bc.Get<double>(kd), bc.size(), &keepDec);
+  const double* xData = cores ? Contiguous(bc.Get<double>(kx), bc.size(), &keepX) : nullptr;
+  const double* yData = cores ? Contiguous(bc.Get<double>(ky), bc.size(), &keepY) : nullptr;
   py::array_t<double> out = bc.New<double>();
   double* outData = out.mutable_data();
-  const double* etaData = efficiency.is_none() ? nullptr : eta.data();
   {
     py::gil_scoped_release release;
-    const TExposure exposure(start.data(), end.data(), n, etaData, options);
-    exposure.Evaluate(raData, decData, static_cast<std::size_t>(bc.size()), zenithMax, outData);
+    const TExposure exposure(up, options);
+    const auto count = static_cast<std::size_t>(bc.size());
+    if (cores)
+      exposure.EvaluateAt(raData, decData, xData, yData, count, zenithMax, outData);
+    else
+      exposure.Evaluate(raData, decData, count, zenithMax, outData);
   }
   return bc.Result(out);
+}
+
+// The cells of a polygon's interior, an array (n, 3) of x_m, y_m, area_km2.
+py::array_t<double> polygon_cellsv(py::handle vertices, double cellM) {
+  const py::array_t<double> v = Doubles(vertices, "polygon_cells", "vertices");
+  if (v.ndim() != 2 || v.shape(1) != 2)
+    throw py::value_error("polygon_cells: vertices must be an array of shape (n, 2), rows x, y");
+  const auto a = v.unchecked<2>();
+  std::vector<double> vx, vy;
+  for (ssize_t i = 0; i < v.shape(0); ++i) {
+    vx.push_back(a(i, 0));
+    vy.push_back(a(i, 1));
+  }
+  const std::size_t n =
+      polygoncells(vx.data(), vy.data(), vx.size(), cellM, nullptr, nullptr, nullptr, 0);
+  std::vector<double> x(n), y(n), area(n);
+  polygoncells(vx.data(), vy.data(), vx.size(), cellM, x.data(), y.data(), area.data(), n);
+  py::array_t<double> out({static_cast<ssize_t>(n), ssize_t{3}});
+  auto o = out.mutable_unchecked<2>();
+  for (std::size_t i = 0; i < n; ++i) {
+    o(static_cast<ssize_t>(i), 0) = x[i];
+    o(static_cast<ssize_t>(i), 1) = y[i];
+    o(static_cast<ssize_t>(i), 2) = area[i];
+  }
+  return out;
 }
 
 // --- Scrambling -------------------------------------------------------------------------------
@@ -159,7 +299,10 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets,
 
 // --- First harmonic ---------------------------------------------------------------------------
 
-TRayleigh rayleighv(py::handle ra, py::handle weights) {
+TRayleigh rayleighv(py::handle ra, py::handle weights, const std::string& nonfinite) {
+  if (nonfinite != "raise" && nonfinite != "omit")
+    throw py::value_error("rayleigh: nonfinite must be \"raise\" or \"omit\", not \"" + nonfinite +
+                          "\"");
   Broadcast bc("rayleigh");
   const auto kr = bc.Real(ra, "ra_deg", kDegrees);
   std::size_t kw = 0;
@@ -169,8 +312,22 @@ TRayleigh rayleighv(py::handle ra, py::handle weights) {
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);
   const double* wData =
       weights.is_none() ? nullptr : Contiguous(bc.Get<double>(kw), bc.size(), &keepW);
-  py::gil_scoped_release release;
-  return rayleigh(raData, static_cast<std::size_t>(bc.size()), wData);
+  TRayleigh result;
+  {
+    py::gil_scoped_release release;
+    result = rayleigh(raData, static_cast<std::size_t>(bc.size()), wData,
+                      nonfinite == "omit" ? TBadEvents::kLeaveOut : TBadEvents::kRefuse);
+  }
+  if (result.leftOut > 0) {
+    std::string first;
+    for (const std::int64_t i : result.firstLeftOut)
+      if (i >= 0) first += (first.empty() ? "" : ", ") + std::to_string(i);
+    const std::string message =
+        "rayleigh: left out " + std::to_string(static_cast<long long>(result.leftOut)) +
+        " events with a NaN or infinite right ascension or weight (first indices " + first + ")";
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, message.c_str(), 1) != 0) throw py::error_already_set();
+  }
+  return result;
 }
 
 std::string RayleighRepr(const TRayleigh& r) {
@@ -222,8 +379,10 @@ array([0.577145, 0.345254, 0.205527, 0.      ])
       py::arg("efficiency") = py::none(), py::arg("area_km2") = py::none(),
       py::arg("latitude_deg") = py::none(), py::arg("longitude_deg") = py::none(),
       py::arg("lst_bins") = kQZCExposure::DefaultLSTBins, py::arg("epoch_days") = 365.25,
-      py::arg("threads") = py::none(),
-      R"(exposure_at(ra_deg, dec_deg, zenith_max_deg, uptime, *, frame="icrs", efficiency=None, area_km2=None, latitude_deg=None, longitude_deg=None, lst_bins=86400, epoch_days=365.25, threads=None) -> exposure
+      py::arg("threads") = py::none(), py::arg("x") = py::none(), py::arg("y") = py::none(),
+      py::arg("acceptance") = py::none(), py::arg("footprint") = py::none(),
+      py::arg("merge_overlaps") = false, py::arg("relative") = false,
+      R"(exposure_at(ra_deg, dec_deg, zenith_max_deg, uptime, *, frame="icrs", efficiency=None, area_km2=None, latitude_deg=None, longitude_deg=None, lst_bins=86400, epoch_days=365.25, threads=None, x=None, y=None, acceptance=None, footprint=None, merge_overlaps=False, relative=False) -> exposure
 
 Directional exposure of real uptime at given directions (C++ TExposure): the integral over the
 uptime of efficiency * cos(theta(t)) while theta(t) <= zenith_max_deg.
@@ -236,7 +395,8 @@ ra_deg, dec_deg : array_like
 zenith_max_deg : float
     Zenith cut, degrees, [0, 90] (else NaN out).
 uptime : array_like, shape (n, 2)
-    Rows [start_gps, end_gps) of GPS seconds, 0 <= start <= end <= 2^32; overlapping rows add.
+    Rows [start_gps, end_gps) of GPS seconds, 0 <= start < end <= 2^32, at least one. Empty,
+    reversed and overlapping rows raise ValueError naming them (see merge_overlaps).
 frame : {"icrs", "of-date"}
     "icrs": ICRS right ascension and declination (ERFA's IAU 2006/2000A precession-nutation
     per epoch bin); "of-date": the mean equator and equinox of the date, where quarn2radec and
@@ -244,10 +404,11 @@ frame : {"icrs", "of-date"}
 efficiency : array_like, shape (n,), optional
     Efficiency >= 0 of each uptime row (default 1). A time-dependent efficiency is a piecewise
     constant one: split the rows where it changes.
-area_km2 : float, optional
+area_km2 : float or array_like, shape (n,), optional
     None or 0: relative exposure, the mean of efficiency * cos(theta) over the uptime (for
     uniform sidereal coverage and efficiency 1 it is exposure()'s omega). > 0: absolute, in
-    km^2 yr per steradian (Julian years).
+    km^2 yr per steradian (Julian years). One value per uptime row: a growing array, the sum
+    over rows of area * efficiency * the exposure per unit area (absolute unless relative).
 latitude_deg, longitude_deg : float, optional
     The observer, degrees; default the site plane's origin as quarn2radec takes it
     (-35.2500060828694, -69.25000732259448).
@@ -259,6 +420,26 @@ epoch_days : float
 threads : int, optional
     Threads of the evaluation; None or 0: QZC_NUM_THREADS, else all cores. The result does
     not depend on it.
+x, y : array_like, optional
+    The events' cores in the site plane, metres, broadcast with ra_deg and dec_deg: each
+    direction seen from its own core (C++ TExposure::EvaluateAt), so that an event near the
+    edge of the field of view has the exposure of where it fell. NaN beyond 100 km.
+acceptance : array_like, shape (m, 2), optional
+    Rows (zenith_deg, efficiency): a zenith efficiency linear in zenith between rows (zeniths
+    not decreasing, two equal ones a step; the end values beyond them), applied with
+    cos(theta) within the cut. Time-scrambled sets need no acceptance: their events keep
+    their own local directions.
+footprint : array_like or list, optional
+    The array's stations as rows (x_m, y_m, area_km2) of their cells in the site plane
+    (polygon_cells makes them from a polygon), or a growing array: a list of periods
+    (start_gps, end_gps, stations). The exposure is the sum over periods and stations of the
+    cell area times the exposure seen from the station, absolute (km^2 yr / sr) unless
+    relative. Not with x, y or area_km2.
+merge_overlaps : bool
+    Count the common time of overlapping uptime rows once (with the efficiency and area of
+    the first listed of them) instead of raising ValueError.
+relative : bool
+    With areas per row or a footprint: divide by the total area * time.
 
 Returns
 -------
@@ -285,6 +466,53 @@ A year of a 3000 km^2 array, km^2 yr per steradian:
 >>> e = qz.exposure_at(0.0, -35.0, 60.0, year, area_km2=3000.0, frame="of-date")
 >>> print(f"{e:.1f}")
 1035.1
+
+Near the edge of the field of view an event's own core matters (10 km north of the origin):
+
+>>> day = [[1000000000, 1000086400]]
+>>> at_origin = qz.exposure_at(0.0, 24.7, 60.0, day)
+>>> at_core = qz.exposure_at(0.0, 24.7, 60.0, day, x=0.0, y=10000.0)
+>>> print(f"{at_origin:.5f} {at_core:.5f}")
+0.00000 0.00867
+
+A linear acceptance, and a footprint of two stations of 1.5 km^2 each:
+
+>>> e = qz.exposure_at(0.0, -35.0, 60.0, day, acceptance=[[0.0, 1.0], [60.0, 0.5]])
+>>> two = [[0.0, 0.0, 1.5], [1500.0, 0.0, 1.5]]
+>>> f = qz.exposure_at(0.0, -35.0, 60.0, day, footprint=two, relative=True)
+>>> print(f"{e:.4f} {f:.4f}")
+0.2668 0.3456
+)");
+
+  m.def("polygon_cells", &polygon_cellsv, py::arg("vertices"), py::arg("cell_m"),
+        R"(polygon_cells(vertices, cell_m) -> stations
+
+The cells of a polygon's interior as a footprint for exposure_at (C++ polygoncells): the
+centres of a square grid of side cell_m (at (i + 1/2) cell_m) inside the polygon (even-odd
+rule), each with its area.
+
+Parameters
+----------
+vertices : array_like, shape (n, 2)
+    The polygon's vertices (x, y) in the site plane, metres, in order, n >= 3, within 100 km.
+cell_m : float
+    Side of a cell, metres, at least 1.
+
+Returns
+-------
+ndarray, shape (m, 3)
+    Rows x_m, y_m, area_km2.
+
+Raises
+------
+ValueError
+    Fewer than 3 vertices, a vertex out of range, a cell below 1 m, more than 10^7 cells.
+
+Examples
+--------
+>>> cells = qz.polygon_cells([[0, 0], [3000, 0], [3000, 2000], [0, 2000]], 1000.0)
+>>> print(cells.shape, cells[:, 2].sum())
+(6, 3) 6.0
 )");
 
   m.def(
@@ -295,7 +523,8 @@ A year of a 3000 km^2 array, km^2 yr per steradian:
 
 Isotropic reference sets by time scrambling (C++ scramble): in each of the n sets, event i keeps
 its direction (u_i, v_i) and core (x_i, y_i) and takes the GPS second of an event drawn
-uniformly, with replacement (scrambleindex(seed, set, i, count)).
+uniformly, with replacement (scrambleindex(seed, set, i, count)). The sets need no acceptance
+or footprint: their local directions and cores are the data's own.
 
 Parameters
 ----------
@@ -369,6 +598,8 @@ count : float
     N, the events.
 effective_count : float
     N_eff = W^2 / sum w^2.
+left_out : float
+    Events left out for a NaN or infinite value (rayleigh(..., nonfinite="omit")).
 
 Examples
 --------
@@ -385,10 +616,12 @@ Examples
       .def_readonly("b", &TRayleigh::b)
       .def_readonly("count", &TRayleigh::count)
       .def_readonly("effective_count", &TRayleigh::effectiveCount)
+      .def_readonly("left_out", &TRayleigh::leftOut)
       .def("__repr__", &RayleighRepr);
 
-  m.def("rayleigh", &rayleighv, py::arg("ra_deg"), py::arg("weights") = py::none(),
-        R"(rayleigh(ra_deg, weights=None) -> Rayleigh
+  m.def("rayleigh", &rayleighv, py::arg("ra_deg"), py::arg("weights") = py::none(), py::kw_only(),
+        py::arg("nonfinite") = "raise",
+        R"(rayleigh(ra_deg, weights=None, *, nonfinite="raise") -> Rayleigh
 
 First-harmonic (Rayleigh) analysis of right ascensions (Linsley, Phys. Rev. Lett. 34 (1975)
 1530), plain or weighted (C++ rayleigh).
@@ -401,18 +634,23 @@ weights : array_like, optional
     Weights >= 0, broadcast against ra_deg; typically 1 / the relative exposure at each event,
     which takes the exposure's own modulation out (Mollerach and Roulet 2005). The chance
     probability and sigma then use the effective count W^2 / sum w^2.
+nonfinite : {"raise", "omit"}
+    An event whose right ascension or weight is NaN or infinite: "raise" (ValueError naming
+    how many and the first index), or "omit" (left out, with a RuntimeWarning naming how
+    many and the first indices; left_out tells how many).
 
 Returns
 -------
 Rayleigh
-    amplitude, phase_deg, probability, k0, sigma, a, b, count, effective_count. Every field
-    but count is NaN when a right ascension or weight is NaN or infinite, a weight is
-    negative or the weights add up to 0 (no events included).
+    amplitude, phase_deg, probability, k0, sigma, a, b, count (the events used),
+    effective_count, left_out. Every field but count and left_out is NaN when the weights
+    add up to 0 (no events included).
 
 Raises
 ------
 ValueError
-    Arguments whose shapes do not broadcast.
+    Arguments whose shapes do not broadcast, a negative weight, or a NaN or infinite value
+    with nonfinite="raise".
 
 Examples
 --------

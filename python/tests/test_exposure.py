@@ -154,10 +154,20 @@ def test_exposure_at_arguments_and_errors():
     one = qz.exposure_at(ra, -40.0, 60, NIGHTS, threads=1)
     assert_same_bits(qz.exposure_at(ra, -40.0, 60, NIGHTS, frame="icrs", threads=5), one, "threads")
     assert not np.array_equal(one, qz.exposure_at(ra, -40.0, 60, NIGHTS, frame="of-date"))
-    # No uptime: relative NaN, absolute 0.
+    # No uptime is refused rather than giving NaN (relative) or 0 (absolute) everywhere, and
+    # so are empty rows, overlapping ones (unless merged) and absurd efficiencies.
     empty = np.zeros((0, 2))
-    assert np.isnan(qz.exposure_at(0.0, -30.0, 60, empty))
-    assert qz.exposure_at(0.0, -30.0, 60, empty, area_km2=1.0) == 0.0
+    with pytest.raises(ValueError, match="no uptime"):
+        qz.exposure_at(0.0, -30.0, 60, empty)
+    with pytest.raises(ValueError, match="no uptime"):
+        qz.exposure_at(0.0, -30.0, 60, empty, area_km2=1.0)
+    g0 = 1000000000.0
+    with pytest.raises(ValueError, match="interval 1 is empty"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0, g0 + 10], [g0 + 20, g0 + 20]])
+    with pytest.raises(ValueError, match="interval 0 is reversed"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0 + 10, g0]])
+    with pytest.raises(ValueError, match="efficiency 0"):
+        qz.exposure_at(0.0, -30.0, 60, [[g0, g0 + 10]], efficiency=[1e300])
     with pytest.raises(ValueError, match=r"shape \(n, 2\)"):
         qz.exposure_at(0.0, 0.0, 60, [1.0, 2.0])
     with pytest.raises(ValueError, match="efficiency holds 2 values for 3"):
@@ -172,7 +182,7 @@ def test_exposure_at_arguments_and_errors():
         qz.exposure_at(0.0, 0.0, 60, NIGHTS, threads=-1)
     with pytest.raises(TypeError, match="uptime"):
         qz.exposure_at(0.0, 0.0, 60, [["a", "b"]])
-    with pytest.raises(ValueError, match="area_km2 and efficiency need an uptime"):
+    with pytest.raises(ValueError, match="area_km2, efficiency, acceptance and footprint need an"):
         qz.exposure_map(4, 60, area_km2=10.0)
     with pytest.raises(ValueError, match="frame"):
         qz.exposure_map(4, 60, frame="ofdate")
@@ -334,11 +344,22 @@ def test_rayleigh_recovers_an_injected_dipole(rng):
     assert weighted.effective_count < 200000
 
 
-def test_rayleigh_bad_input_gives_nan():
-    r = qz.rayleigh([10.0, 20.0], weights=[1.0, -1.0])
-    assert np.isnan(r.amplitude) and np.isnan(r.probability) and r.count == 2
+def test_rayleigh_bad_input_is_refused_or_left_out_with_a_warning():
+    with pytest.raises(ValueError, match="weight 1 is negative"):
+        qz.rayleigh([10.0, 20.0], weights=[1.0, -1.0])
     assert np.isnan(qz.rayleigh([]).amplitude)
-    assert np.isnan(qz.rayleigh([10.0, np.nan]).phase_deg)
+    with pytest.raises(ValueError, match="1 of 2 events .* index 1"):
+        qz.rayleigh([10.0, np.nan])
+    ra = np.full(9, 40.0)
+    w = np.ones(9)
+    w[[2, 4, 5, 6, 7, 8]] = [np.nan, np.inf, np.nan, np.nan, np.nan, np.nan]
+    with pytest.raises(ValueError, match="6 of 9 events"):
+        qz.rayleigh(ra, weights=w)
+    with pytest.warns(RuntimeWarning, match=r"left out 6 events .*first indices 2, 4, 5, 6, 7\)"):
+        r = qz.rayleigh(ra, weights=w, nonfinite="omit")
+    assert r.count == 3 and r.left_out == 6 and r.phase_deg == pytest.approx(40.0)
+    with pytest.raises(ValueError, match="nonfinite"):
+        qz.rayleigh(ra, nonfinite="drop")
     assert qz.rayleigh([[0.0, 90.0], [180.0, 270.0]]).amplitude == pytest.approx(0, abs=1e-15)
     assert qz.rayleigh([30.0, 30.0], weights=2.0).phase_deg == pytest.approx(30.0)
     with pytest.raises(ValueError, match="shapes of"):
@@ -356,3 +377,84 @@ def test_the_example_draws_the_exposure_of_the_sample(tmp_path):
     png = (tmp_path / "exposure.png").read_bytes()
     assert png[:8] == b"\x89PNG\r\n\x1a\n"
     assert int.from_bytes(png[16:20], "big") > 600
+
+
+# --- The exposure of a real array -------------------------------------------------------------
+
+def test_isotropic_showers_of_a_growing_array_weighted_by_their_exposure_look_isotropic():
+    # examples/exposure_isotropy.py, small and seeded: the same draws on every run.
+    sys.path.insert(0, str(SOURCE / "examples"))
+    try:
+        import exposure_isotropy
+    finally:
+        sys.path.pop(0)
+    f = exposure_isotropy.check(30000, seed=1)
+    assert f["events"] > 15000
+    # The weighted first harmonic is that of isotropy; the declinations follow the footprint
+    # exposure with its acceptance (chi-squared within 5 sigma of its mean), and not that of
+    # one observer with full efficiency.
+    assert f["weighted"].probability > 1e-3
+    assert f["chi2"] < f["dof"] + 5 * np.sqrt(2 * f["dof"])
+    assert f["chi2_single_observer"] > 10 * f["dof"]
+
+
+def test_exposure_at_cores_acceptance_and_footprint_arguments():
+    day = [[1000000000.0, 1000086400.0]]
+    # Cores broadcast with the directions; x alone means y = 0.
+    ra = np.array([[0.0], [90.0]])
+    at = qz.exposure_at(ra, -30.0, 60, day, x=[0.0, 5000.0, -5000.0])
+    assert at.shape == (2, 3)
+    assert at[0, 0] == qz.exposure_at(0.0, -30.0, 60, day, x=0.0, y=0.0)
+    assert np.isnan(qz.exposure_at(0.0, -30.0, 60, day, x=2e5))
+    # A footprint of one station of 1 km^2 at the origin, absolute, is area_km2=1 at the
+    # origin observer; relative it is the plain relative exposure (up to the split of the
+    # station's longitude, a hair off the observer's, between two bins of the coverage).
+    one = [[0.0, 0.0, 1.0]]
+    dec = np.linspace(-80, 20, 11)
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, day, footprint=one),
+                       qz.exposure_at(10.0, dec, 60, day, area_km2=1.0), rtol=1e-7, atol=1e-15)
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, day, footprint=one, relative=True),
+                       qz.exposure_at(10.0, dec, 60, day), rtol=1e-7, atol=1e-15)
+    # Periods of the footprint, and areas per row.
+    rows = [[1e9, 1e9 + 3600], [1e9 + 7200, 1e9 + 9000]]
+    periods = [(1e9 - 10, 1e9 + 5000, one), (1e9 + 5000, 1e9 + 10000, [[0.0, 0.0, 3.0]])]
+    assert np.allclose(qz.exposure_at(10.0, dec, 60, rows, footprint=periods),
+                       qz.exposure_at(10.0, dec, 60, rows, area_km2=[1.0, 3.0]), rtol=1e-7,
+                       atol=1e-15)
+    with pytest.raises(ValueError, match="not within the periods"):
+        qz.exposure_at(0.0, 0.0, 60, [[1e9, 2e9]], footprint=periods)
+    with pytest.raises(ValueError, match="area_km2 holds 1 values for 2"):
+        qz.exposure_at(0.0, 0.0, 60, rows, area_km2=[1.0])
+    with pytest.raises(ValueError, match="shape \\(n, 3\\)"):
+        qz.exposure_at(0.0, 0.0, 60, day, footprint=[[0.0, 0.0]])
+    with pytest.raises(ValueError, match="exclude each other"):
+        qz.exposure_at(0.0, 0.0, 60, day, footprint=one, x=0.0)
+    with pytest.raises(ValueError, match="acceptance zenith 1 is below"):
+        qz.exposure_at(0.0, 0.0, 60, day, acceptance=[[10.0, 1.0], [5.0, 1.0]])
+    with pytest.raises(ValueError, match="shape \\(n, 2\\), rows \\(zenith_deg"):
+        qz.exposure_at(0.0, 0.0, 60, day, acceptance=[1.0, 2.0])
+    # Overlaps: refused naming the pair, or merged.
+    g0 = 1000000000.0
+    overlap = [[g0, g0 + 86400], [g0 + 43200, g0 + 86400]]
+    with pytest.raises(ValueError, match="intervals 0 and 1 overlap"):
+        qz.exposure_at(0.0, -30.0, 60, overlap, area_km2=3000.0)
+    merged = qz.exposure_at(0.0, -30.0, 60, overlap, area_km2=3000.0, merge_overlaps=True)
+    assert merged == qz.exposure_at(0.0, -30.0, 60, overlap[:1], area_km2=3000.0)
+    # The cells of a polygon.
+    cells = qz.polygon_cells([[0, 0], [3000, 0], [3000, 2000], [0, 2000]], 500.0)
+    assert cells.shape == (24, 3) and cells[:, 2].sum() == pytest.approx(6.0)
+    with pytest.raises(ValueError, match="at least 3 vertices"):
+        qz.polygon_cells([[0, 0], [1, 1]], 1.0)
+
+
+def test_exposure_map_passes_the_array_on():
+    healpy = healpy_or_skip()
+    day = [[1000000000.0, 1000086400.0]]
+    stations = qz.polygon_cells([[-5000, -5000], [5000, -5000], [5000, 5000], [-5000, 5000]], 2500)
+    acceptance = [[0.0, 1.0], [60.0, 0.5]]
+    m = qz.exposure_map(4, 60, day, footprint=stations, acceptance=acceptance)
+    ra, dec = healpy.pix2ang(4, np.arange(192), lonlat=True)
+    assert_same_bits(m, qz.exposure_at(ra, dec, 60, day, footprint=stations,
+                                       acceptance=acceptance), "exposure_map")
+    with pytest.raises(ValueError, match="need an uptime"):
+        qz.exposure_map(4, 60, footprint=stations)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,9 +20,13 @@
 namespace qzc {
 namespace {
 
+// Up to 50 million pixels held at once for a FITS file.
+constexpr std::int64_t kMaxFitsNside = 2048;
+
 constexpr const char* kExposureHelp =
     "usage: qzc exposure --zenith-max DEG [--uptime FILE] [--nside N]\n"
     "                    [--frame icrs|of-date] [--lat DEG] [--lon DEG] [--area KM2]\n"
+    "                    [--acceptance FILE] [--array FILE] [--merge-overlaps] [--relative]\n"
     "                    [--fits FILE]\n"
     "\n"
     "The array's exposure on the sky for showers taken up to the zenith angle DEG (0 to 90)\n"
@@ -54,11 +59,31 @@ constexpr const char* kExposureHelp =
     "  --lat, --lon DEG  the observer, north and east; default with --uptime the site plane's\n"
     "                    origin (-35.2500060828694, -69.25000732259448), without it Sommers'\n"
     "                    latitude -35.25 (--lon is then not used)\n"
+    "  --acceptance FILE a zenith efficiency: a CSV with columns zenith_deg (0 to 90, not\n"
+    "                    decreasing; two equal rows make a step) and efficiency (0 to 1e6),\n"
+    "                    linear in zenith between rows, the end value beyond them, applied\n"
+    "                    with cos(zenith) within the cut (needs --uptime)\n"
+    "  --array FILE      the array's footprint, period by period as it grows (needs --uptime;\n"
+    "                    not with --area or an area_km2 column): the exposure is summed over\n"
+    "                    the stations' cells, absolute in km^2 yr / sr (format below)\n"
+    "  --merge-overlaps  count the common time of overlapping uptime rows once (taking the\n"
+    "                    first row's efficiency and area) instead of refusing them\n"
+    "  --relative        with an area_km2 column or --array: divide by the total area * time\n"
     "\n"
     "The uptime file is a CSV (read as qzc showers reads its input) whose header row names\n"
-    "the columns start_gps and end_gps, and optionally efficiency, in any order among\n"
-    "others; each row is an interval [start_gps, end_gps) of GPS seconds, 0 <= start <= end\n"
-    "<= 4294967296, with its efficiency (>= 0, default 1). Overlapping intervals add.\n"
+    "the columns start_gps and end_gps, and optionally efficiency and area_km2, in any order\n"
+    "among others; each row is an interval [start_gps, end_gps) of GPS seconds, 0 <= start <\n"
+    "end <= 4294967296, with its efficiency (0 to 1e6, default 1) and the array's area during\n"
+    "it (km^2, 0 to 1e9: a growing array; the exposure is then absolute). Empty, reversed\n"
+    "and overlapping rows are refused with their lines; a file without rows too.\n"
+    "\n"
+    "The array file is text, one item a line, '#' to the end of a line a comment:\n"
+    "  period START_GPS END_GPS        a period [START, END); the stations and polygons after\n"
+    "                                  it are the array then (without any period line: one\n"
+    "                                  array for all time)\n"
+    "  station X Y AREA_KM2            a station in the site plane (metres) and its cell area\n"
+    "  polygon CELL_M X1 Y1 X2 Y2 ...  a polygon's interior as square cells of CELL_M metres\n"
+    "Periods may not overlap, and every uptime row must lie within periods.\n"
     "\n"
     "Numbers are printed with the fewest digits that read back to the same double.\n"
     "Exit status 0, or 2 for wrong usage or an unusable uptime file (a bad row is reported\n"
@@ -80,6 +105,11 @@ struct Options {
   bool hasLat = false, hasLon = false;
   double area = 0;
   bool hasArea = false;
+  std::string_view acceptance, array;
+  bool hasAcceptance = false, hasArray = false;
+  bool merge = false, relative = false;
+  std::string_view fits;
+  bool hasFits = false;
 };
 
 bool Number(std::string_view text, double low, double high, double* value) {
@@ -141,6 +171,29 @@ int ReadOptions(int argc, char** argv, Options* o) {
       o->hasArea = true;
       return kArgTaken;
     }
+    if (OptionValue(argc, argv, i, "acceptance", &value, &missing)) {
+      if (missing || value.empty()) return Usage(kCommand, "--acceptance needs a FILE");
+      o->acceptance = value;
+      o->hasAcceptance = true;
+      return kArgTaken;
+    }
+    if (OptionValue(argc, argv, i, "fits", &value, &missing)) {
+      if (missing || value.empty()) return Usage(kCommand, "--fits needs a FILE");
+      o->fits = value;
+      o->hasFits = true;
+      return kArgTaken;
+    }
+    if (OptionValue(argc, argv, i, "array", &value, &missing)) {
+      if (missing || value.empty()) return Usage(kCommand, "--array needs a FILE");
+      o->array = value;
+      o->hasArray = true;
+      return kArgTaken;
+    }
+    const std::string_view arg = argv[*i];
+    if (arg == "--merge-overlaps" || arg == "--relative") {
+      (arg == "--relative" ? o->relative : o->merge) = true;
+      return kArgTaken;
+    }
     return kArgNotMine;
   };
   std::vector<std::string_view> positional;
@@ -150,13 +203,21 @@ int ReadOptions(int argc, char** argv, Options* o) {
   if (!positional.empty()) return Usage(kCommand, "unexpected argument " + Quoted(positional[0]));
   if (std::isnan(o->zenithMax)) return Usage(kCommand, "expected --zenith-max DEG");
   if (o->hasArea && !o->hasUptime) return Usage(kCommand, "--area needs --uptime");
+  if (o->hasFits && !(o->nside >= 1 && o->nside <= kMaxFitsNside))
+    return Usage(kCommand, "--fits needs --nside N, N from 1 to 2048");
+  if (o->hasAcceptance && !o->hasUptime) return Usage(kCommand, "--acceptance needs --uptime");
+  if (o->hasArray && !o->hasUptime) return Usage(kCommand, "--array needs --uptime");
+  if (o->hasArray && o->hasArea) return Usage(kCommand, "--array and --area exclude each other");
+  if (o->relative && o->hasArea) return Usage(kCommand, "--relative and --area exclude each other");
   return kArgsRead;
 }
 
 // --- The uptime file ----------------------------------------------------------------------------
 
 struct Uptime {
-  std::vector<double> start, end, efficiency;
+  std::vector<double> start, end, efficiency, area;
+  std::vector<std::uint64_t> line;
+  bool hasArea = false;
 };
 
 std::string_view Trim(std::string_view s) {
@@ -175,92 +236,292 @@ std::string Printable(std::string_view path) {
   return name;
 }
 
-// Reads the uptime CSV; false after one message on standard error.
-bool ReadUptime(std::string_view path, Uptime* uptime) {
-  const std::string name = path == "-" ? "<stdin>" : Printable(path);
-  std::FILE* in = stdin;
-  if (path != "-") {
-    in = std::fopen(std::string(path).c_str(), "rb");
-    if (in == nullptr) {
+// An input file, standard input for "-", closed on leaving; a message and nullptr when it
+// cannot be opened.
+struct Input {
+  std::string name;
+  std::FILE* file = nullptr;
+  explicit Input(std::string_view path) : name(path == "-" ? "<stdin>" : Printable(path)) {
+    file = path == "-" ? stdin : std::fopen(std::string(path).c_str(), "rb");
+    if (file == nullptr)
       std::fprintf(stderr, "qzc exposure: cannot open %s: %s\n", name.c_str(),
                    std::strerror(errno));
-      return false;
-    }
   }
-  struct Closer {
-    std::FILE* file;
-    ~Closer() {
-      if (file != stdin) std::fclose(file);
-    }
-  } closer{in};
-  const auto fail = [&](std::uint64_t line, const std::string& message) {
+  ~Input() {
+    if (file != nullptr && file != stdin) std::fclose(file);
+  }
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+  // One message naming the file and a line (0: none); false.
+  bool Fail(std::uint64_t line, const std::string& message) const {
     if (line > 0)
       std::fprintf(stderr, "qzc exposure: %s:%llu: %s\n", name.c_str(),
                    static_cast<unsigned long long>(line), message.c_str());
     else
       std::fprintf(stderr, "qzc exposure: %s: %s\n", name.c_str(), message.c_str());
     return false;
-  };
+  }
+};
 
+// A CSV of numbered columns found by their names in the header (in any order among others):
+// calls row(line, values) for each row, the values of absent optional columns their defaults;
+// false after one message on standard error.
+struct Column {
+  const char* name;
+  bool required;
+  double fallback;
+};
+bool ReadColumns(const Input& in, const std::vector<Column>& columns, std::vector<bool>* present,
+                 const std::function<bool(std::uint64_t, const std::vector<double>&)>& row) {
   CsvReader reader;
-  CsvRow row;
+  CsvRow csv;
   bool header = false;
   std::size_t fields = 0;
-  int column[3] = {-1, -1, -1};  // start_gps, end_gps, efficiency
-  const char* const kNames[3] = {"start_gps", "end_gps", "efficiency"};
+  std::vector<int> column(columns.size(), -1);
+  std::vector<double> values(columns.size());
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
-    while (reader.Next(&row)) {
-      if (row.bad != CsvBad::kNone) return fail(row.line, CsvBadReason(row.bad, reader.MaxRow()));
+    while (reader.Next(&csv)) {
+      if (csv.bad != CsvBad::kNone)
+        return in.Fail(csv.line, CsvBadReason(csv.bad, reader.MaxRow()));
       if (!header) {
-        for (std::size_t k = 0; k < row.fields.size(); ++k) {
-          std::string text(Trim(row.fields[k].value));
+        for (std::size_t k = 0; k < csv.fields.size(); ++k) {
+          std::string text(Trim(csv.fields[k].value));
           for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-          for (int r = 0; r < 3; ++r) {
-            if (text != kNames[r]) continue;
+          for (std::size_t r = 0; r < columns.size(); ++r) {
+            if (text != columns[r].name) continue;
             if (column[r] >= 0)
-              return fail(row.line, "the header names column '" + text + "' twice");
+              return in.Fail(csv.line, "the header names column '" + text + "' twice");
             column[r] = static_cast<int>(k);
           }
         }
-        if (column[0] < 0 || column[1] < 0)
-          return fail(row.line, "the header lacks start_gps or end_gps");
-        fields = row.fields.size();
+        for (std::size_t r = 0; r < columns.size(); ++r) {
+          if (!columns[r].required) continue;
+          if (column[r] < 0) {
+            std::string names;
+            for (const Column& c : columns)
+              if (c.required) names += (names.empty() ? "" : " or ") + std::string(c.name);
+            return in.Fail(csv.line, "the header lacks " + names);
+          }
+        }
+        present->assign(columns.size(), false);
+        for (std::size_t r = 0; r < columns.size(); ++r) (*present)[r] = column[r] >= 0;
+        fields = csv.fields.size();
         header = true;
         continue;
       }
-      if (row.fields.size() != fields)
-        return fail(row.line, std::to_string(row.fields.size()) + " fields where the header has " +
-                                  std::to_string(fields));
-      double value[3] = {0, 0, 1};
-      for (int r = 0; r < 3; ++r) {
+      if (csv.fields.size() != fields)
+        return in.Fail(csv.line, std::to_string(csv.fields.size()) +
+                                     " fields where the header has " + std::to_string(fields));
+      for (std::size_t r = 0; r < columns.size(); ++r) {
+        values[r] = columns[r].fallback;
         if (column[r] < 0) continue;
-        const std::string_view text = Trim(row.fields[static_cast<std::size_t>(column[r])].value);
-        if (!ParseDouble(text, &value[r]) || !std::isfinite(value[r]))
-          return fail(row.line,
-                      std::string(kNames[r]) + " " + Quoted(text) + " is not a finite number");
+        const std::string_view text = Trim(csv.fields[static_cast<std::size_t>(column[r])].value);
+        if (!ParseDouble(text, &values[r]) || !std::isfinite(values[r]))
+          return in.Fail(csv.line, std::string(columns[r].name) + " " + Quoted(text) +
+                                       " is not a finite number");
       }
-      if (!(value[0] >= 0 && value[1] <= 4294967296.0))
-        return fail(row.line, "the interval [" + DoubleText(value[0]) + ", " +
-                                  DoubleText(value[1]) + ") is outside 0 to 4294967296");
-      if (value[1] < value[0])
-        return fail(row.line, "end_gps " + DoubleText(value[1]) + " is before start_gps " +
-                                  DoubleText(value[0]));
-      if (value[2] < 0)
-        return fail(row.line, "efficiency " + DoubleText(value[2]) + " is negative");
-      uptime->start.push_back(value[0]);
-      uptime->end.push_back(value[1]);
-      uptime->efficiency.push_back(value[2]);
+      if (!row(csv.line, values)) return false;
     }
     if (reader.Done()) break;
-    const std::size_t got = std::fread(reader.Space(kChunk), 1, kChunk, in);
+    const std::size_t got = std::fread(reader.Space(kChunk), 1, kChunk, in.file);
     reader.Commit(got);
     if (got == 0) {
-      if (std::ferror(in)) return fail(0, std::string("cannot read it: ") + std::strerror(errno));
+      if (std::ferror(in.file))
+        return in.Fail(0, std::string("cannot read it: ") + std::strerror(errno));
       reader.Finish();
     }
   }
-  if (!header) return fail(0, "no header row (it needs start_gps, end_gps)");
+  if (!header) {
+    std::string names;
+    for (const Column& c : columns)
+      if (c.required) names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return in.Fail(0, "no header row (it needs " + names + ")");
+  }
+  return true;
+}
+
+// Reads the uptime CSV; false after one message on standard error.
+bool ReadUptime(std::string_view path, bool merge, Uptime* uptime) {
+  const Input in(path);
+  if (in.file == nullptr) return false;
+  std::vector<bool> present;
+  const bool read = ReadColumns(in,
+                                {{"start_gps", true, 0},
+                                 {"end_gps", true, 0},
+                                 {"efficiency", false, 1},
+                                 {"area_km2", false, 0}},
+                                &present,
+                                [&](std::uint64_t line, const std::vector<double>& value) {
+    if (!(value[0] >= 0 && value[1] <= 4294967296.0))
+      return in.Fail(line, "the interval [" + DoubleText(value[0]) + ", " + DoubleText(value[1]) +
+                               ") is outside 0 to 4294967296");
+    if (value[1] < value[0])
+      return in.Fail(
+          line, "end_gps " + DoubleText(value[1]) + " is before start_gps " + DoubleText(value[0]));
+    if (value[1] == value[0])
+      return in.Fail(line, "the interval [" + DoubleText(value[0]) + ", " + DoubleText(value[1]) +
+                               ") is empty");
+    if (value[2] < 0) return in.Fail(line, "efficiency " + DoubleText(value[2]) + " is negative");
+    if (value[2] > 1e6)
+      return in.Fail(line, "efficiency " + DoubleText(value[2]) + " is above 1e6");
+    if (!(value[3] >= 0 && value[3] <= 1e9))
+      return in.Fail(line, "area_km2 " + DoubleText(value[3]) + " is not from 0 to 1e9");
+    uptime->start.push_back(value[0]);
+    uptime->end.push_back(value[1]);
+    uptime->efficiency.push_back(value[2]);
+    uptime->area.push_back(value[3]);
+    uptime->line.push_back(line);
+    return true;
+  });
+  if (!read) return false;
+  uptime->hasArea = present[3];
+  if (uptime->start.empty()) return in.Fail(0, "no uptime rows (an exposure needs uptime)");
+  if (merge) return true;
+  // Overlapping rows, named by their lines (TExposure would name them by their index).
+  std::vector<std::size_t> order(uptime->start.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return uptime->start[a] < uptime->start[b] || (uptime->start[a] == uptime->start[b] && a < b);
+  });
+  std::size_t reach = order[0];
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::size_t j = order[k];
+    if (uptime->start[j] < uptime->end[reach]) {
+      const std::uint64_t first = std::min(uptime->line[reach], uptime->line[j]);
+      const std::uint64_t second = std::max(uptime->line[reach], uptime->line[j]);
+      return in.Fail(second, "the interval overlaps that of line " + std::to_string(first) +
+                                 " (--merge-overlaps counts the common time once)");
+    }
+    if (uptime->end[j] > uptime->end[reach]) reach = j;
+  }
+  return true;
+}
+
+// Reads the acceptance CSV (zenith_deg, efficiency); false after one message.
+bool ReadAcceptance(std::string_view path, std::vector<double>* zenith,
+                    std::vector<double>* efficiency) {
+  const Input in(path);
+  if (in.file == nullptr) return false;
+  std::vector<bool> present;
+  const bool read = ReadColumns(in, {{"zenith_deg", true, 0}, {"efficiency", true, 0}}, &present,
+                                [&](std::uint64_t line, const std::vector<double>& value) {
+    if (!(value[0] >= 0 && value[0] <= 90))
+      return in.Fail(line, "zenith_deg " + DoubleText(value[0]) + " is not from 0 to 90");
+    if (!zenith->empty() && value[0] < zenith->back())
+      return in.Fail(line, "zenith_deg " + DoubleText(value[0]) + " is below the row before");
+    if (zenith->size() >= 2 && value[0] == (*zenith)[zenith->size() - 2])
+      return in.Fail(line, "a third row at zenith_deg " + DoubleText(value[0]));
+    if (!(value[1] >= 0 && value[1] <= 1e6))
+      return in.Fail(line, "efficiency " + DoubleText(value[1]) + " is not from 0 to 1e6");
+    zenith->push_back(value[0]);
+    efficiency->push_back(value[1]);
+    return true;
+  });
+  if (!read) return false;
+  if (zenith->empty()) return in.Fail(0, "no acceptance rows");
+  return true;
+}
+
+// The footprint of an array file: periods with their stations.
+struct Footprint {
+  struct Period {
+    double start = 0, end = 4294967296.0;
+    std::vector<double> x, y, area;
+  };
+  std::vector<Period> periods;
+};
+
+// Reads the array file; false after one message.
+bool ReadArray(std::string_view path, Footprint* footprint) {
+  const Input in(path);
+  if (in.file == nullptr) return false;
+  std::string text;
+  char buffer[1 << 16];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.file)) > 0;) {
+    text.append(buffer, got);
+    if (text.size() > (std::size_t{1} << 28)) return in.Fail(0, "larger than 256 MiB");
+  }
+  if (std::ferror(in.file))
+    return in.Fail(0, std::string("cannot read it: ") + std::strerror(errno));
+  bool periods = false;
+  std::uint64_t lineNumber = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t stop = text.find('\n', at);
+    if (stop == std::string::npos) stop = text.size();
+    std::string_view line(text.data() + at, stop - at);
+    at = stop + 1;
+    ++lineNumber;
+    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
+    std::vector<std::string_view> words;
+    for (std::size_t k = 0; k < line.size();) {
+      while (k < line.size() &&
+             (line[k] == ' ' || line[k] == '\t' || line[k] == '\r' || line[k] == ','))
+        ++k;
+      const std::size_t begin = k;
+      while (k < line.size() &&
+             !(line[k] == ' ' || line[k] == '\t' || line[k] == '\r' || line[k] == ','))
+        ++k;
+      if (k > begin) words.push_back(line.substr(begin, k - begin));
+    }
+    if (words.empty()) continue;
+    std::vector<double> numbers(words.size() - 1);
+    for (std::size_t k = 1; k < words.size(); ++k)
+      if (!ParseDouble(words[k], &numbers[k - 1]) || !std::isfinite(numbers[k - 1]))
+        return in.Fail(lineNumber, Quoted(words[k]) + " is not a finite number");
+    const std::string_view kind = words[0];
+    if (kind == "period") {
+      if (numbers.size() != 2) return in.Fail(lineNumber, "period needs START_GPS END_GPS");
+      if (!(numbers[0] >= 0 && numbers[0] < numbers[1] && numbers[1] <= 4294967296.0))
+        return in.Fail(lineNumber, "a period needs 0 <= START_GPS < END_GPS <= 4294967296");
+      if (!periods && !footprint->periods.empty())
+        return in.Fail(lineNumber, "stations before the first period line");
+      periods = true;
+      footprint->periods.emplace_back();
+      footprint->periods.back().start = numbers[0];
+      footprint->periods.back().end = numbers[1];
+      continue;
+    }
+    if (kind != "station" && kind != "polygon")
+      return in.Fail(lineNumber, "unknown item " + Quoted(kind) + " (period, station or polygon)");
+    if (footprint->periods.empty()) footprint->periods.emplace_back();
+    Footprint::Period& period = footprint->periods.back();
+    if (kind == "station") {
+      if (numbers.size() != 3) return in.Fail(lineNumber, "station needs X Y AREA_KM2");
+      if (!(std::fabs(numbers[0]) <= 1e5 && std::fabs(numbers[1]) <= 1e5))
+        return in.Fail(lineNumber, "a station must lie within 100 km of the plane's origin");
+      if (!(numbers[2] >= 0 && numbers[2] <= 1e9))
+        return in.Fail(lineNumber, "a station's area must be from 0 to 1e9 km^2");
+      period.x.push_back(numbers[0]);
+      period.y.push_back(numbers[1]);
+      period.area.push_back(numbers[2]);
+      continue;
+    }
+    if (numbers.size() < 7 || numbers.size() % 2 == 0)
+      return in.Fail(lineNumber, "polygon needs CELL_M and at least three vertices X Y");
+    std::vector<double> vx, vy;
+    for (std::size_t k = 1; k + 1 < numbers.size(); k += 2) {
+      vx.push_back(numbers[k]);
+      vy.push_back(numbers[k + 1]);
+    }
+    try {
+      const std::size_t cells =
+          polygoncells(vx.data(), vy.data(), vx.size(), numbers[0], nullptr, nullptr, nullptr, 0);
+      const std::size_t first = period.x.size();
+      period.x.resize(first + cells);
+      period.y.resize(first + cells);
+      period.area.resize(first + cells);
+      polygoncells(vx.data(), vy.data(), vx.size(), numbers[0], period.x.data() + first,
+                   period.y.data() + first, period.area.data() + first, cells);
+    } catch (const std::exception& error) {
+      return in.Fail(lineNumber, error.what());
+    }
+  }
+  if (footprint->periods.empty()) return in.Fail(0, "no stations");
+  for (const Footprint::Period& period : footprint->periods)
+    if (period.x.empty()) return in.Fail(0, "a period without stations");
   return true;
 }
 
@@ -304,26 +565,49 @@ class Output {
 }  // namespace
 
 int ExposureCommand(int argc, char** argv) {
-  // A FITS file is written by the Python module (healpy).
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--fits" || std::string_view(argv[i]).rfind("--fits=", 0) == 0)
-      return RunPythonCli("exposure", argc, argv);
   Options o;
   if (const int status = ReadOptions(argc, argv, &o); status != kArgsRead) return status;
 
   std::unique_ptr<TExposure> exposure;
+  bool absolute = false;  // km^2 yr / sr, else relative
   if (o.hasUptime) {
     Uptime uptime;
-    if (!ReadUptime(o.uptime, &uptime)) return kExitUsage;
+    if (!ReadUptime(o.uptime, o.merge, &uptime)) return kExitUsage;
+    if (uptime.hasArea && (o.hasArea || o.hasArray))
+      return Usage(kCommand, "an area_km2 column excludes --area and --array");
+    if (o.relative && !uptime.hasArea && !o.hasArray)
+      return Usage(kCommand, "--relative needs an area_km2 column or --array");
+    std::vector<double> zenith, efficiency;
+    if (o.hasAcceptance && !ReadAcceptance(o.acceptance, &zenith, &efficiency)) return kExitUsage;
+    Footprint footprint;
+    if (o.hasArray && !ReadArray(o.array, &footprint)) return kExitUsage;
+    std::vector<TArrayPeriod> periods(footprint.periods.size());
+    for (std::size_t p = 0; p < periods.size(); ++p) {
+      const Footprint::Period& from = footprint.periods[p];
+      periods[p] = {from.start,    from.end,         from.x.data(),
+                    from.y.data(), from.area.data(), from.x.size()};
+    }
     TExposureOptions options;
     options.frame = o.icrs ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
     options.areaKm2 = o.area;
     if (o.hasLat) options.latitudeDeg = o.lat;
     if (o.hasLon) options.longitudeDeg = o.lon;
+    options.acceptanceZenithDeg = zenith.data();
+    options.acceptanceEfficiency = efficiency.data();
+    options.acceptanceCount = zenith.size();
+    options.mergeOverlaps = o.merge;
+    options.relative = o.relative;
+    absolute = (o.area > 0 || uptime.hasArea || o.hasArray) && !o.relative;
+    TUptime rows;
+    rows.startGps = uptime.start.data();
+    rows.endGps = uptime.end.data();
+    rows.count = uptime.start.size();
+    rows.efficiency = uptime.efficiency.data();
+    rows.areaKm2 = uptime.hasArea ? uptime.area.data() : nullptr;
+    rows.periods = periods.data();
+    rows.periodCount = periods.size();
     try {
-      exposure =
-          std::make_unique<TExposure>(uptime.start.data(), uptime.end.data(), uptime.start.size(),
-                                      uptime.efficiency.data(), options);
+      exposure = std::make_unique<TExposure>(rows, options);
     } catch (const std::exception& error) {  // what the rows' checks above let through
       std::fprintf(stderr, "qzc exposure: %s\n", error.what());
       return kExitUsage;
@@ -355,8 +639,17 @@ int ExposureCommand(int argc, char** argv) {
     return out.Flush() ? kExitOk : kExitUsage;
   }
 
-  out.Header("pixel,ra_deg,dec_deg,exposure\n");
   const std::int64_t npix = 12 * o.nside * o.nside;
+  if (o.hasFits) {  // the whole map, written by the Python module
+    std::vector<double> ra(static_cast<std::size_t>(npix)), dec(ra.size()), values(ra.size());
+    for (std::int64_t p = 0; p < npix; ++p)
+      healpix2lonlat(o.nside, p, &ra[static_cast<std::size_t>(p)],
+                     &dec[static_cast<std::size_t>(p)]);
+    evaluate(ra.data(), dec.data(), ra.size(), values.data());
+    return WriteHealpixFits("exposure", values, absolute ? "km2 yr sr-1" : "relative", o.zenithMax,
+                            o.fits);
+  }
+  out.Header("pixel,ra_deg,dec_deg,exposure\n");
   std::vector<double> ra, dec, values;
   for (std::int64_t first = 0; first < npix; first += kPixelBlock) {
     const std::int64_t last = std::min(npix, first + kPixelBlock);

@@ -1,13 +1,16 @@
 // qzc map, qzc report and qzc exposure --fits: FITS files and the report page are written by the
 // Python module (healpy, matplotlib), so these run its command line, python3 -m
-// qzcoordinates._cli, as a child process: the interpreter and the package's directories are
+// qzcoordinates._cli, as a child process (qzc exposure computes its map itself and hands the
+// values over in a temporary file of float64): the interpreter and the package's directories are
 // those recorded when the build was configured, the arguments go through as an argv (no shell),
 // and the child's exit status is the command's.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,13 +57,11 @@ bool AsksForHelp(int argc, char** argv) {
   return false;
 }
 
-}  // namespace
-
-int RunPythonCli(const char* command, int argc, char** argv) {
+// Runs python3 -m qzcoordinates._cli COMMAND ARGS...; the exit status.
+int RunPythonCli(const char* command, const std::vector<std::string>& arguments) {
   const std::string name = std::string("qzc ") + command;
 #if !defined(QZC_PYTHON_EXECUTABLE) || !defined(QZC_PYTHON_PATH)
-  (void)argc;
-  (void)argv;
+  (void)arguments;
   std::fprintf(stderr,
                "%s: needs the Python module qzcoordinates, which this build of qzc was "
                "configured without\n",
@@ -70,7 +71,7 @@ int RunPythonCli(const char* command, int argc, char** argv) {
   const char* const kPython = QZC_PYTHON_EXECUTABLE;
   const char* const kPythonPath = QZC_PYTHON_PATH;
   std::vector<std::string> args{kPython, "-m", "qzcoordinates._cli", command};
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> childArgv;
   for (std::string& a : args) childArgv.push_back(a.data());
   childArgv.push_back(nullptr);
@@ -112,17 +113,45 @@ int RunPythonCli(const char* command, int argc, char** argv) {
 #endif
 }
 
-namespace {
-
 // The command's help, or the command carried out by the Python module.
 int HelpOrRun(const char* command, const char* help, int argc, char** argv) {
-  if (!AsksForHelp(argc, argv)) return RunPythonCli(command, argc, argv);
+  if (!AsksForHelp(argc, argv))
+    return RunPythonCli(command, std::vector<std::string>(argv + 1, argv + argc));
   std::fputs(help, stdout);
   std::fputs(kPythonNote, stdout);
   return kExitOk;
 }
 
 }  // namespace
+
+int WriteHealpixFits(const char* command, const std::vector<double>& values, const char* unit,
+                     double zenithMaxDeg, std::string_view path) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc-map-XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "qzc %s: cannot make a temporary file: %s\n", command,
+                 std::strerror(errno));
+    return kExitUsage;
+  }
+  std::FILE* out = fdopen(fd, "wb");
+  const bool written =
+      out != nullptr &&
+      std::fwrite(values.data(), sizeof(double), values.size(), out) == values.size() &&
+      std::fclose(out) == 0;
+  if (out == nullptr) close(fd);
+  int status = kExitUsage;
+  if (!written) {
+    std::fprintf(stderr, "qzc %s: cannot write the temporary file %s\n", command, name.c_str());
+  } else {
+    char zenith[32];
+    std::snprintf(zenith, sizeof zenith, "%.17g", zenithMaxDeg);
+    status = RunPythonCli(command, {"--values", name, "--fits", std::string(path), "--unit", unit,
+                                    "--zenith-max", zenith});
+  }
+  unlink(name.c_str());
+  return status;
+}
 
 int MapCommand(int argc, char** argv) { return HelpOrRun("map", kMapHelp, argc, argv); }
 
