@@ -52,12 +52,24 @@ needs_tool = pytest.mark.skipif(not TOOL, reason="qzc is not built")
 
 
 @needs_tool
-def test_qzc_exposure_fits_is_the_exposure_map(tmp_path):
-    r = run("exposure", "--zenith-max", "60", "--nside", "8", "--fits", "e.fits", cwd=tmp_path)
+@pytest.mark.parametrize("area, unit", [(None, "relative"), (3000.0, "km2 yr sr-1")])
+def test_qzc_exposure_fits_is_the_map_qzc_exposure_writes(tmp_path, area, unit):
+    (tmp_path / "nights.csv").write_text("start_gps,end_gps\n1230422418,1230451218\n"
+                                         "1230508818,1230537618\n")
+    args = ["exposure", "--zenith-max", "60", "--nside", "8", "--uptime", "nights.csv"]
+    args += [] if area is None else ["--area", str(area)]
+    r = run(*args, "--fits", "e.fits", cwd=tmp_path)
     assert r.returncode == 0, r.stderr
     m, header = qz.read_map(tmp_path / "e.fits")
-    np.testing.assert_allclose(m, qz.exposure_map(8, 60.0), rtol=0, atol=0)
-    assert (header["COORDSYS"], header["TUNIT1"]) == ("C", "relative")
+    csv = np.genfromtxt(run(*args, cwd=tmp_path).stdout.splitlines(), delimiter=",", names=True)
+    np.testing.assert_array_equal(m, csv["exposure"])  # the CSV's shortest digits read back
+    assert (header["COORDSYS"], header["ORDERING"], header["TUNIT1"]) == ("C", "RING", unit)
+    sommers = run("exposure", "--zenith-max", "60", "--nside", "4", "--fits", "s.fits",
+                  cwd=tmp_path)
+    assert sommers.returncode == 0, sommers.stderr
+    # healpy's pixel centres and the library's differ by ulps (healpix2lonlat).
+    np.testing.assert_allclose(qz.read_map(tmp_path / "s.fits")[0], qz.exposure_map(4, 60.0),
+                               rtol=1e-12, atol=1e-15)
 
 
 @needs_tool
