@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LeapSeconds.h"
+#include "RegularFile.h"
 #include "TVornUtil.h"
 #include "TimeScale.h"
 
@@ -390,34 +391,30 @@ std::string Sha1Hex(std::string_view data) {
 namespace {
 
 bool ReadFile(const std::string& path, std::string* text, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    *error =
-        Cat({path, ": cannot open: ", std::error_code(errno, std::generic_category()).message()});
-    return false;
-  }
-  char buffer[16384];
-  std::size_t n = 0;
-  bool tooLarge = false;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text->append(buffer, n);
-    if (text->size() > kMaxListBytes) {
-      tooLarge = true;
+  using kQZC::detail::FileFault;
+  int code = 0;
+  const FileFault fault = kQZC::detail::ReadRegularFile(path, kMaxListBytes, text, &code);
+  const std::string reason = std::error_code(code, std::generic_category()).message();
+  switch (fault) {
+    case FileFault::None:
+      return true;
+    case FileFault::CannotOpen:
+      *error = Cat({path, ": cannot open: ", reason});
+      return false;
+    case FileFault::Directory:
+      *error = Cat({path, ": cannot read: a directory, not a file"});
+      return false;
+    case FileFault::NotRegular:
+      *error = Cat({path, ": not a regular file (a FIFO, socket or device): not read"});
+      return false;
+    case FileFault::TooLarge:
+      *error = Cat({path, ": larger than 1 MiB: not a leap-seconds.list"});
+      return false;
+    case FileFault::CannotRead:
       break;
-    }
   }
-  const int readError = std::ferror(file) ? errno : 0;
-  std::fclose(file);
-  if (tooLarge) {
-    *error = Cat({path, ": larger than 1 MiB: not a leap-seconds.list"});
-    return false;
-  }
-  if (readError != 0) {
-    *error = Cat(
-        {path, ": cannot read: ", std::error_code(readError, std::generic_category()).message()});
-    return false;
-  }
-  return true;
+  *error = Cat({path, ": cannot read: ", reason});
+  return false;
 }
 
 bool ReadList(const std::string& path, ParsedList* list, std::string* error) {

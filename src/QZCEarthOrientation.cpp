@@ -1,12 +1,12 @@
 #include "QZCEarthOrientation.h"
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstdlib>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -17,7 +17,10 @@
 #include <system_error>
 #include <vector>
 
+#include "LeapTable.h"
 #include "Numeric.h"
+#include "QZCConfiguredEOP.h"
+#include "RegularFile.h"
 #include "SiteConstants.h"
 #include "TimeScale.h"
 
@@ -32,6 +35,7 @@ struct Row {
   double fValue[3];     // UT1 - UTC (s), x, y (arcsec)
   double fChange[3];    // to the next row (0 on the last row)
   bool fNextPredicted;  // the next row is a prediction: astropy's status is the later row's
+  int fLine;            // the line it was read from, for the messages of a later check
 };
 
 // Immutable once published; shared by the threads that query it, freed by the last release.
@@ -48,67 +52,101 @@ struct Table {
 // The table in use and the count of the tables published, changed together under the mutex.
 // A reference count of its own rather than std::shared_ptr: the control block of shared_ptr is
 // a polymorphic type of namespace std, whose type information every unit that uses it exports
-// from the shared library. The mutex is taken by loads and by a thread's first query after a
-// load only; every other query reads the generation (one atomic load) and its own thread's
-// counted pointer.
+// from the shared library. The mutex is taken by loads, by Info and by a thread's first query
+// after a change (a load, or a new leap-second table); every other query reads the generation
+// and the leap-second table in use (two atomic loads) and its own thread's counted pointer.
 const Table* gTable = nullptr;
 std::uint64_t gPublished = 0;
 std::atomic<std::uint64_t> gGeneration{0};  // = gPublished, readable without the mutex
 std::mutex gMutex;
 
+// The leap-second table in use: its identity tells whether the table was checked against it
+// (a list loaded again from the same path with the same contents keeps its identity).
+inline const void* LeapInUse() { return &kVornUtil::detail::TableInUse(); }
+
+// How the table came to be chosen; under gMutex. The held table is the one chosen, whether or
+// not it passes the leap-second table in use: gTable is the held table when it passes, else
+// nullptr, so that it comes back when a leap-second table it passes is in use again.
+struct Choice {
+  bool fMade = false;  // false until the default is chosen or a call chooses
+  Origin fOrigin = Origin::None;
+  const Table* fHeld = nullptr;        // one counted reference, or nullptr
+  const void* fCheckedLeap = nullptr;  // the leap-second table of the last check
+  std::string fTried;                  // with no table: the file refused or missing
+  std::string fNote;                   // with no table: why
+};
+Choice gChoice;
+
 void Release(const Table* t) {
   if (t != nullptr && t->fReferences.fetch_sub(1, std::memory_order_acq_rel) == 1) delete t;
 }
 
-// A counted reference to the table in use (nullptr for none), and its generation.
-const Table* Acquire(std::uint64_t& generation) {
-  const std::lock_guard<std::mutex> lock(gMutex);
-  if (gTable != nullptr) gTable->fReferences.fetch_add(1, std::memory_order_relaxed);
-  generation = gPublished;
-  return gTable;
-}
-
-// Puts `table` (with its one reference, or nullptr) in use and drops the published reference
-// of the table it replaces.
-void Publish(const Table* table) {
-  const Table* old = nullptr;
-  {
-    const std::lock_guard<std::mutex> lock(gMutex);
-    old = gTable;
-    gTable = table;
-    gGeneration.store(++gPublished, std::memory_order_release);
-  }
+// Puts `table` (or nullptr) in use, with a reference of its own; the caller holds gMutex.
+void PublishLocked(const Table* table) {
+  if (table != nullptr) table->fReferences.fetch_add(1, std::memory_order_relaxed);
+  const Table* old = gTable;
+  gTable = table;
+  gGeneration.store(++gPublished, std::memory_order_release);
   Release(old);
 }
 
-// The table in use for this thread's query. A thread that has seen the last load uses its own
-// counted pointer; the fast path reads only a trivially destructible thread-local (no guard),
-// and the owner, whose end releases the reference, is touched after a load only.
+// Makes `table` (its one reference handed over, or nullptr) the choice and puts it in use;
+// the caller holds gMutex.
+void ChooseLocked(Origin origin, const Table* table, const void* leap, std::string tried,
+                  std::string note) {
+  Release(gChoice.fHeld);
+  gChoice.fMade = true;
+  gChoice.fOrigin = origin;
+  gChoice.fHeld = table;
+  gChoice.fCheckedLeap = leap;
+  gChoice.fTried = std::move(tried);
+  gChoice.fNote = std::move(note);
+  PublishLocked(table);
+}
+
+void SettleLocked();
+
+// A counted reference to the table in use (nullptr for none), its generation and the
+// leap-second table it was checked against, the choice settled first.
+const Table* Acquire(std::uint64_t& generation, const void*& leap) {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  SettleLocked();
+  if (gTable != nullptr) gTable->fReferences.fetch_add(1, std::memory_order_relaxed);
+  generation = gPublished;
+  leap = gChoice.fCheckedLeap;
+  return gTable;
+}
+
+// The table in use for this thread's query. A thread that has seen the last change uses its
+// own counted pointer; the fast path reads only a trivially destructible thread-local (no
+// guard), and the owner, whose end releases the reference, is touched after a change only.
 struct ThreadView {
   const Table* fTable;
-  std::uint64_t fGeneration;  // 0: nothing published yet, no table
+  std::uint64_t fGeneration;
+  const void* fLeap;  // nullptr: this thread has not asked yet
 };
-thread_local ThreadView tView{nullptr, 0};
+thread_local ThreadView tView{nullptr, 0, nullptr};
 
 struct ThreadOwner {
   const Table* fTable = nullptr;
   ~ThreadOwner() { Release(fTable); }
 };
 
-const Table* Refresh() {
+[[gnu::noinline, gnu::cold]] const Table* Refresh() {
   thread_local ThreadOwner owner;
   std::uint64_t generation = 0;
-  const Table* table = Acquire(generation);
+  const void* leap = nullptr;
+  const Table* table = Acquire(generation, leap);
   Release(owner.fTable);
   owner.fTable = table;
-  tView = {table, generation};
+  tView = {table, generation, leap};
   return table;
 }
 
 inline const Table* Current() {
   const std::uint64_t generation = gGeneration.load(std::memory_order_acquire);
   const ThreadView view = tView;
-  return view.fGeneration == generation ? view.fTable : Refresh();
+  return view.fGeneration == generation && view.fLeap == LeapInUse() ? view.fTable : Refresh();
 }
 
 // --- Steps of UTC -------------------------------------------------------------------------------
@@ -550,6 +588,7 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
       last.fChange[0] -= std::nearbyint(last.fChange[0]);
       last.fNextPredicted = day.fPredicted;
     }
+    row.fLine = lineNumber;
     table.fRows.push_back(row);
     previous = day;
     havePrevious = true;
@@ -594,15 +633,143 @@ TValues AtDay(const Table* t, std::int64_t day, double f) {
           r.fValue[2] + f * r.fChange[2], r.fNextPredicted ? Status::Predicted : Status::Inside};
 }
 
+// --- Files and the default choice -------------------------------------------------------------
+
+// An IERS file is a few MB (finals2000A.all about 3.5 MB, the C04 series 3.6 MB).
+constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+
+// The text of an errno ("Permission denied", "Too many levels of symbolic links").
+std::string Why(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// Reads and builds the regular file at `path`: the table with one reference, or nullptr and
+// the refusal in `result` (`missing` when there is no such file).
+Table* BuildFile(const std::string& path, TLoadResult& result, bool& missing) {
+  using kQZC::detail::FileFault;
+  std::string text;
+  int error = 0;
+  const FileFault fault = kQZC::detail::ReadRegularFile(path, kMaxFileBytes, &text, &error);
+  missing = fault == FileFault::CannotOpen && error == ENOENT;
+  result = {true, 0, {}, {}};
+  std::string reason;
+  switch (fault) {
+    case FileFault::None:
+      break;
+    case FileFault::CannotOpen:
+      reason = missing ? "no such file" : "the file cannot be opened for reading: " + Why(error);
+      break;
+    case FileFault::Directory:
+      reason = "a directory, not a file";
+      break;
+    case FileFault::NotRegular:
+      reason = "not a regular file (a FIFO, socket or device): not read";
+      break;
+    case FileFault::TooLarge:
+      reason = "larger than 64 MiB: not an IERS file";
+      break;
+    case FileFault::CannotRead:
+      reason = "the file cannot be read: " + Why(error);
+      break;
+  }
+  if (!reason.empty()) {
+    result = Refusal(path, {0, reason});
+    return nullptr;
+  }
+  std::istringstream in(text);
+  std::unique_ptr<Table> table(new Table);
+  Fault buildFault;
+  if (!Build(in, path, *table, buildFault)) {
+    result = Refusal(path, buildFault);
+    return nullptr;
+  }
+  return table.release();
+}
+
+// The default choice: QZC_EOP, else the configured file, else none. With `keepOnRefusal` a
+// refused file leaves the choice as it was; the caller holds gMutex.
+TLoadResult ChooseDefaultLocked(bool keepOnRefusal) {
+  const void* leap = LeapInUse();
+  const char* variable = std::getenv(EnvironmentVariable);
+  Origin origin = Origin::None;
+  std::string path;
+  if (variable != nullptr && *variable != '\0') {
+    origin = Origin::Environment;
+    path = variable;
+    if (path == "none") {
+      ChooseLocked(origin, nullptr, leap, {}, std::string("none asked by ") + EnvironmentVariable);
+      return {true, 0, {}, {}};
+    }
+  } else if (*QZC_CONFIGURED_EOP_FILE != '\0') {
+    origin = Origin::Configured;
+    path = QZC_CONFIGURED_EOP_FILE;
+  } else {
+    ChooseLocked(origin, nullptr, leap, {}, "no file named or configured");
+    return {true, 0, {}, {}};
+  }
+  bool missing = false;
+  TLoadResult result;
+  Table* table = BuildFile(path, result, missing);
+  if (table != nullptr) {
+    ChooseLocked(origin, table, leap, {}, {});
+  } else if (missing && origin == Origin::Configured) {
+    ChooseLocked(origin, nullptr, leap, path, "missing");
+    return {true, 0, {}, {}};
+  } else if (!keepOnRefusal) {
+    ChooseLocked(origin, nullptr, leap, path, std::string("refused: ") + result.fMessage);
+  }
+  return result;
+}
+
+// Whether the held table's UT1 - UTC still steps only where UTC does, in the leap-second table
+// in use now; its refusal when not.
+bool PassesLeapTable(const Table& t, TLoadResult& refusal) {
+  Day before{};
+  for (std::size_t k = 0; k < t.fRows.size(); ++k) {
+    const Row& r = t.fRows[k];
+    const Day day{r.fLine, t.fFirstMJD + static_cast<int>(k), r.fValue[0], r.fValue[1], r.fValue[2],
+                  false};
+    std::string reason;
+    if (!CheckDay(day, k > 0 ? &before : nullptr, reason)) {
+      refusal = Refusal(t.fName, {day.fLine, reason});
+      return false;
+    }
+    before = day;
+  }
+  return true;
+}
+
+// Before a query or Info: the default chosen when no choice is made, and the table checked
+// again when the leap-second table has changed since; the caller holds gMutex.
+void SettleLocked() {
+  if (!gChoice.fMade) {
+    ChooseDefaultLocked(false);
+    return;
+  }
+  const void* leap = LeapInUse();
+  if (gChoice.fCheckedLeap == leap) return;
+  gChoice.fCheckedLeap = leap;
+  if (gChoice.fHeld != nullptr) {
+    TLoadResult refusal;
+    const bool passes = PassesLeapTable(*gChoice.fHeld, refusal);
+    gChoice.fNote =
+        passes ? std::string()
+               : std::string("refused with the leap-second table in use: ") + refusal.fMessage;
+    if (passes != (gTable != nullptr)) PublishLocked(passes ? gChoice.fHeld : nullptr);
+  } else if (gChoice.fOrigin != Origin::Given && gChoice.fNote.rfind("refused", 0) == 0) {
+    ChooseDefaultLocked(false);  // a default file refused before: read afresh
+  }
+}
+
 using kQZC::detail::kNaN;
 
 }  // namespace
 
 TLoadResult LoadStream(std::istream& in, const std::string& name) {
+  const void* leap = LeapInUse();  // before the build: a change meanwhile is checked again
   std::unique_ptr<Table> table(new Table);
   Fault fault;
   if (!Build(in, name, *table, fault)) return Refusal(name, fault);
-  Publish(table.release());
+  const std::lock_guard<std::mutex> lock(gMutex);
+  ChooseLocked(Origin::Given, table.release(), leap, {}, {});
   return {true, 0, {}, {}};
 }
 
@@ -612,29 +779,45 @@ TLoadResult LoadText(const std::string& text, const std::string& name) {
 }
 
 TLoadResult Load(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return Refusal(path, {0, "a directory, not a file"});
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    const bool exists = std::filesystem::exists(path, ec);
-    return Refusal(path, {0, exists ? "the file cannot be opened for reading" : "no such file"});
-  }
-  return LoadStream(in, path);
+  const void* leap = LeapInUse();
+  bool missing = false;
+  TLoadResult result;
+  Table* table = BuildFile(path, result, missing);
+  if (table == nullptr) return result;
+  const std::lock_guard<std::mutex> lock(gMutex);
+  ChooseLocked(Origin::Given, table, leap, {}, {});
+  return result;
 }
 
-void Unload() { Publish(nullptr); }
+void Unload() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  ChooseLocked(Origin::Given, nullptr, LeapInUse(), {}, "unloaded");
+}
+
+TLoadResult UseDefault() {
+  const std::lock_guard<std::mutex> lock(gMutex);
+  return ChooseDefaultLocked(gChoice.fMade);
+}
+
+const char* ConfiguredFile() { return QZC_CONFIGURED_EOP_FILE; }
 
 TTableInfo Info() {
-  std::uint64_t generation = 0;
-  const Table* t = Acquire(generation);
-  if (t == nullptr) return {Kind::None, {}, 0, 0, 0, 0};
-  TTableInfo info{t->fKind,
-                  t->fName,
-                  t->fFirstMJD,
-                  t->fLastMJD,
-                  t->fLastObservedMJD,
-                  t->fLastMJD - t->fFirstMJD + 1};
-  Release(t);
+  TTableInfo info{Kind::None, {}, 0, 0, 0, 0, Origin::None, {}};
+  const std::lock_guard<std::mutex> lock(gMutex);
+  SettleLocked();
+  info.fOrigin = gChoice.fOrigin;
+  const Table* t = gTable;
+  if (t == nullptr) {
+    info.fName = gChoice.fHeld != nullptr ? gChoice.fHeld->fName : gChoice.fTried;
+    info.fNote = gChoice.fNote;
+    return info;
+  }
+  info.fKind = t->fKind;
+  info.fName = t->fName;
+  info.fFirstMJD = t->fFirstMJD;
+  info.fLastMJD = t->fLastMJD;
+  info.fLastObservedMJD = t->fLastObservedMJD;
+  info.fRows = t->fLastMJD - t->fFirstMJD + 1;
   return info;
 }
 
@@ -700,6 +883,20 @@ const char* StatusName(Status status) {
       return "no table";
     case Status::NotATime:
       return "not a time";
+  }
+  return "unknown";
+}
+
+const char* OriginName(Origin origin) {
+  switch (origin) {
+    case Origin::None:
+      return "none";
+    case Origin::Environment:
+      return EnvironmentVariable;
+    case Origin::Configured:
+      return "configured";
+    case Origin::Given:
+      return "given";
   }
   return "unknown";
 }

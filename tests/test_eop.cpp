@@ -4,6 +4,8 @@
 // taken out of the change of UT1 - UTC); tests/eop/test_eop_astropy.py compares with astropy
 // itself at many instants.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <fstream>
@@ -303,6 +305,25 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   const kEOP::TLoadResult directory = kEOP::Load(kFixtures);
   EXPECT_FALSE(directory.fOK);
   EXPECT_EQ(directory.fReason, "a directory, not a file");
+  // What is not a regular file is refused before a byte is read (a FIFO would block the load
+  // until a writer came); a loop of links is named as such, not as a missing file.
+  const std::string base = testing::TempDir() + "eop_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo((base + ".fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((base + ".loop").c_str(), (base + ".loop").c_str()), 0);
+  const struct {
+    std::string path, reason;
+  } unread[] = {
+      {base + ".fifo", "not a regular file (a FIFO, socket or device): not read"},
+      {"/dev/null", "not a regular file (a FIFO, socket or device): not read"},
+      {base + ".loop", "the file cannot be opened for reading: Too many levels of symbolic links"},
+  };
+  for (const auto& c : unread) {
+    const kEOP::TLoadResult r = kEOP::Load(c.path);
+    EXPECT_FALSE(r.fOK) << c.path;
+    EXPECT_EQ(r.fMessage, c.path + ": " + c.reason);
+  }
+  std::remove((base + ".fifo").c_str());
+  std::remove((base + ".loop").c_str());
   std::istringstream failed(ReadFile(kC04Path));
   failed.setstate(std::ios::failbit);
   EXPECT_EQ(kEOP::LoadStream(failed, "failed").fMessage, "failed: the stream cannot be read");

@@ -1,11 +1,16 @@
 // Loads of Earth orientation tables racing queries: one thread swaps between the two excerpts
 // and no table while seven query; every answer must be, bit for bit, the answer of one of the
 // three states (never a mixture of two tables, never a freed one), and Info() must describe
-// one whole table. Under ThreadSanitizer (preset tsan) a data race fails the test as well.
+// one whole table. Likewise leap-second tables swapped while seven threads query a table that
+// passes only one of them (the table checked again on every change), and the default chosen
+// again meanwhile. Under ThreadSanitizer (preset tsan) a data race fails the test as well.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -13,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "LeapLists.h"
+#include "LeapSeconds.h"
 #include "QZCEarthOrientation.h"
 
 namespace {
@@ -80,8 +87,9 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
     threads.emplace_back([&, t] {
       long n = 0;
       for (;;) {
-        // Once the last load has returned, this thread's next queries must see its table.
-        if (settled.load()) {
+        // Once the last load has returned, this thread's next queries must see its table. Each
+        // thread queries at least once before it looks, whenever the scheduler runs it.
+        if (n > 0 && settled.load()) {
           if (!(All() == states[0])) ++stale;
           break;
         }
@@ -115,6 +123,74 @@ TEST(EarthOrientationThreads, LoadsRacingQueries) {
   EXPECT_EQ(stale.load(), 0);
   EXPECT_GT(queries.load(), 0);
   EXPECT_TRUE(All() == states[0]);
+}
+
+TEST(EarthOrientationThreads, LeapTablesAndTheDefaultRacingQueries) {
+  // Six days of 2027 whose UT1 - UTC shows the leap second at the end of 2027-06-30: in use
+  // with the leap-second list that has it, out of use (no table) with the compiled-in one.
+  std::string c04;
+  for (int k = 0; k < 6; ++k) {
+    const int day = 28 + k, month = day > 30 ? 7 : 6;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "2027%4d%4d%7d   0.100000   0.300000%12.7f   0.0010000   0.000000   0.000000"
+                  "   0.000000   0.000000  0.0000000  0.0000000    0.000000    0.000000\n",
+                  month, month == 7 ? day - 30 : day, 61584 + k, -0.3 - 0.001 * k + (k >= 3));
+    c04 += line;
+  }
+  const std::string dir = testing::TempDir() + "eop_threads_" + std::to_string(getpid());
+  const std::string list = dir + "_future.list", table = dir + "_2027.txt";
+  std::ofstream(list, std::ios::binary) << qzctest::kFutureList;
+  std::ofstream(table, std::ios::binary) << c04;
+  setenv("QZC_EOP", table.c_str(), 1);
+  ASSERT_TRUE(kVornUtil::LoadLeapSecondsList(list, nullptr));
+  ASSERT_TRUE(kEOP::UseDefault().fOK);
+  const std::vector<double> mjds = {61584.5, 61586.75, 61587.5, 61589.0};
+  std::vector<Answer> inUse, none;
+  for (double m : mjds) inUse.push_back(Of(kEOP::AtMJD(m)));
+  kVornUtil::UseCompiledLeapSeconds();
+  for (double m : mjds) none.push_back(Of(kEOP::AtMJD(m)));
+  ASSERT_EQ(none[2].fStatus, static_cast<int>(kEOP::Status::NoTable));
+  ASSERT_EQ(inUse[2].fStatus, static_cast<int>(kEOP::Status::Inside));
+
+  std::atomic<bool> settled{false};
+  std::atomic<int> mismatches{0}, stale{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 7; ++t) {
+    threads.emplace_back([&] {
+      for (;;) {
+        if (settled.load()) {
+          for (std::size_t k = 0; k < mjds.size(); ++k)
+            if (!(Of(kEOP::AtMJD(mjds[k])) == inUse[k])) ++stale;
+          break;
+        }
+        for (std::size_t k = 0; k < mjds.size(); ++k) {
+          const Answer a = Of(kEOP::AtMJD(mjds[k]));
+          if (!(a == inUse[k] || a == none[k])) ++mismatches;
+        }
+        const kEOP::TTableInfo info = kEOP::Info();
+        const bool whole =
+            info.fName == table && (info.fKind == kEOP::Kind::C04) == (info.fRows == 6);
+        if (!whole) ++mismatches;
+      }
+    });
+  }
+  for (int round = 0; round < 150; ++round) {
+    EXPECT_TRUE(kVornUtil::LoadLeapSecondsList(list, nullptr));
+    kVornUtil::UseCompiledLeapSeconds();
+    if (round % 30 == 0) kEOP::UseDefault();  // read afresh, refused or not
+  }
+  EXPECT_TRUE(kVornUtil::LoadLeapSecondsList(list, nullptr));
+  EXPECT_TRUE(kEOP::UseDefault().fOK);
+  settled = true;
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  EXPECT_EQ(stale.load(), 0);
+  kVornUtil::UseCompiledLeapSeconds();
+  setenv("QZC_EOP", "none", 1);
+  kEOP::Unload();
+  std::remove(list.c_str());
+  std::remove(table.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // second at the end of 2027-06-30), the refusal of malformed lists, the choice of the freshest
 // list, and the ISO texts of GPS seconds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
@@ -364,8 +366,20 @@ TEST_F(LeapList, RefusesMalformedLists) {
   EXPECT_NE(error.find("leap_missing.list: cannot open: "), std::string::npos) << error;
   EXPECT_FALSE(kVornUtil::LoadLeapSecondsList(testing::TempDir(), &error));
   EXPECT_NE(error.find(": cannot read: "), std::string::npos) << error;
-  EXPECT_FALSE(kVornUtil::LoadLeapSecondsList("/dev/zero", &error));
+  const std::string large = testing::TempDir() + "leap_large.list";
+  std::ofstream(large, std::ios::binary) << std::string((1 << 20) + 1, '#');
+  EXPECT_FALSE(kVornUtil::LoadLeapSecondsList(large, &error));
   EXPECT_NE(error.find("larger than 1 MiB"), std::string::npos) << error;
+  std::remove(large.c_str());
+  // A device or a FIFO is refused before anything is read: a FIFO without a writer would
+  // otherwise block the load forever.
+  EXPECT_FALSE(kVornUtil::LoadLeapSecondsList("/dev/zero", &error));
+  EXPECT_NE(error.find("/dev/zero: not a regular file"), std::string::npos) << error;
+  const std::string fifo = testing::TempDir() + "leap_fifo_" + std::to_string(getpid());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(kVornUtil::LoadLeapSecondsList(fifo, &error));
+  EXPECT_NE(error.find(": not a regular file"), std::string::npos) << error;
+  std::remove(fifo.c_str());
   EXPECT_FALSE(kVornUtil::LoadLeapSecondsList("/dev/zero", nullptr)) << "the error is optional";
   EXPECT_EQ(kVornUtil::LeapSource(), future_);
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,19 +33,25 @@ extern char** environ;
 
 namespace {
 
-// astropy's bundled IERS table, which qzc uses by default where installed: the library's
-// values of this process (its ICRS road given no Earth orientation) take the same table.
-constexpr const char* kBundledEOP =
-    "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
-bool BundledEOPInstalled() { return access(kBundledEOP, F_OK) == 0; }
+// The IERS table qzc uses by default, the one configured with the build (the runs have no
+// QZC_EOP): the library's values of this process (its ICRS road given no Earth orientation)
+// take the same table.
+const std::string kConfiguredEOP = kEOP::ConfiguredFile();
+bool ConfiguredEOPInstalled() {
+  return !kConfiguredEOP.empty() && access(kConfiguredEOP.c_str(), F_OK) == 0;
+}
+
+void UseTheToolsDefault() {
+  if (ConfiguredEOPInstalled()) {
+    ASSERT_TRUE(kEOP::Load(kConfiguredEOP).fOK);
+  } else {
+    kEOP::Unload();
+  }
+}
 
 class TheToolsEarthOrientation : public testing::Environment {
  public:
-  void SetUp() override {
-    if (BundledEOPInstalled()) {
-      ASSERT_TRUE(kEOP::Load(kBundledEOP).fOK);
-    }
-  }
+  void SetUp() override { UseTheToolsDefault(); }
 };
 const testing::Environment* const kTheToolsEarthOrientation =
     testing::AddGlobalTestEnvironment(new TheToolsEarthOrientation);
@@ -1911,20 +1918,20 @@ TEST(QzcEop, WhatIsInUseAndWhereItCameFrom) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, header + c.row + "\n") << c.args.back();
   }
-  // By default astropy's bundled series where installed (1962-01-01 to its last row), else
-  // no table, in silence.
+  // By default the file configured with the build (astropy's bundled series, 1962-01-01 to its
+  // last row, on a machine with python3-astropy), else no table, in silence.
   const Result byDefault = Qzc({"eop"});
   ASSERT_EQ(byDefault.status, 0) << byDefault.err;
   EXPECT_EQ(byDefault.err, "");
   const Table t = ReadTable(byDefault.out);
   ASSERT_EQ(t.rows.size(), 1u);
-  if (BundledEOPInstalled()) {
-    EXPECT_EQ(t.lines[0].rfind(std::string(kBundledEOP) + ",astropy,EOP 14 C04,37665,", 0), 0u)
-        << t.lines[0];
-    EXPECT_EQ(t.rows[0][5], "1962-01-01");
+  if (ConfiguredEOPInstalled()) {
+    EXPECT_EQ(t.lines[0].rfind(kConfiguredEOP + ",configured,", 0), 0u) << t.lines[0];
     EXPECT_EQ(t.rows[0][10], "");
+  } else if (!kConfiguredEOP.empty()) {
+    EXPECT_EQ(t.lines[0], kConfiguredEOP + ",configured,none,,,,,,,0,missing");
   } else {
-    EXPECT_EQ(t.lines[0], std::string(kBundledEOP) + ",astropy,none,,,,,,,0,missing");
+    EXPECT_EQ(t.lines[0], ",none,none,,,,,,,0,no file named or configured");
   }
   EXPECT_EQ(Qzc({"eop", "--help"}).out.rfind("usage: qzc eop", 0), 0u);
   EXPECT_EQ(Qzc({"eop", "now"}).status, 2);
@@ -1933,16 +1940,20 @@ TEST(QzcEop, WhatIsInUseAndWhereItCameFrom) {
 }
 
 TEST(QzcEop, ANamedFileThatIsRefusedIsStatus2) {
-  // Missing, or not an IERS file: one line naming the option or variable, the file and (for a
-  // refused file) the line at fault; nothing on standard output, whichever command.
+  // Missing, not an IERS file, or not a regular file (a FIFO, which would block a reader
+  // forever): one line naming the option or variable, the file and (for a refused file) the
+  // line at fault; nothing on standard output, whichever command reads the table.
   const std::string notIERS = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
   const std::string missing = TempPath("no-such-eop.txt");
-  for (const std::string& path : {missing, notIERS}) {
-    for (const char* command : {"eop", "showers", "time"}) {
+  const std::string fifo = TempPath("eop.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {missing, notIERS, fifo}) {
+    for (const char* command : {"eop", "showers", "local"}) {
       SCOPED_TRACE(path + " " + command);
       std::vector<std::string> args = {command, "--eop", path};
       if (std::string(command) == "showers") args.push_back(notIERS);
-      if (std::string(command) == "time") args.push_back("1000000000");
+      if (std::string(command) == "local")
+        args.insert(args.end(), {"1230520000", "83.633", "22.0145"});
       const Result option = Qzc(args);
       EXPECT_EQ(option.status, 2);
       EXPECT_EQ(option.out, "");
@@ -1958,6 +1969,51 @@ TEST(QzcEop, ANamedFileThatIsRefusedIsStatus2) {
     }
   }
   EXPECT_NE(Qzc({"eop", "--eop", notIERS}).err.find(notIERS + ":2: "), std::string::npos);
+}
+
+TEST(QzcEop, CommandsWithoutEarthOrientationNeverReadTheTable) {
+  // A FIFO without a writer blocks whoever opens it for reading: a command that needs no Earth
+  // orientation does not touch what --eop or QZC_EOP names, and writes what it writes without
+  // it; one that reads a leap-second list refuses a FIFO with one line and status 2.
+  const std::string fifo = TempPath("unread.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string showers = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
+  const std::vector<std::vector<std::string>> commands = {
+      {"time", "1000000000"},
+      {"time", "--utc", "2011-09-14 01:46:25"},
+      {"utm", "-35.25", "-69.25"},
+      {"latlon", "6100000", "478000", "19H"},
+      {"site", "100", "-200"},
+      {"leap"},
+      {"showers", "--frame", "of-date", showers},
+      {"local", "--frame", "of-date", "1230520000", "83.633", "22.0145"},
+      {"showers", "--dut1", "0.1", showers}};
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front() + " " + command.back());
+    const Result plain = RunProgram(QZC_TOOL, command, "", "", {"QZC_EOP=none"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> option = {"--eop", fifo};
+    option.insert(option.end(), command.begin(), command.end());
+    const Result named = RunProgram(QZC_TOOL, option, "", "", {});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, plain.out);
+    const Result variable = RunProgram(QZC_TOOL, command, "", "", {"QZC_EOP=" + fifo});
+    EXPECT_EQ(variable.status, 0) << variable.err;
+    EXPECT_EQ(variable.out, plain.out);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--leap-seconds", fifo, "time", "1"},
+        std::vector<std::string>{"time", "1", "--leap-seconds", fifo}}) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "qzc time: --leap-seconds: " + fifo +
+                         ": not a regular file (a FIFO, socket or device): not read\n");
+  }
+  const Result variable = RunProgram(QZC_TOOL, {"time", "1"}, "", "", {"QZC_LEAP_SECONDS=" + fifo});
+  EXPECT_EQ(variable.status, 2);
+  EXPECT_EQ(variable.err, "qzc time: QZC_LEAP_SECONDS: " + fifo +
+                              ": not a regular file (a FIFO, socket or device): not read\n");
 }
 
 TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
@@ -1979,11 +2035,7 @@ TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
     table[k].fYp = e.fYp;
   }
   // This process's table back as the tool's default has it (the other tests' library values).
-  if (BundledEOPInstalled()) {
-    ASSERT_TRUE(kEOP::Load(kBundledEOP).fOK);
-  } else {
-    kEOP::Unload();
-  }
+  UseTheToolsDefault();
   TEarthOrientation dut1;
   dut1.fDUT1 = 0.25;
   const TEarthOrientation zero;

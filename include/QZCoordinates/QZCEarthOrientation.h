@@ -33,6 +33,25 @@ Accuracy: against astropy 5.2 on the same file the same doubles at MJDs; at GPS 
 1e-16 s, and 2e-8 s on the day of a leap second, which astropy spreads over 86401 s
 (tests/eop/test_eop_astropy.py).
 
+The table in use by default: a program that loads none gets, on the first query or Info() that
+needs one, the file that the environment variable QZC_EOP names (a path, or `none` for no
+table), else the file fixed when the library was configured (ConfiguredFile(): astropy's bundled
+C04 series where CMake found python3-astropy, or `-DQZC_EOP_FILE=`), else no table. Reading a
+file by default is new in this release: QZC_EOP=none, or a call of Unload() or Load() before the
+first query, keeps a program from reading it. Info() says which table is in use and why
+(TTableInfo::fOrigin, fNote); UseDefault() makes the same choice at once, for a tool that
+reports a refused file before its work.
+
+The table is checked against the leap-second table in use (kVornUtil, LeapSeconds.h): when that
+changes (a list loaded, or the compiled-in table put back; not a write to LeapVal), the next
+query or Info() checks it again, so that whether a file is accepted does not depend on which of
+the two was loaded first. A table that no longer passes is taken out of use (fNote says why) and
+comes back when a leap-second table it passes is in use again; a default file that was refused
+is read afresh.
+
+Files are read whole and must be regular files: a FIFO, socket or device is refused before any
+byte is read (a FIFO would otherwise wait for a writer).
+
 Thread safety: every function may be called from any number of threads at once, a load
 included. A query sees the table in use when it starts, whole, never half of a swap; each
 thread holds on to the table it last queried until its next query after a swap (or its
@@ -59,6 +78,17 @@ enum class Kind {
   C04,          ///< IERS EOP 14 C04 series (eopc04_IAU2000.62-now)
   Finals2000A,  ///< IERS Bulletin A, finals2000A
 };
+
+/// Why the table in use is the one it is.
+enum class Origin {
+  None,         ///< nothing named: QZC_EOP unset and no file configured, so no table
+  Environment,  ///< the environment variable QZC_EOP (a file, or `none`)
+  Configured,   ///< the file fixed when the library was configured (ConfiguredFile())
+  Given,        ///< a call of Load, LoadStream, LoadText or Unload
+};
+
+/// The environment variable that names the default table: a path, or `none` for no table.
+constexpr const char* EnvironmentVariable = "QZC_EOP";
 
 /// Where the values of a query come from.
 enum class Status {
@@ -89,20 +119,26 @@ struct TLoadResult {
                          ///< ready for a user; empty when fOK
 };
 
-/// What the table in use is.
+/// What the table in use is, and why.
 struct TTableInfo {
-  Kind fKind;         ///< Kind::None when no table is loaded (then every other field is empty or 0)
-  std::string fName;  ///< the path given to Load, or the name given to LoadText / LoadStream
+  Kind fKind;         ///< Kind::None when no table is loaded (then the span fields are 0)
+  std::string fName;  ///< the path given to Load, or the name given to LoadText / LoadStream; with
+                      ///< no table, the file that was tried and refused or missing ("" for none)
   int fFirstMJD;      ///< MJD of the first row (0h UTC)
   int fLastMJD;       ///< MJD of the last row
   int fLastObservedMJD;  ///< last row whose UT1 - UTC and polar motion are not predictions
                          ///< (fFirstMJD - 1 when every row is one)
   int fRows;             ///< number of rows, fLastMJD - fFirstMJD + 1
+  Origin fOrigin;        ///< who chose it: QZC_EOP, the configured file, a call, or nothing
+  std::string fNote;     ///< why no table is in use ("" when one is): "none asked by QZC_EOP",
+                         ///< "unloaded", "no file named or configured", "missing", "refused: "
+                         ///< and the message of the load, or "refused with the leap-second
+                         ///< table in use: " and the message of the check
 };
 
 /// Loads an IERS file (EOP 14 C04 or finals2000A, recognised from its content), validates it
 /// and swaps it in for every thread; a file that fails changes nothing.
-/// @param[in] path file name, as for std::ifstream
+/// @param[in] path a regular file (a FIFO, socket or device is refused before anything is read)
 /// @return fOK, or the line (0 for a file that cannot be opened) and the reason
 QZC_EXPORT TLoadResult Load(const std::string& path);
 
@@ -119,10 +155,27 @@ QZC_EXPORT TLoadResult LoadStream(std::istream& in, const std::string& name);
 /// @return fOK, or the line and the reason
 QZC_EXPORT TLoadResult LoadText(const std::string& text, const std::string& name);
 
-/// Takes the table out of use: queries give Status::NoTable until the next load.
+/// Takes the table out of use: queries give Status::NoTable until the next load, and the
+/// default table is not read (origin Origin::Given, note "unloaded").
 QZC_EXPORT void Unload();
 
-/// What the table in use is. Thread-safe.
+/// Makes the default choice now: the file that QZC_EOP names (`none`: no
+/// table), else ConfiguredFile(), else no table. The file is read and checked whole before it
+/// replaces the table in use; a refused file changes nothing (except that a program with no
+/// table chosen yet then has none, with the reason in TTableInfo::fNote). The first query of a
+/// program that has made no choice calls this itself.
+/// @return fOK when the chosen table (or none) is in use; else the refusal of the file named, as
+///         Load gives it (a missing configured file is not a refusal: no table, note "missing")
+QZC_EXPORT TLoadResult UseDefault();
+
+/// The IERS file fixed when the library was configured: astropy's bundled EOP 14 C04 series,
+/// found by asking astropy (astropy.utils.iers.IERS_B_FILE) when CMake configured the build,
+/// or the file given with `-DQZC_EOP_FILE=PATH`; its path is recorded, the file is not copied.
+/// @return the path, or "" when none was configured (static text)
+QZC_EXPORT const char* ConfiguredFile();
+
+/// What the table in use is, and why. Makes the default choice first when none is made.
+/// Thread-safe.
 /// @return a copy, consistent with itself; fKind Kind::None when no table is loaded
 QZC_EXPORT TTableInfo Info();
 
@@ -163,6 +216,11 @@ QZC_EXPORT bool WarnOnce(Status status);
 /// @param[in] status the status of a query
 /// @return "inside", "predicted", "before", "after", "no table" or "not a time" (static text)
 QZC_EXPORT const char* StatusName(Status status);
+
+/// The name of an origin, for messages.
+/// @param[in] origin who chose the table in use
+/// @return "none", "QZC_EOP", "configured" or "given" (static text)
+QZC_EXPORT const char* OriginName(Origin origin);
 
 /// The name of a layout, for messages.
 /// @param[in] kind the layout

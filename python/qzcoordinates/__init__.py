@@ -197,12 +197,13 @@ Leap seconds
 Earth orientation
     The ICRS functions, showers(frame="icrs") and sky2local(frame="icrs") take UT1 - UTC and
     polar motion from the IERS table in use wherever dut1, xp and yp are all None. At import it
-    is the IERS EOP 14 C04 or finals2000A file that the environment variable QZC_EOP names (one
-    that is refused makes the import raise ValueError; "none" for no table), else astropy's
-    bundled C04 series where Debian's python3-astropy installed it
-    (/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now), else none:
-    DUT1 = 0 and no polar motion. load_eop(path) puts another in use, unload_eop() none,
-    eop_info() tells which is in use and what it spans. Inside the table the values are
+    is the library's default, as in C++ programs and qzc: the IERS EOP 14 C04 or finals2000A
+    file that the environment variable QZC_EOP names (one that is refused makes the import
+    raise ValueError; "none" for no table), else the file fixed when the library was built
+    (astropy's bundled C04 series, asked of astropy's IERS_B_FILE when CMake configured it, or
+    the file given as QZC_EOP_FILE), else none: DUT1 = 0 and no polar motion.
+    load_eop(path) puts another in use (astropy's own, say: load_eop(iers.IERS_B_FILE)),
+    unload_eop() none, eop_info() tells which is in use, why, and what it spans. Inside the table the values are
     interpolated as astropy's IERS tables do; at instants outside it its first or last row is
     held and one EarthOrientationWarning (a UserWarning) is issued for the process.
 
@@ -392,8 +393,6 @@ def _use_freshest():
 _use_freshest()
 
 EOP_VARIABLE = "QZC_EOP"
-ASTROPY_EOP = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now"
-_eop_origin = None  # where the table in use came from: "QZC_EOP", "astropy", "load_eop"
 
 
 def load_eop(path=None):
@@ -410,9 +409,10 @@ def load_eop(path=None):
     Parameters
     ----------
     path : str or os.PathLike, optional
-        The file to load. None (the default) makes the choice made at import again: the file
-        named by QZC_EOP ("none" for no table), else astropy's bundled series where it is
-        installed, else no table (DUT1 = 0 s and no polar motion).
+        The file to load (a regular file: a FIFO or device is refused unread). None (the
+        default) makes the choice made at import again: the file named by QZC_EOP ("none"
+        for no table), else the file fixed when the library was built (eop_info()'s
+        "configured"), else no table (DUT1 = 0 s and no polar motion).
 
     Returns
     -------
@@ -436,12 +436,10 @@ def load_eop(path=None):
     >>> qz.eop_info()["kind"] in ("EOP 14 C04", "finals2000A", None)
     True
     """
-    global _eop_origin
     if path is None:
         _use_default_eop()
     else:
         _core._load_eop(_os.fspath(path))
-        _eop_origin = "load_eop"
 
 
 def eop_info():
@@ -455,7 +453,13 @@ def eop_info():
         With the keys (None values and rows 0 when no table is in use):
 
         - source: the path of the file loaded;
-        - origin: "QZC_EOP", "astropy" (its bundled copy, the default) or "load_eop";
+        - origin: why this table (also when none is in use): "QZC_EOP", "configured" (the file
+          fixed when the library was built), "load_eop" (load_eop(path) or unload_eop()), or
+          "none" (nothing named or configured);
+        - note: why no table is in use ("none asked by QZC_EOP", "unloaded", "no file named or
+          configured", "missing", "refused: ..."), None when one is;
+        - tried: the file refused or missing when no table is in use, else None;
+        - configured: the file fixed when the library was built, or None;
         - kind: "EOP 14 C04" or "finals2000A";
         - first_mjd, last_mjd: MJD (UTC days from 1858-11-17, int) of the first and last
           rows; outside them the first or last row's values are held;
@@ -470,32 +474,18 @@ def eop_info():
     >>> info["kind"] is None or info["last_mjd"] - info["first_mjd"] + 1 == info["rows"]
     True
     """
-    info = _core._eop_info()
-    info["origin"] = _eop_origin if info["kind"] is not None else None
-    return info
+    return _core._eop_info()
 
 
 def _use_default_eop():
-    global _eop_origin
-    named = _os.environ.get(EOP_VARIABLE, "")
-    if named == "none":
-        unload_eop()
-        _eop_origin = None
-    elif named:
-        try:
-            _core._load_eop(named)
-        except ValueError as error:
-            raise ValueError(f"{EOP_VARIABLE} names an IERS file that is refused: {error}") from None
-        _eop_origin = EOP_VARIABLE
-    else:
-        unload_eop()
-        _eop_origin = None
-        if _os.path.exists(ASTROPY_EOP):
-            try:
-                _core._load_eop(ASTROPY_EOP)
-                _eop_origin = "astropy"
-            except ValueError:
-                pass  # as a missing one: no table, eop_info() tells
+    # The library's own choice, built whole before it replaces the table in use; only a file
+    # that QZC_EOP names is an error when refused (the configured one then leaves none).
+    try:
+        _core._use_default_eop()
+    except ValueError as error:
+        if _core._eop_info()["origin"] != EOP_VARIABLE:
+            return
+        raise ValueError(f"{EOP_VARIABLE} names an IERS file that is refused: {error}") from None
 
 
 _use_default_eop()

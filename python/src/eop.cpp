@@ -50,6 +50,23 @@ void Unload() {
   gWarned.store(false);
 }
 
+// The library's default choice (QZC_EOP, else the configured file, else none), built whole
+// before it replaces the table in use.
+void UseDefault() {
+  kEOP::TLoadResult result;
+  {
+    py::gil_scoped_release release;
+    result = kEOP::UseDefault();
+  }
+  if (!result.fOK) throw py::value_error(result.fMessage);
+  gWarned.store(false);
+}
+
+// The origin as the module names it: a table given is one of load_eop (or unload_eop).
+const char* OriginText(kEOP::Origin origin) {
+  return origin == kEOP::Origin::Given ? "load_eop" : kEOP::OriginName(origin);
+}
+
 py::dict Info() {
   const kEOP::TTableInfo info = kEOP::Info();
   py::dict d;
@@ -65,6 +82,11 @@ py::dict Info() {
   d["last_observed_utc"] = observed ? py::object(py::str(DateOfMJD(info.fLastObservedMJD))) : none;
   d["predictions"] = loaded && info.fLastObservedMJD < info.fLastMJD;
   d["rows"] = loaded ? info.fRows : 0;
+  d["origin"] = OriginText(info.fOrigin);
+  d["note"] = loaded ? none : py::object(py::str(info.fNote));
+  d["tried"] = !loaded && !info.fName.empty() ? py::object(py::str(info.fName)) : none;
+  const std::string configured = kEOP::ConfiguredFile();
+  d["configured"] = configured.empty() ? none : py::object(py::str(configured));
   return d;
 }
 
@@ -121,6 +143,11 @@ Examples
 True
 >>> qz.load_eop()  # the choice made at import again
 )");
+  m.def("_use_default_eop", &UseDefault,
+        R"(_use_default_eop() -> None
+
+Puts the library's default table in use (QZC_EOP, else the configured file, else none);
+ValueError when the file named is refused.)");
   m.def("_eop_info", &Info,
         R"(_eop_info() -> dict
 

@@ -61,7 +61,7 @@ def eop_comparison(n_instants=300, n_directions=4, seed=1980):
     from astropy.time import Time
     from astropy.utils import iers
 
-    if not os.path.exists(qz.ASTROPY_EOP):
+    if not os.path.exists(iers.IERS_B_FILE):
         pytest.skip("astropy's bundled eopc04_IAU2000.62-now is not installed")
     rng = np.random.default_rng(seed)
     last = qz.ISO2GPS("2022-11-28 00:00:00")  # the file ends 2022-11-29
@@ -77,7 +77,7 @@ def eop_comparison(n_instants=300, n_directions=4, seed=1980):
         frame = AltAz(obstime=t, location=EarthLocation.from_geodetic(lon * u.deg, lat * u.deg, height * u.m),
                       pressure=0 * u.hPa)
         theirs = SkyCoord(az=(az + 180) % 360 * u.deg, alt=el * u.deg, frame=frame).transform_to(ICRS())
-    qz.load_eop(qz.ASTROPY_EOP)
+    qz.load_eop(iers.IERS_B_FILE)
     try:
         ra, dec = qz.azel2icrs(lat, lon, height, az, el, gps)
         qz.unload_eop()
@@ -108,7 +108,7 @@ def test_the_interpolation_is_astropys():
     from astropy.time import Time
     from astropy.utils import iers
 
-    if not os.path.exists(qz.ASTROPY_EOP):
+    if not os.path.exists(iers.IERS_B_FILE):
         pytest.skip("astropy's bundled eopc04_IAU2000.62-now is not installed")
     rng = np.random.default_rng(7)
     gps = rng.uniform(0.0, float(qz.ISO2GPS("2022-11-28 00:00:00")), 500)
@@ -119,7 +119,7 @@ def test_the_interpolation_is_astropys():
         t = Time(whole, gps - whole, format="gps").utc
         dut1 = table.ut1_utc(t).to_value(u.s)
         xp, yp = (c.to_value(u.arcsec) for c in table.pm_xy(t))
-    qz.load_eop(qz.ASTROPY_EOP)
+    qz.load_eop(iers.IERS_B_FILE)
     try:
         ra, dec = qz.quarn2icrs(0.0, 0.0, gps, 0.3, -0.2)
         ra_a, dec_a = qz.quarn2icrs(0.0, 0.0, gps, 0.3, -0.2, dut1=dut1, xp=xp, yp=yp)

@@ -55,9 +55,8 @@ def test_the_examples_run_and_print_what_they_show(name, obj, tmp_path, monkeypa
     if name == "skymap":
         pytest.importorskip("matplotlib", reason="matplotlib (python3-matplotlib) is not installed")
     if name in NEEDS_EOP:
-        if not os.path.exists(qz.ASTROPY_EOP):
-            pytest.skip("astropy's bundled IERS series (python3-astropy) is not installed")
-        qz.load_eop(qz.ASTROPY_EOP)
+        iers = pytest.importorskip("astropy.utils.iers", reason="astropy (python3-astropy) is not installed")
+        qz.load_eop(iers.IERS_B_FILE)  # the table the examples' numbers were drawn with
     monkeypatch.chdir(tmp_path)  # an example that writes a file writes it here
     test = _examples(name, obj)
     test.globs = {"np": np, "qz": qz}

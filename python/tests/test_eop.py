@@ -1,6 +1,7 @@
 """The IERS table of the ICRS road in Python: load_eop, eop_info, unload_eop, the table as the
 default of every ICRS function and of showers(frame="icrs") and sky2local, given values
-winning, EarthOrientationWarning, and the choice at import (QZC_EOP, astropy's bundled file).
+winning, EarthOrientationWarning, and the choice at import (QZC_EOP, the file configured with the
+library's build).
 The accuracy against astropy with the same table is in test_astropy.py."""
 
 import os
@@ -19,6 +20,8 @@ C04 = SOURCE / "tests" / "eop" / "eopc04_excerpt.txt"         # 2016-12-15 to 20
 FINALS = SOURCE / "tests" / "eop" / "finals2000A_excerpt.txt"  # 2016-12-18 to 2017-01-21
 GPS_2016_12_20 = 1166227217  # 2016-12-20 00:00:00 UTC
 DAY = 86400
+CONFIGURED = qz.eop_info()["configured"]  # astropy's IERS_B_FILE where CMake found astropy
+DEFAULT_ORIGIN = "QZC_EOP" if os.environ.get("QZC_EOP") else ("configured" if CONFIGURED else "none")
 
 
 @pytest.fixture
@@ -43,7 +46,8 @@ def test_load_info_and_unload(excerpt):
     info = qz.eop_info()
     assert info == {"source": str(C04), "origin": "load_eop", "kind": "EOP 14 C04", "first_mjd": 57737,
                     "last_mjd": 57768, "first_utc": "2016-12-15", "last_utc": "2017-01-15",
-                    "last_observed_utc": "2017-01-15", "predictions": False, "rows": 32}
+                    "last_observed_utc": "2017-01-15", "predictions": False, "rows": 32,
+                    "note": None, "tried": None, "configured": CONFIGURED}
     qz.load_eop(FINALS)  # Bulletin A predictions after 2017-01-10 (flag P)
     info = qz.eop_info()
     assert (info["kind"], info["first_utc"], info["last_utc"], info["last_observed_utc"],
@@ -57,8 +61,9 @@ def test_load_info_and_unload(excerpt):
     qz.unload_eop()
     info = qz.eop_info()
     assert info["kind"] is None and info["source"] is None and info["rows"] == 0
-    qz.load_eop()  # the import's choice: astropy's bundled series where installed
-    assert qz.eop_info()["origin"] == ("astropy" if os.path.exists(qz.ASTROPY_EOP) else None)
+    assert (info["origin"], info["note"]) == ("load_eop", "unloaded")
+    qz.load_eop()  # the import's choice: the configured file where there is one
+    assert qz.eop_info()["origin"] == DEFAULT_ORIGIN
 
 
 def test_the_table_is_the_default_and_given_values_win(excerpt):
@@ -133,9 +138,8 @@ def test_an_instant_outside_the_table_warns_once(excerpt):
 
 @pytest.mark.parametrize("variable, origin, kind", [
     (str(C04), "QZC_EOP", "EOP 14 C04"),
-    ("none", None, None),
-    (None, "astropy" if os.path.exists(qz.ASTROPY_EOP) else None,
-     "EOP 14 C04" if os.path.exists(qz.ASTROPY_EOP) else None),
+    ("none", "QZC_EOP", None),
+    (None, DEFAULT_ORIGIN, "EOP 14 C04" if CONFIGURED and os.path.exists(CONFIGURED) else None),
 ])
 def test_the_table_at_import(variable, origin, kind):
     env = {k: val for k, val in os.environ.items() if k != "QZC_EOP"}
@@ -151,3 +155,30 @@ def test_a_refused_qzc_eop_fails_the_import():
     run = subprocess.run([sys.executable, "-c", "import qzcoordinates"], env=env, capture_output=True, text=True)
     assert run.returncode != 0
     assert "QZC_EOP names an IERS file that is refused" in run.stderr and "showers.csv:2:" in run.stderr
+
+
+def test_what_is_not_a_regular_file_is_refused_unread(tmp_path):
+    # A FIFO without a writer would block a reader forever: load_eop refuses it at once, the
+    # table in use stays, and QZC_EOP naming one fails the import in the same way.
+    fifo = tmp_path / "eop.fifo"
+    os.mkfifo(fifo)
+    before = qz.eop_info()
+    with pytest.raises(ValueError, match=r"eop\.fifo: not a regular file"):
+        qz.load_eop(fifo)
+    assert qz.eop_info() == before
+    env = dict(os.environ, QZC_EOP=str(fifo))
+    run = subprocess.run([sys.executable, "-c", "import qzcoordinates"], env=env, capture_output=True,
+                         text=True, timeout=120)
+    assert run.returncode != 0 and "not a regular file" in run.stderr
+
+
+def test_the_default_is_the_librarys(tmp_path):
+    # One choice for C++, qzc and Python: with QZC_EOP unset the module's table is the file the
+    # library was configured with, which is what qzc eop prints too.
+    env = {k: val for k, val in os.environ.items() if k != "QZC_EOP"}
+    code = "import qzcoordinates as q; i = q.eop_info(); print(i['origin'], i['source'] or i['tried'], sep='|')"
+    run = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, check=True)
+    if CONFIGURED:
+        assert run.stdout.strip() == f"configured|{CONFIGURED}"
+    else:
+        assert run.stdout.strip() == "none|None"

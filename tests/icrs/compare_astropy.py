@@ -38,7 +38,7 @@ from astropy.time import Time  # noqa: E402
 
 GPS_2050 = 2208643218.0  # 2050-01-01 00:00:00 UTC
 GPS_2022_11_28 = 1353628818.0  # 2022-11-28 00:00:00 UTC, the day before the bundled table's last
-ASTROPY_EOP = "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now"
+ASTROPY_EOP = iers.IERS_B_FILE  # astropy's bundled EOP 14 C04 series, from astropy itself
 SITE = (-35.25, -69.25, 1400.0)
 MAS = 1e-3  # arcsec
 ARCSEC = np.pi / 180 / 3600

@@ -1,7 +1,5 @@
 #include "cli.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -181,10 +179,7 @@ struct RunState {
   std::string command;       // the subcommand, for the warning line
   bool warned = false;       // the expiry warning was given
   std::string eopOption;     // the last --eop given
-  std::string eopPath;       // the Earth orientation file named or tried
-  const char* eopOrigin = "";
-  std::string eopNote;     // why no table is in use
-  bool eopWarned = false;  // the warning of an instant outside the table was given
+  bool eopWarned = false;    // the warning of an instant outside the table was given
 };
 
 RunState& Run() {
@@ -239,46 +234,21 @@ int SetUpLeapSeconds(std::string_view command) {
 
 int SetUpEarthOrientation(std::string_view command) {
   RunState& run = Run();
-  const char* variable = std::getenv(kEOPVariable);
-  run.eopPath.clear();
-  run.eopNote.clear();
-  if (!run.eopOption.empty()) {
-    run.eopPath = run.eopOption;
-    run.eopOrigin = "--eop";
-  } else if (variable != nullptr && *variable != '\0') {
-    run.eopPath = variable;
-    run.eopOrigin = kEOPVariable;
-  } else {
-    run.eopPath = kBundledEOP;
-    run.eopOrigin = "astropy";
-  }
-  const bool named = run.eopOrigin != std::string_view("astropy");
-  if (named && run.eopPath == "none") {
-    run.eopPath.clear();
-    run.eopNote = std::string("none asked by ") + run.eopOrigin;
+  if (run.eopOption == "none") {
     kEOP::Unload();
     return kArgsRead;
   }
-  if (!named && access(run.eopPath.c_str(), F_OK) != 0) {
-    run.eopNote = "missing";
-    kEOP::Unload();
-    return kArgsRead;
-  }
-  const kEOP::TLoadResult loaded = kEOP::Load(run.eopPath);
-  if (loaded.fOK) return kArgsRead;
-  kEOP::Unload();
-  if (named) {
-    std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(), run.eopOrigin,
-                 OneLine(loaded.fMessage).c_str());
-    return kExitUsage;
-  }
-  run.eopNote = "refused: " + loaded.fMessage;
-  return kArgsRead;
+  const bool given = !run.eopOption.empty();
+  const kEOP::TLoadResult loaded = given ? kEOP::Load(run.eopOption) : kEOP::UseDefault();
+  // A file named by --eop or QZC_EOP that is refused stops the run; the configured default that
+  // is refused leaves no table, as a missing one does ('qzc eop' tells).
+  if (loaded.fOK || (!given && kEOP::Info().fOrigin != kEOP::Origin::Environment)) return kArgsRead;
+  std::fprintf(stderr, "%s: %s: %s\n", ToolName(command).c_str(),
+               given ? "--eop" : kEOP::EnvironmentVariable, OneLine(loaded.fMessage).c_str());
+  return kExitUsage;
 }
 
-const std::string& EOPPath() { return Run().eopPath; }
-const char* EOPOrigin() { return Run().eopOrigin; }
-const std::string& EOPNote() { return Run().eopNote; }
+bool EOPNoneAsked() { return Run().eopOption == "none"; }
 
 const std::string& LeapSecondsExplicitPath() { return Run().explicitPath; }
 const char* LeapSecondsExplicitOrigin() { return Run().origin; }
@@ -377,8 +347,7 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     if (IsOption(arg)) return Usage(command, "unknown option " + Quoted(arg));
     positional->push_back(arg);
   }
-  if (const int status = SetUpLeapSeconds(command); status != kArgsRead) return status;
-  return SetUpEarthOrientation(command);
+  return SetUpLeapSeconds(command);
 }
 
 int Usage(std::string_view command, const std::string& message) {

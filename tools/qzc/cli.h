@@ -59,9 +59,9 @@ bool OptionValue(int argc, char** argv, int* i, std::string_view name, char shor
 // past a value it uses), kArgNotMine, or the exit status of wrong usage it has reported; any
 // option left is wrong usage; the rest go to *positional, and so does everything after "--".
 // "--leap-seconds FILE" and "--eop FILE" are taken for every subcommand (see below); once all are
-// read it puts the run's leap-second table in use (SetUpLeapSeconds), then its Earth orientation
-// table (SetUpEarthOrientation). Returns kArgsRead, or the exit status when the help was written
-// or wrong usage reported.
+// read it puts the run's leap-second table in use (SetUpLeapSeconds); a command that needs Earth
+// orientation then calls SetUpEarthOrientation. Returns kArgsRead, or the exit status when the
+// help was written or wrong usage reported.
 constexpr int kArgsRead = -1;
 constexpr int kArgTaken = -1;
 constexpr int kArgNotMine = -2;
@@ -99,26 +99,21 @@ const char* LeapSecondsExplicitOrigin();
 // --- The Earth orientation table of a run ------------------------------------------------------
 // Every subcommand takes --eop FILE, after its name or before it: an IERS EOP 14 C04 series or
 // finals2000A file (kEOP::Load) whose UT1 - UTC and polar motion the ICRS road takes where
-// --dut1, --xp and --yp are not given. Without it the environment variable QZC_EOP may name
-// one; "none" for either asks for no table (DUT1 = 0, no polar motion). A named file that is
-// refused is an error (one line, exit status 2). Without either, astropy's bundled copy of the
-// C04 series (kBundledEOP, Debian's python3-astropy) when it is there and valid; else no table,
-// in silence (qzc eop tells). Loaded after the leap-second table, which validates it.
-constexpr const char* kEOPVariable = "QZC_EOP";
-constexpr const char* kBundledEOP =
-    "/usr/lib/python3/dist-packages/astropy/utils/iers/data/eopc04_IAU2000.62-now";
+// --dut1, --xp and --yp are not given; "none" asks for no table (DUT1 = 0, no polar motion).
+// Without it the library's default (kEOP::UseDefault): the file QZC_EOP names (or none), else
+// the one configured with the build, else none. A file named by --eop or QZC_EOP that is
+// refused is an error (one line, exit status 2); the configured one missing or refused leaves
+// no table, in silence (qzc eop tells). Only the commands that need it read a table: the ICRS
+// road of qzc showers and qzc local given no Earth orientation, qzc exposure's ICRS uptime,
+// qzc eop; so a FIFO or a huge file named there never stops qzc time, utm, latlon, site, leap.
 
-// SetUpEarthOrientation(command): puts the run's table in use, as above (ReadArguments calls
-// it after SetUpLeapSeconds). Returns kArgsRead, or kExitUsage after the one line on standard
+// SetUpEarthOrientation(command): puts the run's table in use, as above, after the leap-second
+// table that validates it. Returns kArgsRead, or kExitUsage after the one line on standard
 // error.
 int SetUpEarthOrientation(std::string_view command);
 
-// Where the run's table came from: the path named or tried ("" for none), the origin
-// ("--eop", "QZC_EOP" or "astropy" for the bundled default), and why none is in use ("" when
-// one is: "none asked by ORIGIN", "missing", "refused: REASON").
-const std::string& EOPPath();
-const char* EOPOrigin();
-const std::string& EOPNote();
+// Whether the run asked for no table with --eop none.
+bool EOPNoneAsked();
 
 // NoteInstant(gps, diagnostics): every subcommand passes each GPS second it converts (or the
 // largest of a block) here. The first that lies past the expiry of the table in use writes one

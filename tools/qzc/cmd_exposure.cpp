@@ -209,6 +209,8 @@ int ReadOptions(int argc, char** argv, Options* o) {
   if (o->hasArray && !o->hasUptime) return Usage(kCommand, "--array needs --uptime");
   if (o->hasArray && o->hasArea) return Usage(kCommand, "--array and --area exclude each other");
   if (o->relative && o->hasArea) return Usage(kCommand, "--relative and --area exclude each other");
+  // The IERS table is read only where the road may take it: the ICRS road of an uptime.
+  if (o->hasUptime && o->icrs) return SetUpEarthOrientation(kCommand);
   return kArgsRead;
 }
 

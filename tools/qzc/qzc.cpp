@@ -45,7 +45,7 @@ constexpr const char* kHelp =
     "the expiry of the table in use gets one warning on standard error ('qzc leap --help').\n"
     "--eop FILE (before or after the command) gives UT1 - UTC and polar motion as an IERS\n"
     "EOP 14 C04 or finals2000A file (none: no table); without it QZC_EOP may name one, and\n"
-    "otherwise astropy's bundled C04 series is used where installed ('qzc eop --help').\n"
+    "otherwise the file fixed when the library was built ('qzc eop --help').\n"
     "\n"
     "'qzc COMMAND --help' describes one command; 'qzc --version' prints the version.\n"
     "Results are CSV on standard output, a header row first. Angles are in degrees (right\n"

@@ -67,6 +67,8 @@ int SkyOption(std::string_view command, int argc, char** argv, int* i, SkyOption
 int CheckSkyOptions(std::string_view command, const SkyOptions& sky) {
   if (sky.earthGiven && sky.frame != TSkyFrame::kICRS)
     return Usage(command, "--dut1, --xp and --yp serve --frame icrs only");
+  // The IERS table is read only where the road takes it.
+  if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) return SetUpEarthOrientation(command);
   return kArgsRead;
 }
 

@@ -24,7 +24,8 @@ extern const char* const kSkyOptionsHelp;
 int SkyOption(std::string_view command, int argc, char** argv, int* i, SkyOptions* sky);
 
 // Once every argument is read: Earth orientation is refused with --frame of-date, which has no
-// use for it. kArgsRead, or the exit status of wrong usage.
+// use for it; the ICRS road given none puts the run's IERS table in use
+// (SetUpEarthOrientation). kArgsRead, or the exit status of wrong usage or a refused table.
 int CheckSkyOptions(std::string_view command, const SkyOptions& sky);
 
 // The frame's name as --frame takes it.
