@@ -52,11 +52,55 @@ class TOrientationColumns {
   TEarthOrientation value_;
 };
 
-// The ICRS road of one shower: ra, dec at its core, then galactic and supergalactic.
-void IcrsSky(double x, double y, std::uint32_t gps, double u, double v,
+// Direction cosines within kUnitCircleTolerance past the unit circle brought onto its inside,
+// each shrunk by an ulp at a time until u^2 + v^2 <= 1 (at most about 16 steps: each takes
+// about 2 ulps off the sum); false, leaving them, for a sum further out or NaN. The direction
+// moves by a few 1e-16 rad.
+bool OntoUnitCircle(double* u, double* v) {
+  double s = *u * *u + *v * *v;
+  if (s <= 1) return true;
+  if (!(s <= 1 + kQZC::kUnitCircleTolerance)) return false;
+  double a = *u, b = *v;
+  for (int step = 0; step < 64 && s > 1; ++step) {
+    a = std::nextafter(a, 0.0);
+    b = std::nextafter(b, 0.0);
+    s = a * a + b * b;
+  }
+  if (s > 1) return false;
+  *u = a;
+  *v = b;
+  return true;
+}
+
+// The azimuth at the true horizon of a site-plane point from north towards east, [0, 360):
+// quarn2azel's (from the south towards the west) turned by half a turn.
+double TrueAzimuth(double x, double y, double u, double v) {
+  double lat = 0, lon = 0, az = 0, el = 0;
+  quarn2azel(x, y, u, v, &lat, &lon, &az, &el);
+  const double north = az >= 180 ? az - 180 : az + 180;
+  return north >= 360 ? north - 360 : north;
+}
+
+// The GPS second of element i: the double column where given, else the whole second.
+double GpsSeconds(const TShowerColumns& in, std::size_t i) {
+  if (in.gpsSeconds.data != nullptr) return in.gpsSeconds[i];
+  return static_cast<double>(Read(in.gps, i, std::uint32_t{0}));
+}
+
+// The ICRS road of one shower: ra, dec at its core, then galactic and supergalactic. A
+// horizontal one (`horizon`, (u, v) brought onto the unit circle) is taken at elevation 0
+// exactly, by the core's true horizon (quarn2azel, azel2icrs): from (u, v) the elevation would
+// be sqrt(1 - u^2 - v^2), up to 1e-8 rad (2 mas) for a sum an ulp below 1.
+void IcrsSky(double x, double y, double gps, double u, double v, bool horizon,
              const TEarthOrientation* eop, const TShowerSkyColumns& out, std::size_t i) {
   double ra = 0, dec = 0;
-  quarn2icrs(x, y, static_cast<double>(gps), u, v, &ra, &dec, eop);
+  if (horizon) {
+    double lat = 0, lon = 0, az = 0, el = 0;
+    quarn2azel(x, y, u, v, &lat, &lon, &az, &el);
+    azel2icrs(lat, lon, kQZC::PlaneReferenceHeight, az, 0.0, gps, &ra, &dec, eop);
+  } else {
+    quarn2icrs(x, y, gps, u, v, &ra, &dec, eop);
+  }
   Put(out.ra, i, ra);
   Put(out.dec, i, dec);
   if (out.l == nullptr && out.b == nullptr && out.sgl == nullptr && out.sgb == nullptr) return;
@@ -144,16 +188,25 @@ void ShowersRange(const TShowerColumns& in, const TShowerSkyColumns& out, bool i
       in.covUU.data != nullptr || in.covVV.data != nullptr || in.covUV.data != nullptr;
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
   for (std::size_t i = begin; i < end; ++i) {
-    const double u = Read(in.u, i, kNaN), v = Read(in.v, i, kNaN);
-    const double theta = kQZC::detail::ShowerTheta(u, v), phi = kQZC::detail::ShowerPhi(u, v);
-    const std::uint32_t gps = Read(in.gps, i, std::uint32_t{0});
+    double u = Read(in.u, i, kNaN), v = Read(in.v, i, kNaN);
+    const double phi = kQZC::detail::ShowerPhi(u, v);
+    double theta = kQZC::detail::ShowerTheta(u, v);
+    // Just past the unit circle: a horizontal shower, the angle of u^2 + v^2 = 1 (which the
+    // record gives up to 1 + 1 ulp, its square root rounding to 1, and NaN past it).
+    const bool horizon = u * u + v * v > 1 && OntoUnitCircle(&u, &v);
+    if (horizon) theta = std::asin(1.0);
     Put(out.zenith, i, theta * Rad2Deg);
     Put(out.azimuth, i, phi * Rad2Deg);
+    const double x = Read(in.x, i, 0.0), y = Read(in.y, i, 0.0);
+    const double gps = GpsSeconds(in, i);
     if (sky && icrs) {
-      IcrsSky(Read(in.x, i, 0.0), Read(in.y, i, 0.0), gps, u, v, orientation.At(i), out, i);
-    } else if (sky) {
-      OfDateSky(gps, theta, phi, out, i);
+      IcrsSky(x, y, gps, u, v, horizon, orientation.At(i), out, i);
+    } else if (sky && gps >= 0 && gps <= 4294967295.0 && gps == std::floor(gps)) {
+      OfDateSky(static_cast<std::uint32_t>(gps), theta, phi, out, i);
+    } else if (sky) {  // the record holds a whole second
+      for (double* o : {out.ra, out.dec, out.l, out.b, out.sgl, out.sgb}) Put(o, i, kNaN);
     }
+    if (out.trueAzimuth != nullptr) out.trueAzimuth[i] = icrs ? TrueAzimuth(x, y, u, v) : kNaN;
     if (errors) {
       double dTheta = kNaN, dPhi = kNaN;
       if (covariance) {
@@ -186,6 +239,11 @@ void LocalRange(const TSkyColumns& in, const TLocalColumns& out, bool icrs, std:
     Put(out.azimuth, i, local[1]);
     Put(out.u, i, local[2]);
     Put(out.v, i, local[3]);
+    if (out.trueAzimuth != nullptr) {
+      // Below the horizon (u, v) are those of the mirror image above it, of the same azimuth.
+      double u = local[2], v = local[3];
+      out.trueAzimuth[i] = icrs && OntoUnitCircle(&u, &v) ? TrueAzimuth(x, y, u, v) : kNaN;
+    }
   }
 }
 
@@ -199,7 +257,11 @@ void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
   const bool icrs = options.frame == TSkyFrame::kICRS;
   const bool sky = out.ra != nullptr || out.dec != nullptr || out.l != nullptr ||
                    out.b != nullptr || out.sgl != nullptr || out.sgb != nullptr;
-  if (sky && icrs) kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
+  if (sky && icrs && in.gpsSeconds.data != nullptr) {
+    kQZC::detail::PrepareNodes(in.gpsSeconds.data, in.count, in.gpsSeconds.step);
+  } else if (sky && icrs) {
+    kQZC::detail::PrepareNodes(in.gps.data, in.count, in.gps.step);
+  }
   kQZC::ParallelFor(
       in.count, options.threads, kQZC::kBatchGrain,
       [&](std::size_t begin, std::size_t end) { ShowersRange(in, out, icrs, begin, end); });

@@ -243,20 +243,20 @@ TEST(Showers2Sky, BroadcastColumnsAndSkippedOutputs) {
 TEST(Showers2Sky, QuantityTable) {
   // Every output member once; the tool's columns and the module's dict are made from this
   // table. The of-date road keeps the columns and keys of the first release, in their order;
-  // the ICRS road adds sgl and sgb after b.
+  // the ICRS road adds sgl and sgb after b, and the true azimuth last.
   constexpr double* TShowerSkyColumns::*kMembers[] = {
-      &TShowerSkyColumns::zenith,  &TShowerSkyColumns::azimuth, &TShowerSkyColumns::ra,
-      &TShowerSkyColumns::dec,     &TShowerSkyColumns::l,       &TShowerSkyColumns::b,
-      &TShowerSkyColumns::sgl,     &TShowerSkyColumns::sgb,     &TShowerSkyColumns::dzenith,
-      &TShowerSkyColumns::dazimuth};
-  ASSERT_EQ(kQZC::ShowerSkyQuantityCount, 10);
+      &TShowerSkyColumns::zenith,   &TShowerSkyColumns::azimuth,    &TShowerSkyColumns::ra,
+      &TShowerSkyColumns::dec,      &TShowerSkyColumns::l,          &TShowerSkyColumns::b,
+      &TShowerSkyColumns::sgl,      &TShowerSkyColumns::sgb,        &TShowerSkyColumns::dzenith,
+      &TShowerSkyColumns::dazimuth, &TShowerSkyColumns::trueAzimuth};
+  ASSERT_EQ(kQZC::ShowerSkyQuantityCount, 11);
   std::vector<std::string> columns[2], keys[2];
   std::vector<int> places[2];
-  for (int k = 0; k < 10; ++k) {
+  for (int k = 0; k < 11; ++k) {
     const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
     EXPECT_TRUE(q.output == kMembers[k]) << q.column;
-    EXPECT_EQ(q.uncertainty, k >= 8) << q.column;
-    EXPECT_EQ(q.ofDate, k < 6 || k >= 8) << q.column;
+    EXPECT_EQ(q.uncertainty, k == 8 || k == 9) << q.column;
+    EXPECT_EQ(q.ofDate, k < 6 || k == 8 || k == 9) << q.column;
     EXPECT_EQ(q.record != nullptr, q.ofDate) << q.column;
     EXPECT_NE(q.icrs, nullptr);
     for (int road = 0; road < 2; ++road) {
@@ -278,10 +278,11 @@ TEST(Showers2Sky, QuantityTable) {
   EXPECT_EQ(columns[1], (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg",
                                "gal_b_deg", "dzenith_deg", "dazimuth_deg"}));
   EXPECT_EQ(keys[1], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"}));
-  EXPECT_EQ(columns[0], (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg",
-                               "gal_b_deg", "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg"}));
-  EXPECT_EQ(keys[0],
-            (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta"}));
+  EXPECT_EQ(columns[0],
+            (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
+                   "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"}));
+  EXPECT_EQ(keys[0], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi",
+                            "dtheta", "true_azimuth"}));
 }
 
 // --- The ICRS road ---------------------------------------------------------------------------
@@ -566,6 +567,168 @@ TEST(Sky2Local, OfDateInvertsQuarn2radec) {
   UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, lat, lon);
   EXPECT_NEAR(d.out[0][n - 2], 90 - lat, 1e-9);
   EXPECT_NEAR(d.out[0][n - 1], 90 - 35.25, 1e-4);
+}
+
+// --- The edges: the unit circle, fractional GPS seconds, the true-horizon azimuth -----------
+
+// The outputs of showers2sky for one shower, in the order of TShowerSkyColumns' members.
+struct OneSky {
+  double zenith, azimuth, ra, dec, l, b, dzenith, dazimuth, sgl, sgb, trueAzimuth;
+  TShowerSkyColumns Out() {
+    return {&zenith, &azimuth, &ra, &dec, &l, &b, &dzenith, &dazimuth, &sgl, &sgb, &trueAzimuth};
+  }
+};
+
+OneSky Sky(double gpsSeconds, double u, double v, double x, double y, TSkyFrame frame) {
+  TShowerColumns in;
+  in.count = 1;
+  in.gpsSeconds = {&gpsSeconds, 0};
+  in.u = {&u, 0};
+  in.v = {&v, 0};
+  in.x = {&x, 0};
+  in.y = {&y, 0};
+  const double cov = 1e-4;
+  in.covUU = in.covVV = {&cov, 0};
+  OneSky sky{};
+  showers2sky(in, sky.Out(), Road(frame));
+  return sky;
+}
+
+// The azimuth from north towards east of an ICRS direction at a site-plane point, by the
+// horizontal road (icrs2azel at the point's geodetic position and the plane's height), not
+// the site plane's frame.
+double NorthAzimuth(double x, double y, double gps, double ra, double dec) {
+  double lat = 0, lon = 0, az = 0, el = 0;
+  quarn2azel(x, y, 0, 0, &lat, &lon, &az, &el);
+  icrs2azel(lat, lon, kQZC::PlaneReferenceHeight, ra, dec, gps, &az, &el);
+  return std::fmod(az + 180, 360);
+}
+
+TEST(Showers2Sky, DirectionsJustPastTheUnitCircleAreHorizontal) {
+  // u^2 + v^2 from 1 + 1 ulp to 1 + kUnitCircleTolerance is a horizontal shower on both roads
+  // (the record gives NaN from 1 + 2 ulps, and quarn2icrs from 1 + 1 ulp); further out NaN.
+  const double ulp = std::numeric_limits<double>::epsilon();
+  struct Case {
+    double u, v;
+    bool horizontal;
+  };
+  const double c = std::cos(1.0), s = std::sin(1.0);
+  const Case cases[] = {
+      {1 + ulp, 0, true},          // u^2 + v^2 = 1 + 2 ulps
+      {0, -(1 + 15 * ulp), true},  // 1 + 30 ulps
+      {c * (1 + 4 * ulp), s * (1 + 4 * ulp), true},
+      {1 + 17 * ulp, 0, false},  // 1 + 34 ulps
+      {1 + 1e-12, 0, false},
+      {0.8, 0.61, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.u << ", " << k.v);
+    ASSERT_GT(k.u * k.u + k.v * k.v, 1);
+    const double x = 3000, y = -8000, gps = 1230470096;
+    for (const TSkyFrame frame : {TSkyFrame::kICRS, TSkyFrame::kOfDate}) {
+      const OneSky sky = Sky(gps, k.u, k.v, x, y, frame);
+      EXPECT_EQ(std::isnan(sky.zenith), !k.horizontal);
+      EXPECT_EQ(std::isnan(sky.ra), !k.horizontal);
+      if (k.horizontal) {
+        EXPECT_EQ(sky.zenith, 90);
+        EXPECT_NEAR(sky.azimuth, qzctest::Deg(std::atan2(k.v, k.u)), 1e-12);
+        EXPECT_TRUE(std::isfinite(sky.l) && std::isfinite(sky.b) && std::isfinite(sky.dazimuth));
+      }
+    }
+    if (!k.horizontal) continue;
+    // On the ICRS road on the horizon of the core, at the true azimuth that points there.
+    const OneSky sky = Sky(gps, k.u, k.v, x, y, TSkyFrame::kICRS);
+    double u = 0, v = 0, zenith = 0, azimuth = 0;
+    icrs2quarn(x, y, gps, sky.ra, sky.dec, &u, &v, &zenith, &azimuth);
+    EXPECT_NEAR(zenith, 90, 1e-10);
+    EXPECT_NEAR(std::remainder(azimuth - sky.azimuth, 360), 0, 1e-10);
+    EXPECT_NEAR(std::remainder(sky.trueAzimuth - NorthAzimuth(x, y, gps, sky.ra, sky.dec), 360), 0,
+                1e-9);
+  }
+  // Every shower built from a zenith angle of 90 deg: one ulp past the circle or not, it is
+  // horizontal.
+  for (int deg = 0; deg < 360; ++deg) {
+    const double phi = deg * std::acos(-1.0) / 180, halfPi = std::acos(-1.0) / 2;
+    const double u = std::sin(halfPi) * std::cos(phi), v = std::sin(halfPi) * std::sin(phi);
+    const OneSky sky = Sky(1e9, u, v, 0, 0, TSkyFrame::kICRS);
+    EXPECT_NEAR(sky.zenith, 90, 1e-6) << deg;
+    EXPECT_TRUE(std::isfinite(sky.ra) && std::isfinite(sky.trueAzimuth)) << deg;
+  }
+}
+
+TEST(Showers2Sky, GpsSecondsWithFractions) {
+  // The ICRS road takes the fraction as quarn2icrs does; on the of-date road a whole second in
+  // the double column is the uint32 column's, bit for bit, and any other NaN in the sky alone.
+  const double u = 0.3, v = -0.2, x = -7513.7, y = 2744.4;
+  for (const double gps : {1230470096.25, 1230470096.0, 0.5, 4294967295.0}) {
+    const OneSky sky = Sky(gps, u, v, x, y, TSkyFrame::kICRS);
+    double ra = 0, dec = 0;
+    quarn2icrs(x, y, gps, u, v, &ra, &dec);
+    EXPECT_TRUE(SameBits(sky.ra, ra)) << gps;
+    EXPECT_TRUE(SameBits(sky.dec, dec)) << gps;
+  }
+  const OneSky later = Sky(1230470096.5, u, v, x, y, TSkyFrame::kICRS);
+  const OneSky whole = Sky(1230470096.0, u, v, x, y, TSkyFrame::kICRS);
+  // Half a second turns the sky by half a sidereal second (86164.0905 s a turn).
+  EXPECT_NEAR(later.ra - whole.ra, 0.5 * 360 / 86164.0905, 2e-6);
+
+  for (const double gps : {1230470096.0, 0.0, 4294967295.0}) {
+    const std::uint32_t second = static_cast<std::uint32_t>(gps);
+    TShowerColumns in;
+    in.count = 1;
+    in.gps = {&second, 0};
+    in.u = {&u, 0};
+    in.v = {&v, 0};
+    OneSky record{};
+    showers2sky(in, record.Out(), Road(TSkyFrame::kOfDate));
+    const OneSky sky = Sky(gps, u, v, 0, 0, TSkyFrame::kOfDate);
+    EXPECT_TRUE(SameBits(sky.ra, record.ra)) << gps;
+    EXPECT_TRUE(SameBits(sky.l, record.l)) << gps;
+  }
+  for (const double gps : {1230470096.5, -1.0, 4294967296.0, kNaN, kInf}) {
+    const OneSky sky = Sky(gps, u, v, 0, 0, TSkyFrame::kOfDate);
+    EXPECT_TRUE(std::isnan(sky.ra) && std::isnan(sky.dec) && std::isnan(sky.l) && std::isnan(sky.b))
+        << gps;
+    EXPECT_FALSE(std::isnan(sky.zenith) || std::isnan(sky.dzenith)) << gps;
+  }
+}
+
+TEST(Sky2Local, TrueAzimuthBothWays) {
+  // showers2sky's true azimuth is that of its ICRS direction by the horizontal road at the
+  // core, and sky2local gives it back, above and below the horizon; the of-date road has none.
+  const Directions d = RandomDirections(300, 31);
+  std::vector<double> north(d.gps.size());
+  Directions local = d;
+  TLocalColumns out = local.Out();
+  out.trueAzimuth = north.data();
+  sky2local(local.In(), out, Road(TSkyFrame::kICRS));
+  int below = 0;
+  for (std::size_t i = 0; i < d.gps.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (std::isnan(d.gps[i]) || std::isnan(d.ra[i])) {
+      EXPECT_TRUE(std::isnan(north[i]));
+      continue;
+    }
+    below += local.out[0][i] > 90;
+    EXPECT_GE(north[i], 0);
+    EXPECT_LT(north[i], 360);
+    if (std::abs(local.out[0][i] - 90) < 89.99) {  // the azimuth is defined away from the poles
+      EXPECT_NEAR(
+          std::remainder(north[i] - NorthAzimuth(d.x[i], d.y[i], d.gps[i], d.ra[i], d.dec[i]), 360),
+          0, 1e-8);
+    }
+    if (local.out[0][i] <= 90 && local.out[0][i] > 1) {  // the sky of that shower, and back
+      const OneSky sky =
+          Sky(d.gps[i], local.out[2][i], local.out[3][i], d.x[i], d.y[i], TSkyFrame::kICRS);
+      EXPECT_NEAR(std::remainder(sky.trueAzimuth - north[i], 360), 0, 1e-8);
+    }
+  }
+  EXPECT_GT(below, 50);
+  sky2local(local.In(), out, Road(TSkyFrame::kOfDate));
+  for (const double n : north) EXPECT_TRUE(std::isnan(n));
+  for (const double gps : {1e9, 1230470096.5}) {
+    EXPECT_TRUE(std::isnan(Sky(gps, 0.3, 0.2, 0, 0, TSkyFrame::kOfDate).trueAzimuth));
+  }
 }
 
 TEST(BatchHostile, EveryColumnTakesAnyDouble) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -226,6 +227,12 @@ Table ReadTable(const std::string& out) {
   return t;
 }
 
+// The place of the column `name` in the table's header; the header's size when absent.
+std::size_t ColumnOf(const Table& t, const std::string& name) {
+  return static_cast<std::size_t>(std::find(t.header.begin(), t.header.end(), name) -
+                                  t.header.begin());
+}
+
 int Lines(const std::string& text) {
   int n = 0;
   for (char c : text) n += c == '\n';
@@ -254,6 +261,49 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
   }
   EXPECT_EQ(Qzc({"--version"}).out,
             "qzc " QZC_VERSION_STRING " (libQZCoordinates " QZC_VERSION_STRING ")\n");
+}
+
+TEST(QzcUsage, TheManPageHoldsEveryCommandsHelp) {
+#ifndef QZC_MAN_PAGE
+  GTEST_SKIP() << "help2man was not found: no man page is built";
+#else
+  // Every command of the dispatch (this list) and of `qzc --help` has its section, which holds
+  // the command's own help line for line (roff's \- and \e undone, \& dropped).
+  const std::string page = ReadFile(QZC_MAN_PAGE);
+  EXPECT_EQ(page.rfind(".\\\" DO NOT MODIFY THIS FILE!", 0), 0u) << "help2man's";
+  EXPECT_NE(page.find(".TH QZC \"1\""), std::string::npos);
+  EXPECT_NE(page.find("qzc " QZC_VERSION_STRING), std::string::npos);
+  std::vector<std::string> listed;
+  const std::string help = Qzc({"--help"}).out;
+  const std::size_t start = help.find("\nCommands:\n");
+  ASSERT_NE(start, std::string::npos);
+  for (const std::string& line :
+       Split(help.substr(start + 11, help.find("\n\n", start) - start - 11), '\n'))
+    if (line.size() > 2 && line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
+  const std::vector<std::string> commands = {"time",  "utm",      "latlon", "site", "showers",
+                                             "local", "exposure", "leap",   "eop"};
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
+            std::set<std::string>(commands.begin(), commands.end()));
+  std::string plain;
+  for (std::size_t k = 0; k < page.size(); ++k) {
+    if (page.compare(k, 2, "\\e") == 0 || page.compare(k, 2, "\\-") == 0) {
+      plain += page[k + 1] == 'e' ? '\\' : '-';
+      ++k;
+    } else if (page.compare(k, 2, "\\&") == 0) {
+      ++k;
+    } else {
+      plain += page[k];
+    }
+  }
+  for (const std::string& name : commands) {
+    SCOPED_TRACE(name);
+    const std::size_t at = plain.find(".SS \"qzc " + name + "\"\n.nf\n");
+    ASSERT_NE(at, std::string::npos);
+    const Result r = Qzc({name, "--help"});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(plain.compare(plain.find(".nf\n", at) + 4, r.out.size(), r.out), 0);
+  }
+#endif
 }
 
 TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
@@ -662,17 +712,18 @@ TEST(QzcGeo, SiteBothWays) {
 // --- qzc showers --------------------------------------------------------------------------------
 // The added columns of the ICRS road, the default, and those of --frame of-date (the first
 // release's).
-const std::vector<std::string> kAdded = {"zenith_deg",  "azimuth_deg", "ra_deg",  "dec_deg",
-                                         "gal_l_deg",   "gal_b_deg",   "sgl_deg", "sgb_deg",
-                                         "dzenith_deg", "dazimuth_deg"};
+const std::vector<std::string> kAdded = {
+    "zenith_deg", "azimuth_deg", "ra_deg",      "dec_deg",      "gal_l_deg",       "gal_b_deg",
+    "sgl_deg",    "sgb_deg",     "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"};
 const std::vector<std::string> kAddedOfDate = {"zenith_deg",  "azimuth_deg", "ra_deg",
                                                "dec_deg",     "gal_l_deg",   "gal_b_deg",
                                                "dzenith_deg", "dazimuth_deg"};
 
 // Checks every row of `out` against the library, the shower read from the row's own input
 // fields (found by the header's names): on the of-date road against the record's methods, on
-// the ICRS road against quarn2icrs at the core, icrs2gal and icrs2supergal with the Earth
-// orientation `eop`, and the record's local quantities. Returns the number of rows checked.
+// the ICRS road against quarn2icrs at the core (at the row's GPS second with its fraction),
+// icrs2gal, icrs2supergal with the Earth orientation `eop` and quarn2azel's azimuth turned to
+// count from north, and the record's local quantities. Returns the number of rows checked.
 std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, bool icrs,
                                            const TEarthOrientation* eop = nullptr) {
   const Table t = ReadTable(out);
@@ -694,7 +745,8 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
       continue;
     }
     TShowerParams s;
-    s.fGPSSecond = static_cast<std::uint32_t>(std::stoul(row[static_cast<std::size_t>(gps)]));
+    const double seconds = Number(row[static_cast<std::size_t>(gps)]);
+    s.fGPSSecond = static_cast<std::uint32_t>(seconds);
     auto field = [&](long k) {
       return k < 0 || row[static_cast<std::size_t>(k)].find_first_not_of(' ') == std::string::npos
                  ? 0.0
@@ -708,11 +760,24 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
     s.fCov[2][2] = field(cvv);
     s.fCov[1][2] = field(cuv);
     const std::string* added = &row[inputs];
-    ExpectSame(added[0], s.Theta("deg"), "zenith");
+    // Just past the unit circle: on it, the record's angle of u^2 + v^2 = 1.
+    const double w2 = s.fU * s.fU + s.fV * s.fV;
+    const double scale = w2 > 1 ? std::sqrt(w2) * (1 + 1e-15) : 1;
+    const double u1 = s.fU / scale, v1 = s.fV / scale;
+    ExpectSame(added[0], w2 > 1 ? 90.0 : s.Theta("deg"), "zenith");
     ExpectSame(added[1], s.Phi("deg"), "azimuth");
     if (icrs) {
-      double ra = 0, dec = 0, l = 0, b = 0, sgl = 0, sgb = 0;
-      quarn2icrs(s.fX, s.fY, s.fGPSSecond, s.fU, s.fV, &ra, &dec, eop);
+      double ra = 0, dec = 0, l = 0, b = 0, sgl = 0, sgb = 0, lat = 0, lon = 0, az = 0, el = 0;
+      quarn2icrs(s.fX, s.fY, seconds, u1, v1, &ra, &dec, eop);
+      quarn2azel(s.fX, s.fY, u1, v1, &lat, &lon, &az, &el);
+      const double north = az >= 180 ? az - 180 : az + 180;  // az in [0, 360)
+      if (w2 > 1) {  // on the horizon, (u1, v1) within 5e-8 rad (1e-15 of w2) above it
+        EXPECT_NEAR(Number(added[2]), ra, 5e-6);
+        EXPECT_NEAR(Number(added[3]), dec, 5e-6);
+        EXPECT_NEAR(Number(added[10]), north, 1e-9);
+        continue;
+      }
+      ExpectSame(added[10], north, "true azimuth");
       icrs2gal(ra, dec, &l, &b);
       icrs2supergal(ra, dec, &sgl, &sgb);
       ExpectSame(added[2], ra, "ra");
@@ -731,9 +796,8 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
     if (hasCov) {
       // Empty where undefined (the zenith angle of a horizontal shower, the azimuth of a
       // vertical one) or not finite; else the record's value.
-      const double w2 = s.fU * s.fU + s.fV * s.fV;
       const double dz = s.dTheta("deg"), da = s.dPhi("deg");
-      if (w2 == 1 || !std::isfinite(dz))
+      if (w2 >= 1 || !std::isfinite(dz))
         EXPECT_EQ(added[6], "");
       else
         ExpectSame(added[6], dz, "dzenith");
@@ -805,7 +869,9 @@ TEST(QzcShowers, EdgeDirectionsAreTheLibrarysValues) {
   // horizontal one's dzenith (the record gives 9357110891560550).
   for (const std::string& out : {r.out, ofDate.out}) {
     const Table t = ReadTable(out);
-    const std::size_t dz = t.header.size() - 2, da = t.header.size() - 1;
+    const auto named = [&](const char* name) { return ColumnOf(t, name); };
+    const std::size_t dz = named("dzenith_deg"), da = named("dazimuth_deg");
+    ASSERT_LT(da, t.header.size());
     EXPECT_EQ(t.rows[0][dz], "0.5729577951308232");  // sqrt(1e-4) rad in degrees
     EXPECT_EQ(t.rows[0][da], "");
     EXPECT_EQ(t.rows[1][dz], "");
@@ -885,18 +951,19 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
             "V, name ,GPS,run,u,zenith_deg,azimuth_deg,ra_deg,dec_deg,gal_l_deg,gal_b_deg,"
-            "sgl_deg,sgb_deg,dzenith_deg,dazimuth_deg");
+            "sgl_deg,sgb_deg,dzenith_deg,dazimuth_deg,true_azimuth_deg");
   EXPECT_EQ(lines[1].rfind("0.1,\"a,b\",1000000000,7,0.2,", 0), 0u);
   EXPECT_EQ(lines[2].rfind(" -0.25 ,\"say \"\"hi\"\"\", 1230470096 ,8,+0.5,", 0), 0u);
-  // Without any cov_* column the uncertainties are left empty.
-  EXPECT_EQ(lines[1].substr(lines[1].size() - 2), ",,");
   TShowerParams s;
   s.fU = 0.2;
   s.fV = 0.1;
   s.fGPSSecond = 1000000000;
   const std::string tail = lines[1].substr(std::string("0.1,\"a,b\",1000000000,7,0.2,").size());
   const auto added = Split(tail, ',');
-  ASSERT_EQ(added.size(), 10u);
+  ASSERT_EQ(added.size(), 11u);
+  // Without any cov_* column the uncertainties are left empty.
+  EXPECT_EQ(added[8], "");
+  EXPECT_EQ(added[9], "");
   double ra = 0, dec = 0, l = 0, b = 0;
   quarn2icrs(0, 0, 1000000000, 0.2, 0.1, &ra, &dec);
   icrs2gal(ra, dec, &l, &b);
@@ -916,9 +983,9 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "1000000000,0.1,0.2,5\n"       // 2 good
       "1000000000,0.9,0.9,5\n"       // 3
       "-1,0.1,0.1,5\n"               // 4
-      "1.5,0.1,0.1,5\n"              // 5
+      "1.5,0.1,0.1,5\n"              // 5 good: the ICRS road takes fractions
       "4294967296,0.1,0.1,5\n"       // 6
-      "1e9,0.1,0.1,5\n"              // 7
+      "1e9,0.1,0.1,5\n"              // 7 good
       "1000000000,,0.1,5\n"          // 8
       "1000000000,abc,0.1,5\n"       // 9
       "1000000000,0.1,nan,5\n"       // 10
@@ -937,11 +1004,8 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> expected = {
       "qzc showers: <stdin>:3: u^2 + v^2 = 1.62 is above 1",
-      "qzc showers: <stdin>:4: gps '-1' is not an unsigned 32-bit integer (0 to 4294967295)",
-      "qzc showers: <stdin>:5: gps '1.5' is not an unsigned 32-bit integer (0 to 4294967295)",
-      "qzc showers: <stdin>:6: gps '4294967296' is not an unsigned 32-bit integer (0 to "
-      "4294967295)",
-      "qzc showers: <stdin>:7: gps '1e9' is not an unsigned 32-bit integer (0 to 4294967295)",
+      "qzc showers: <stdin>:4: gps '-1' is not a number from 0 to 4294967295",
+      "qzc showers: <stdin>:6: gps '4294967296' is not a number from 0 to 4294967295",
       "qzc showers: <stdin>:8: u is empty",
       "qzc showers: <stdin>:9: u 'abc' is not a finite number",
       "qzc showers: <stdin>:10: v 'nan' is not a finite number",
@@ -954,7 +1018,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
       "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the "
       "input, line 22)",
-      "qzc showers: 16 of 19 rows were bad and not written",
+      "qzc showers: 14 of 19 rows were bad and not written",
   };
   // Line 16's GPS second, in 2116, is past the expiry of every leap-second table.
   const Warned warned = TakeLeapWarnings(r.err);
@@ -963,11 +1027,84 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       << warned.first;
   EXPECT_EQ(Split(warned.rest, '\n'), expected);
   const auto out = Split(r.out, '\n');
-  ASSERT_EQ(out.size(), 4u);
+  ASSERT_EQ(out.size(), 6u);
   EXPECT_EQ(out[1].rfind("1000000000,0.1,0.2,5,", 0), 0u);
-  EXPECT_EQ(out[2].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
-  EXPECT_EQ(out[3].rfind("1000000000,0.2,0.2,1,", 0), 0u);
-  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false), 3u);
+  EXPECT_EQ(out[2].rfind("1.5,0.1,0.1,5,", 0), 0u);
+  EXPECT_EQ(out[3].rfind("1e9,0.1,0.1,5,", 0), 0u);
+  EXPECT_EQ(out[4].rfind("4294967295,-0.3,0.4,-7,", 0), 0u);
+  EXPECT_EQ(out[5].rfind("1000000000,0.2,0.2,1,", 0), 0u);
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false), 5u);
+}
+
+// A double as text that reads back to it.
+std::string Digits17(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+TEST(QzcShowers, HorizontalShowersFromAnglesAreOnTheUnitCircle) {
+  // u = sin(90 deg) cos(phi), v = sin(90 deg) sin(phi) lands an ulp past the unit circle for
+  // some azimuths: those rows are horizontal showers (zenith 90, no dzenith) on both roads.
+  const double halfPi = std::acos(-1.0) / 2;
+  std::string input = "gps,u,v,cov_uu,cov_vv,cov_uv\n";
+  int past = 0;
+  for (int deg = 0; deg < 360; ++deg) {
+    const double phi = deg * halfPi / 90;
+    const double u = std::sin(halfPi) * std::cos(phi), v = std::sin(halfPi) * std::sin(phi);
+    past += u * u + v * v > 1;
+    input += "1000000000," + Digits17(u) + "," + Digits17(v) + ",1e-4,1e-4,0\n";
+  }
+  ASSERT_GT(past, 10);  // the case the rows are for
+  for (const char* frame : {"icrs", "of-date"}) {
+    SCOPED_TRACE(frame);
+    const Result r = Qzc({"showers", "--frame", frame, "-"}, input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Table t = ReadTable(r.out);
+    const auto named = [&](const char* name) { return ColumnOf(t, name); };
+    ASSERT_EQ(t.rows.size(), 360u);
+    for (const auto& row : t.rows) {
+      const double u = Number(row[1]), v = Number(row[2]);
+      if (u * u + v * v > 1) {
+        EXPECT_EQ(row[named("zenith_deg")], "90") << row[1] << "," << row[2];
+        EXPECT_EQ(row[named("dzenith_deg")], "");
+      }
+      EXPECT_TRUE(std::isfinite(Number(row[named("dec_deg")]))) << row[1] << "," << row[2];
+    }
+    if (std::string(frame) == "icrs") {
+      EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 360u);
+    }
+  }
+  // Clearly outside the circle: still a bad row.
+  const Result r = Qzc({"showers", "-"}, "gps,u,v\n1000000000,1.000000000001,0\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "qzc showers: <stdin>:2: u^2 + v^2 = 1.0000000000020002 is above 1\n"
+            "qzc showers: 1 of 1 rows were bad and not written\n");
+}
+
+TEST(QzcShowers, FractionalGpsSecondsOnTheIcrsRoad) {
+  // Half a second later the sky has turned by half a sidereal second: 0.5 * 360 / 86164.0905
+  // deg of right ascension for a direction near the equator.
+  const std::string input =
+      "gps,u,v,x,y\n"
+      "1230470096.5,0.3,-0.2,-7513.7,2744.4\n"
+      "1230470096,0.3,-0.2,-7513.7,2744.4\n";
+  const Result r = Qzc({"showers", "-"}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, false), 2u);
+  const Table t = ReadTable(r.out);
+  const std::size_t ra = 5 + 2;  // the input's five columns, zenith_deg, azimuth_deg
+  ASSERT_EQ(t.header[ra], "ra_deg");
+  EXPECT_NEAR(Number(t.rows[0][ra]) - Number(t.rows[1][ra]), 0.5 * 360 / 86164.0905, 2e-6);
+  // The of-date road's record holds a whole second: the row is refused, saying so.
+  const Result ofDate = Qzc({"showers", "--frame", "of-date", "-"}, input);
+  EXPECT_EQ(ofDate.status, 1);
+  EXPECT_EQ(ofDate.err,
+            "qzc showers: <stdin>:2: gps '1230470096.5' has a fraction: --frame of-date takes the "
+            "record's whole GPS second (--frame icrs takes fractions)\n"
+            "qzc showers: 1 of 2 rows were bad and not written\n");
+  EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, false), 1u);
 }
 
 TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
@@ -1240,7 +1377,9 @@ TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const Table t = ReadTable(r.out);
-    EXPECT_EQ(t.header, (std::vector<std::string>{"zenith_deg", "azimuth_deg", "u", "v"}));
+    std::vector<std::string> header = {"zenith_deg", "azimuth_deg", "u", "v"};
+    if (c.frame == TSkyFrame::kICRS) header.push_back("true_azimuth_deg");  // that road only
+    EXPECT_EQ(t.header, header);
     ASSERT_EQ(t.rows.size(), 1u);
     TEarthOrientation eop;
     eop.fDUT1 = -0.3;
@@ -1252,13 +1391,11 @@ TEST(QzcLocal, TheCommandLineGivesTheLibrarysValues) {
     in.x = {&c.x, 0};
     in.y = {&c.y, 0};
     if (c.eop) in.dut1 = {&eop.fDUT1, 0};
-    double want[4];
+    double want[5];
     TBatchOptions options;
     options.frame = c.frame;
-    sky2local(in, {&want[0], &want[1], &want[2], &want[3]}, options);
-    for (int k = 0; k < 4; ++k)
-      ExpectSame(t.rows[0][static_cast<std::size_t>(k)], want[k],
-                 t.header[static_cast<std::size_t>(k)]);
+    sky2local(in, {&want[0], &want[1], &want[2], &want[3], &want[4]}, options);
+    for (std::size_t k = 0; k < header.size(); ++k) ExpectSame(t.rows[0][k], want[k], header[k]);
     if (c.frame == TSkyFrame::kICRS) {
       double u = 0, v = 0, zenith = 0, azimuth = 0;
       icrs2quarn(c.x, c.y, c.gps, c.ra, c.dec, &u, &v, &zenith, &azimuth, c.eop ? &eop : nullptr);
@@ -1302,15 +1439,21 @@ TEST(QzcLocal, TheWayBackOfQzcShowers) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Table t = ReadTable(r.out);
     ASSERT_EQ(t.rows.size(), 3000u);
-    const std::size_t n = t.header.size();
-    EXPECT_EQ(
-        std::vector<std::string>(t.header.end() - 4, t.header.end()),
-        (std::vector<std::string>{"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"}));
+    const bool icrs = std::string(frame) == "icrs";
+    std::vector<std::string> back = {"zenith_deg_back", "azimuth_deg_back", "u_back", "v_back"};
+    if (icrs) back.push_back("true_azimuth_deg_back");
+    const std::size_t n = t.header.size(), at = n - back.size();
+    EXPECT_EQ(std::vector<std::string>(t.header.begin() + static_cast<long>(at), t.header.end()),
+              back);
+    const std::size_t north = ColumnOf(t, "true_azimuth_deg");
     for (const auto& row : t.rows) {
       ASSERT_EQ(row.size(), n);
-      EXPECT_NEAR(Number(row[n - 2]), Number(row[4]), 1e-11) << frame;
-      EXPECT_NEAR(Number(row[n - 1]), Number(row[5]), 1e-11) << frame;
-      EXPECT_NEAR(Number(row[n - 4]), Number(row[9]), 1e-8) << frame;
+      EXPECT_NEAR(Number(row[at + 2]), Number(row[4]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[at + 3]), Number(row[5]), 1e-11) << frame;
+      EXPECT_NEAR(Number(row[at]), Number(row[9]), 1e-8) << frame;
+      if (icrs) {
+        EXPECT_NEAR(Number(row[at + 4]), Number(row[north]), 1e-8);
+      }
     }
   }
 }
@@ -1338,7 +1481,7 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
                 "qzc local: 5 of 8 rows were bad and not written"}));
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v");
+  EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v,true_azimuth_deg");
   EXPECT_EQ(lines[3].rfind("10,\"h,i\",-20,1000000000,-5,", 0), 0u);
   // The of-date road takes whole seconds only.
   const Result ofDate = Qzc({"local", "--frame", "of-date", "-"}, input);
@@ -2085,7 +2228,8 @@ TEST(QzcEop, ShowersAndLocalTakeTheTableAndGivenValuesWin) {
 TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
   // The excerpt covers 2016-12-15 to 2017-01-15. Rows of 2011 (before), inside and of 2020
   // (after) in many blocks: one line per run, whatever the thread count, naming the side of the
-  // first instant met outside; none when the road does not read the table.
+  // first instant met outside and how many there were; none when the road does not read the
+  // table.
   const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
   std::string inside = "gps,u,v\n", after = "gps,u,v\n";
   for (int k = 0; k < 5000; ++k) {
@@ -2100,8 +2244,11 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
     const char* side;
   };
   const Case cases[] = {
-      {{"showers", "--eop", c04, "-"}, &after, 1, "after it: its last row's"},
-      {{"showers", "--eop", c04, "--threads", "7", "-"}, &after, 1, "after it: its last row's"},
+      {{"showers", "--eop", c04, "-"}, &after, 1, "(0 before, 2796 after): its last row's"},
+      {{"showers", "--eop", c04, "--threads", "7", "-"},
+       &after,
+       1,
+       "(0 before, 2796 after): its last row's"},
       {{"showers", "--eop", c04, "-"}, &before, 1, "before it: its first row's"},
       {{"showers", "--eop", c04, "-"}, &inside, 0, ""},
       {{"showers", "--eop", c04, "--dut1", "0", "-"}, &after, 0, ""},  // given: the table unread
@@ -2119,12 +2266,38 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
     if (c.warnings == 0) continue;
     const std::string command = c.args[0];
     EXPECT_EQ(r.err.rfind("qzc " + command + ": warning: the IERS table in use (" + c04 +
-                              ", 2016-12-15 to 2017-01-15) does not cover GPS second ",
+                              ", 2016-12-15 to 2017-01-15) does not cover ",
                           0),
               0u)
         << r.err;
     EXPECT_NE(r.err.find(c.side), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--eop FILE or QZC_EOP"), std::string::npos) << r.err;
+  }
+  // The same rows through qzc showers and qzc local (a CSV that serves both): the one warning,
+  // after the last row, names the first row outside in input order and counts them, the same
+  // words on both and on any thread count.
+  std::string mixed = "gps,u,v,ra_deg,dec_deg\n";
+  const char* gps[] = {"1166270000", "1300000000.5", "1166270001", "1000000000", "1400000000"};
+  for (int k = 0; k < 3000; ++k) mixed += std::string(gps[k % 5]) + ",0.1,0.2,10,-30\n";
+  std::string words;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"showers", "--eop", c04, "--suffix", "_2", "-"},
+           {"showers", "--eop", c04, "-s", "_2", "--threads", "3", "-"},
+           {"local", "--eop", c04, "--suffix", "_2", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    const Result r = RunProgram(QZC_TOOL, args, mixed);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result taken = TakeEopWarnings(r);
+    EXPECT_EQ(taken.eopWarnings, 1) << r.err;
+    const std::string line = Split(r.err, '\n').back();  // after every row
+    const std::string after = line.substr(line.find(": warning: "));
+    EXPECT_NE(after.find("does not cover 1800 rows, the first GPS second 1300000000.5, after it "
+                         "(600 before, 1200 after): its first row's (before) and last row's "
+                         "(after) UT1 - UTC"),
+              std::string::npos)
+        << after;
+    if (words.empty()) words = after;
+    EXPECT_EQ(after, words);
   }
   // qzc local gives the leap-second table's expiry warning too, as every command of instants.
   EXPECT_EQ(TakeLeapWarnings(Qzc({"local", "--eop", "none", "1600000000", "10", "-30"}).err).count,

@@ -75,6 +75,15 @@ struct TBatchOptions {
 namespace kQZC {
 /// Elements of one block of a batch call on the pool (about 1 ms of work on the ICRS road).
 inline constexpr std::size_t kBatchGrain = 2048;
+
+/// How far past the unit circle a shower's direction cosines may lie and still be taken as on
+/// it: u^2 + v^2 up to 1 + kUnitCircleTolerance (32 ulps of 1, 7.1e-15) is a horizontal
+/// shower, zenith angle 90 deg. sin(90 deg) cos(phi), sin(90 deg) sin(phi) in doubles lands up
+/// to about 3 ulps above 1, the (u, v) sky2local gives for a direction on the horizon up to
+/// about 12 (the rounding of a rotated unit vector); a sum further out is refused (NaN in
+/// showers2sky, a bad row in `qzc showers`). The record's own angles (TShowerParams::Theta)
+/// take no tolerance.
+inline constexpr double kUnitCircleTolerance = 32 * 2.220446049250313e-16;
 }  // namespace kQZC
 
 /// Inputs of showers2sky: `count` showers as columns, in the frame of TShowerParams (the site
@@ -104,24 +113,32 @@ struct TShowerColumns {
                                  ///< the IERS table in use); one nullptr among others reads 0.
                                  ///< kOfDate reads none of them
   ///@}
+  /// GPS second of the event with its fraction, read in place of gps when data != nullptr:
+  /// kICRS takes it as it is (as quarn2icrs does); kOfDate, whose record holds a whole
+  /// second, a whole number from 0 to 4294967295 (any other gives NaN in all but zenith,
+  /// azimuth and their uncertainties)
+  TColumn<double> gpsSeconds;
 };
 
 /// Outputs of showers2sky: each a pointer to `count` doubles (contiguous), or nullptr for a
 /// quantity not wanted. Degrees. Members are in the order of the first release (sgl and sgb
 /// last); the order of the published columns is that of kQZC::ShowerSkyQuantities.
 struct TShowerSkyColumns {
-  double* zenith = nullptr;    ///< Theta("deg"), in [0, 90]
-  double* azimuth = nullptr;   ///< Phi("deg"): site-plane azimuth from x towards y, [-180, 180]
-  double* ra = nullptr;        ///< kICRS: ICRS right ascension at the core, [0, 360);
-                               ///< kOfDate: Ra(), right ascension of the date, [0, 360]
-  double* dec = nullptr;       ///< kICRS: ICRS declination at the core; kOfDate: Dec()
-  double* l = nullptr;         ///< kICRS: galactic longitude on the ICRS, [0, 360);
-                               ///< kOfDate: L(), in [-180, 180]
-  double* b = nullptr;         ///< kICRS: galactic latitude on the ICRS; kOfDate: B()
-  double* dzenith = nullptr;   ///< dTheta("deg"): first-order uncertainty of the zenith angle
-  double* dazimuth = nullptr;  ///< dPhi("deg"): first-order uncertainty of the azimuth
-  double* sgl = nullptr;       ///< kICRS: supergalactic longitude, [0, 360); kOfDate: NaN
-  double* sgb = nullptr;       ///< kICRS: supergalactic latitude; kOfDate: NaN
+  double* zenith = nullptr;       ///< Theta("deg"), in [0, 90]
+  double* azimuth = nullptr;      ///< Phi("deg"): site-plane azimuth from x towards y, [-180, 180]
+  double* ra = nullptr;           ///< kICRS: ICRS right ascension at the core, [0, 360);
+                                  ///< kOfDate: Ra(), right ascension of the date, [0, 360]
+  double* dec = nullptr;          ///< kICRS: ICRS declination at the core; kOfDate: Dec()
+  double* l = nullptr;            ///< kICRS: galactic longitude on the ICRS, [0, 360);
+                                  ///< kOfDate: L(), in [-180, 180]
+  double* b = nullptr;            ///< kICRS: galactic latitude on the ICRS; kOfDate: B()
+  double* dzenith = nullptr;      ///< dTheta("deg"): first-order uncertainty of the zenith angle
+  double* dazimuth = nullptr;     ///< dPhi("deg"): first-order uncertainty of the azimuth
+  double* sgl = nullptr;          ///< kICRS: supergalactic longitude, [0, 360); kOfDate: NaN
+  double* sgb = nullptr;          ///< kICRS: supergalactic latitude; kOfDate: NaN
+  double* trueAzimuth = nullptr;  ///< kICRS: azimuth at the core's true horizon from north
+                                  ///< towards east, [0, 360) (astropy's AltAz az; quarn2azel's
+                                  ///< az + 180); kOfDate: NaN
 };
 
 /// The published quantities of every shower in one pass.
@@ -133,8 +150,12 @@ struct TShowerSkyColumns {
 ///   Phi("deg"), dTheta("deg") and dPhi("deg") on both roads; with kOfDate ra, dec, l, b its
 ///   Ra(), Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
 ///   element's Earth orientation (nullptr when not given), l, b icrs2gal(ra, dec) and sgl, sgb
-///   icrs2supergal(ra, dec). u^2 + v^2 > 1 gives NaN in all but the azimuth, a vertical shower
-///   a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
+///   icrs2supergal(ra, dec), trueAzimuth quarn2azel(x, y, u, v)'s az + 180 folded into
+///   [0, 360). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
+///   quarn2icrs and, from 1 + 2 ulps, the record give NaN) is taken as on the unit circle:
+///   zenith exactly 90, (u, v) brought onto it for the true azimuth, the ICRS sky at elevation
+///   0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2 beyond that gives NaN
+///   in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
 /// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
 ///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
@@ -164,10 +185,13 @@ struct TSkyColumns {
 /// components along the plane's axes, the same as those of its mirror image above the horizon,
 /// so it is the zenith angle that tells the two apart.
 struct TLocalColumns {
-  double* zenith = nullptr;   ///< zenith angle from the local vertical, degrees, [0, 180]
-  double* azimuth = nullptr;  ///< site-plane azimuth from x towards y, degrees, [-180, 180]
-  double* u = nullptr;        ///< direction cosine along the plane's x axis
-  double* v = nullptr;        ///< direction cosine along the plane's y axis
+  double* zenith = nullptr;       ///< zenith angle from the local vertical, degrees, [0, 180]
+  double* azimuth = nullptr;      ///< site-plane azimuth from x towards y, degrees, [-180, 180]
+  double* u = nullptr;            ///< direction cosine along the plane's x axis
+  double* v = nullptr;            ///< direction cosine along the plane's y axis
+  double* trueAzimuth = nullptr;  ///< kICRS: azimuth at the point's true horizon from north
+                                  ///< towards east, [0, 360) (astropy's AltAz az), that
+                                  ///< showers2sky gives for (u, v); kOfDate: NaN
 };
 
 /// Sky directions to the site plane's zenith angle, azimuth and direction cosines: the way back
@@ -237,6 +261,9 @@ inline constexpr TShowerSkyQuantity ShowerSkyQuantities[] = {
     {&TShowerSkyColumns::dazimuth, "dazimuth_deg", "dphi", 8, true, "dPhi(\"deg\")",
      "dPhi(\"deg\")", "deg", true,
      "when the input has no cov_* column (an absent one among others reads 0)", nullptr},
+    {&TShowerSkyColumns::trueAzimuth, "true_azimuth_deg", "true_azimuth", 10, false, nullptr,
+     "quarn2azel", "deg", false,
+     "azimuth at the core's true horizon from north towards east, 0 to 360", nullptr},
 };
 
 /// Number of rows of ShowerSkyQuantities.

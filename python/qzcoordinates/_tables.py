@@ -16,7 +16,7 @@ _ARRAYS = {
     "sky2local": ("gps", "ra_deg", "dec_deg", "x", "y", "dut1", "xp", "yp"),
     "scramble": ("gps", "u", "v", "x", "y"),
 }
-_TUPLE_OUTPUTS = {"sky2local": ("zenith", "azimuth", "u", "v")}
+_TUPLE_OUTPUTS = {"sky2local": ("zenith", "azimuth", "u", "v", "true_azimuth")}  # the last asked
 
 _FRAME_DOC = """
 Tables: the first argument may be a pandas DataFrame in place of the arrays, its columns taken

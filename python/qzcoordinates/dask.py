@@ -61,7 +61,8 @@ def _on_blocks(name, bound):
     blocks = _da.broadcast_arrays(*[_da.asarray(arrays[k]) for k in keys])
     # The outputs' names and dtypes from an in-process call on one element of each.
     sample = function(**{k: _np.zeros((1,), dtype=b.dtype) for k, b in zip(keys, blocks)}, **others)
-    names = list(sample) if isinstance(sample, dict) else list(_tables._TUPLE_OUTPUTS[name])
+    names = list(sample) if isinstance(sample, dict) else \
+        list(_tables._TUPLE_OUTPUTS[name])[:len(sample)]
 
     def block(*parts):
         result = function(**dict(zip(keys, parts)), **others)
@@ -133,7 +134,7 @@ def showers(*args, **kwargs):
 
 def sky2local(*args, **kwargs):
     """sky2local(data or gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None,
-    yp=None) -> dask DataFrame or tuple of dask arrays
+    yp=None, true_azimuth=False) -> dask DataFrame or tuple of dask arrays
 
     qzcoordinates.sky2local over dask collections, lazily: one task per block or partition.
 
@@ -143,13 +144,13 @@ def sky2local(*args, **kwargs):
         Columns gps, ra_deg, dec_deg (and x, y) by name; the other arguments by keyword.
     gps, ra_deg, dec_deg, x, y : dask array or array_like
         GPS seconds; right ascension and declination in degrees; the point in metres.
-    frame, dut1, xp, yp
+    frame, dut1, xp, yp, true_azimuth
         As qzcoordinates.sky2local.
 
     Returns
     -------
     dask.dataframe.DataFrame or tuple of dask.array.Array
-        zenith, azimuth (degrees), u, v, as qzcoordinates.sky2local, lazily.
+        zenith, azimuth (degrees), u, v (and true_azimuth), as qzcoordinates.sky2local, lazily.
 
     Raises
     ------
@@ -165,8 +166,8 @@ def sky2local(*args, **kwargs):
     >>> zenith.compute().shape
     (2,)
     """
-    return _lazy("sky2local", ["gps", "ra_deg", "dec_deg", "frame", "x", "y", "dut1", "xp", "yp"],
-                 args, kwargs)
+    return _lazy("sky2local", ["gps", "ra_deg", "dec_deg", "frame", "x", "y", "dut1", "xp", "yp",
+                               "true_azimuth"], args, kwargs)
 
 
 def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_per_task=None):

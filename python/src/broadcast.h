@@ -158,6 +158,12 @@ class Broadcast {
     return slot;
   }
 
+  // Whether an argument holds floating-point numbers, for a call that reads whole numbers or
+  // fractions by the argument's type (then Integer or Real adds it).
+  bool Floating(py::handle value, const char* name, const Unit& unit = kNumber) {
+    return AsArray(Plain(value, name, unit)).dtype().kind() == 'f';
+  }
+
   template <typename T>
   std::size_t Integer(py::handle value, const char* name, const Unit& unit = kNumber) {
     py::array a = AsArray(Plain(value, name, unit));

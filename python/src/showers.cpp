@@ -80,7 +80,15 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
   const TSkyFrame road = Frame("showers", frame);
   Broadcast bc("showers");
-  const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
+  // Fractions of a second on the ICRS road, whose functions take a double; the of-date road's
+  // record holds a whole second.
+  const bool fractional = bc.Floating(gps, "gps", kSeconds);
+  if (fractional && road == TSkyFrame::kOfDate)
+    throw py::type_error(
+        "showers: gps must be whole GPS seconds (integers, uint32) with frame=\"of-date\", "
+        "whose record holds a whole second; frame=\"icrs\" takes fractions");
+  const auto kg =
+      fractional ? bc.Real(gps, "gps", kSeconds) : bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
   const auto ku = bc.Real(u, "u", kDimensionless), kv = bc.Real(v, "v", kDimensionless);
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
   const auto optional = [&](py::handle value, const char* name) {
@@ -96,12 +104,19 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
     return slot == kAbsent ? TColumn<double>{nullptr, 0} : Columnar(bc, slot);
   };
   if (kuv != kAbsent) RequireCovariance(bc, covariance(kuu), covariance(kvv), covariance(kuv));
-  const auto g = bc.Get<std::uint32_t>(kg);
-  NoteInstants(bc, g);
-  if (road == TSkyFrame::kICRS) NoteEarthOrientationInstants(bc, g, eo);
   TShowerColumns in;
   in.count = static_cast<std::size_t>(bc.size());
-  in.gps = {g.data, g.step};
+  if (fractional) {
+    const auto g = bc.Get<double>(kg);
+    NoteInstants(bc, g);
+    NoteEarthOrientationInstants(bc, g, eo);
+    in.gpsSeconds = {g.data, g.step};
+  } else {
+    const auto g = bc.Get<std::uint32_t>(kg);
+    NoteInstants(bc, g);
+    if (road == TSkyFrame::kICRS) NoteEarthOrientationInstants(bc, g, eo);
+    in.gps = {g.data, g.step};
+  }
   in.u = Columnar(bc, ku);
   in.v = Columnar(bc, kv);
   in.x = Columnar(bc, kx);
@@ -132,7 +147,8 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
 
 // Sky directions to the site plane through sky2local, the GIL released.
 py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle frame, py::handle x,
-                     py::handle y, py::handle dut1, py::handle xp, py::handle yp) {
+                     py::handle y, py::handle dut1, py::handle xp, py::handle yp,
+                     bool trueAzimuth) {
   const TSkyFrame road = Frame("sky2local", frame);
   Broadcast bc("sky2local");
   const auto kg = bc.Real(gps, "gps", kSeconds), kr = bc.Real(ra, "ra_deg", kDegrees),
@@ -152,14 +168,22 @@ py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle f
   PutOrientation(bc, eo, road, "sky2local", &in.dut1, &in.xp, &in.yp);
   auto zenith = bc.New<double>(), azimuth = bc.New<double>(), u = bc.New<double>(),
        v = bc.New<double>();
-  const TLocalColumns out{zenith.mutable_data(), azimuth.mutable_data(), u.mutable_data(),
-                          v.mutable_data()};
+  py::array_t<double> north;
+  TLocalColumns out{zenith.mutable_data(), azimuth.mutable_data(), u.mutable_data(),
+                    v.mutable_data()};
+  if (trueAzimuth) {
+    north = bc.New<double>();
+    out.trueAzimuth = north.mutable_data();
+  }
   TBatchOptions options;
   options.frame = road;
   {
     py::gil_scoped_release release;
     sky2local(in, out, options);
   }
+  if (trueAzimuth)
+    return py::make_tuple(bc.Result(zenith), bc.Result(azimuth), bc.Result(u), bc.Result(v),
+                          bc.Result(north));
   return py::make_tuple(bc.Result(zenith), bc.Result(azimuth), bc.Result(u), bc.Result(v));
 }
 
@@ -180,10 +204,14 @@ icrs2gal and icrs2supergal (and the record's zenith, azimuth, dphi, dtheta).
 
 Parameters
 ----------
-gps : int or array of int
-    GPS second (uint32), the record's fGPSSecond.
+gps : int, float or array_like
+    GPS second: integers (uint32), the record's fGPSSecond; with frame="icrs" floats too,
+    fractions of a second taken (frame="of-date" refuses floats: TypeError).
 u, v : float or array_like
-    Direction cosines along the site plane's x (east) and y (north), fU and fV.
+    Direction cosines along the site plane's x (east) and y (north), fU and fV. A sum
+    u^2 + v^2 up to 1 + 7.1e-15 (32 ulps: sin(90 deg) cos(phi), sin(90 deg) sin(phi) in
+    doubles, or sky2local's u, v on the horizon) is a horizontal shower, zenith 90 (the
+    record would give NaN); beyond, NaN.
 x, y : float or array_like, optional
     Core in the site plane, metres (fX, fY); 0 by default.
 cov_uu, cov_vv, cov_uv : float or array_like, optional
@@ -199,7 +227,7 @@ Returns
 dict of numpy.ndarray
     Every value in DEGREES:
 
-    - ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; u^2 + v^2 > 1 gives NaN.
+    - ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; NaN past the unit circle.
     - ``azimuth``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y (north),
       counter-clockwise seen from above (not the horizontal functions' azimuth from the
       south, nor astropy's from the north).
@@ -211,21 +239,25 @@ dict of numpy.ndarray
     - ``dphi``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with
       cov_vv > 0).
     - ``dtheta``: dTheta("deg"), uncertainty of the zenith angle.
+    - ``true_azimuth``: "icrs" only: the azimuth at the core's true horizon, from north
+      towards east, [0, 360) (astropy's AltAz az; quarn2azel's az + 180).
 
 Raises
 ------
 ValueError
     An unknown frame, or dut1, xp or yp with frame="of-date".
+TypeError
+    Floats in gps with frame="of-date".
 
 Examples
 --------
 >>> sky = qz.showers(1000000000, 0.5, 0.0, cov_uu=1e-4, cov_vv=1e-4)
 >>> sorted(sky)
-['azimuth', 'b', 'dec', 'dphi', 'dtheta', 'l', 'ra', 'sgb', 'sgl', 'zenith']
+['azimuth', 'b', 'dec', 'dphi', 'dtheta', 'l', 'ra', 'sgb', 'sgl', 'true_azimuth', 'zenith']
 >>> print(f"{sky['zenith']:.4f} {sky['dtheta']:.4f}")
 30.0000 0.6616
->>> print(f"{sky['ra']:.4f} {sky['dec']:.4f}")
-345.1443 -30.0547
+>>> print(f"{sky['ra']:.4f} {sky['dec']:.4f} {sky['true_azimuth']:.4f}")
+345.1443 -30.0547 90.0000
 >>> gps = [1000000000, 1000000060]
 >>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
 >>> sky["azimuth"]
@@ -235,7 +267,8 @@ array([ 0., 90.])
       "sky2local", &sky2localv, py::arg("gps"), py::arg("ra_deg"), py::arg("dec_deg"),
       py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
       py::arg("dut1") = py::none(), py::arg("xp") = py::none(), py::arg("yp") = py::none(),
-      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None) -> (zenith, azimuth, u, v)
+      py::arg("true_azimuth") = false,
+      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None, true_azimuth=False) -> (zenith, azimuth, u, v[, true_azimuth])
 
 The way back of showers(), for source tracking and exposure: where a sky direction stands at
 an instant, seen from a point of the site plane.
@@ -253,6 +286,8 @@ frame : {"icrs", "of-date"}, optional
 x, y : float or array_like, optional
     Point of the site plane, metres; 0 by default.
 )" QZPY_EOP_PARAMS R"(    The of-date road takes none.
+true_azimuth : bool, optional
+    True: a fifth output, the azimuth at the point's true horizon.
 
 Returns
 -------
@@ -263,6 +298,10 @@ azimuth : numpy.ndarray of float64
 u, v : numpy.ndarray of float64
     Direction cosines along the plane's x and y (below the horizon those of the mirror image
     above it, so the zenith angle tells the two apart).
+true_azimuth : numpy.ndarray of float64
+    With true_azimuth=True: "icrs": the azimuth at the point's true horizon, from north
+    towards east, [0, 360) (astropy's AltAz az), the way back of showers()' true_azimuth;
+    "of-date": NaN.
 
 Raises
 ------
@@ -274,6 +313,9 @@ Examples
 >>> zenith, azimuth, u, v = qz.sky2local(1000000000.0, 345.1443, -30.0547)
 >>> print(f"{zenith:.3f} {azimuth:.3f}")
 30.000 0.000
+>>> *_, north = qz.sky2local(1000000000.0, 345.1443, -30.0547, true_azimuth=True)
+>>> print(f"{north:.3f}")
+90.000
 )");
 }
 

@@ -128,3 +128,61 @@ def test_the_interpolation_is_astropys():
     # 1 us of UT1 is 15 uas of the sky; 1 uas of the pole 1 uas.
     separation = SkyCoord(ra=ra * u.deg, dec=dec * u.deg).separation(SkyCoord(ra=ra_a * u.deg, dec=dec_a * u.deg))
     assert separation.arcsec.max() < 1e-6
+
+
+# --- The true-horizon azimuth and horizontal showers, against astropy's AltAz -------------------
+
+def test_true_azimuth_and_horizontal_showers_are_astropys():
+    # showers()' true_azimuth is astropy's AltAz az (from north towards east) of the ICRS
+    # direction showers() gives, seen from the core (its latitude and longitude, 1400 m), with
+    # the same IERS table on both sides; sky2local gives it back. Showers built from angles at
+    # a zenith of exactly 90 deg lie on astropy's horizon: those an ulp or two past the unit
+    # circle exactly, those an ulp or two inside within 5 mas (the zenith angle asin(sqrt(s))).
+    from astropy.coordinates import ICRS, AltAz, EarthLocation
+    from astropy.time import Time
+    from astropy.utils import iers
+
+    if not os.path.exists(iers.IERS_B_FILE):
+        pytest.skip("astropy's bundled eopc04_IAU2000.62-now is not installed")
+    rng = np.random.default_rng(31)
+    n = 400
+    gps = rng.uniform(1.0e9, float(qz.ISO2GPS("2022-11-28 00:00:00")), n)
+    x, y = rng.uniform(-1e4, 1e4, n), rng.uniform(-1e4, 1e4, n)
+    phi = rng.uniform(-np.pi, np.pi, n)
+    sin_zenith = np.sin(np.radians(rng.uniform(10, 80, n)))
+    sin_zenith[: n // 2] = np.sin(np.pi / 2)  # horizontal: u^2 + v^2 = 1 up to rounding
+    su, sv = sin_zenith * np.cos(phi), sin_zenith * np.sin(phi)
+    past = su**2 + sv**2 > 1
+    assert np.any(past)  # the case of the horizontal half
+    lat, lon = np.empty(n), np.empty(n)
+    for i in range(n):  # the core's geodetic position, that of the library's site plane
+        lat[i], lon[i], _, _ = qz.quarn2azel(x[i], y[i], 0.0, 0.0)
+    qz.load_eop(iers.IERS_B_FILE)
+    try:
+        sky = qz.showers(gps, su, sv, x, y)
+        back = qz.sky2local(gps, sky["ra"], sky["dec"], x=x, y=y, true_azimuth=True)
+    finally:
+        qz.load_eop()
+    assert np.all(np.isfinite(sky["ra"])) and np.all(sky["zenith"][past] == 90)
+    with iers.conf.set_temp("auto_download", False), iers.conf.set_temp("auto_max_age", None), \
+            iers.earth_orientation_table.set(iers.IERS_B.open()), warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the leap-second file's age
+        whole = np.floor(gps)
+        t = Time(whole, gps - whole, format="gps").utc
+        frame = AltAz(obstime=t, location=EarthLocation.from_geodetic(lon * u.deg, lat * u.deg, 1400 * u.m),
+                      pressure=0 * u.hPa)
+        seen = SkyCoord(ra=sky["ra"] * u.deg, dec=sky["dec"] * u.deg).transform_to(frame)
+        horizon = SkyCoord(az=sky["true_azimuth"] * u.deg, alt=np.zeros(n) * u.deg,
+                           frame=frame).transform_to(ICRS())
+    # 1 mas of the sky is 1 mas / sin(zenith) of azimuth, 1.02 mas at 80 deg.
+    turn = (sky["true_azimuth"] - seen.az.deg + 180) % 360 - 180
+    sin_z = np.cos(seen.alt.rad)
+    assert np.max(np.abs(turn) * 3600 * sin_z) < 1e-3
+    assert np.all((sky["true_azimuth"] >= 0) & (sky["true_azimuth"] < 360))
+    assert np.max(np.abs(seen.alt.deg[past])) * 3600 < 1e-3
+    assert np.max(np.abs(seen.alt.deg[: n // 2])) * 3600 < 6e-3
+    assert horizon[past].separation(SkyCoord(ra=sky["ra"][past] * u.deg,
+                                             dec=sky["dec"][past] * u.deg)).arcsec.max() < 1e-3
+    # The way back: the same azimuth (0.01 mas), and the showers' zenith angles.
+    assert np.max(np.abs((back[4] - sky["true_azimuth"] + 180) % 360 - 180)) * 3600 < 1e-5
+    assert np.max(np.abs(back[0] - sky["zenith"])) * 3600 < 1e-3

@@ -110,6 +110,36 @@ def test_the_table_is_the_default_and_given_values_win(excerpt):
     assert np.all(np.abs(ra_0 - ra) * 3600 > 0.3)  # |UT1 - UTC| >= 0.39 s, 15 arcsec a second
 
 
+# Each call of the module that may warn, by the road it takes from here: the compiled function
+# itself, or through the package's Python wrappers (the DataFrame front of showers and
+# sky2local); the name of what it needs beyond numpy.
+WARNING_CALLS = {
+    "quarn2icrs": (None, lambda t: qz.quarn2icrs(0.0, 0.0, t, 0.1, 0.2)),
+    "showers": (None, lambda t: qz.showers(t, 0.1, 0.2)),
+    "showers-frame": ("pandas", lambda t: qz.showers(np.full(3, t), 0.1, 0.2, as_frame=True)),
+    "sky2local": (None, lambda t: qz.sky2local(float(t), 10.0, 20.0)),
+    "sky2local-north": (None, lambda t: qz.sky2local(float(t), 10.0, 20.0, true_azimuth=True)),
+}
+
+
+@pytest.mark.parametrize("name", list(WARNING_CALLS))
+@pytest.mark.parametrize("past", ["eop", "leap"])
+def test_every_warning_names_the_callers_line(excerpt, name, past):
+    needs, call = WARNING_CALLS[name]
+    if needs:
+        pytest.importorskip(needs)
+    qz.load_leap_seconds()  # both warnings armed again
+    qz.load_eop(C04)
+    category = qz.EarthOrientationWarning if past == "eop" else qz.LeapExpiryWarning
+    instant = GPS_2016_12_20 + 400 * DAY if past == "eop" else 2 * 10**9  # 2043, past both
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        call(instant)
+    mine = [w for w in caught if issubclass(w.category, category)]
+    assert len(mine) == 1
+    assert (mine[0].filename, mine[0].lineno) == (__file__, call.__code__.co_firstlineno)
+
+
 def test_an_instant_outside_the_table_warns_once(excerpt):
     inside, after, before = GPS_2016_12_20, GPS_2016_12_20 + 400 * DAY, GPS_2016_12_20 - 400 * DAY
     with warnings.catch_warnings(record=True) as caught:

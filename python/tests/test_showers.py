@@ -17,7 +17,8 @@ import _scalar as S
 from conftest import assert_same_bits
 
 KEYS = ["zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"]
-KEYS_ICRS = ["zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta"]
+KEYS_ICRS = ["zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta",
+             "true_azimuth"]
 
 
 def methods(gps, u, v, x, y, cuu, cvv, cuv):
@@ -215,7 +216,7 @@ def test_the_sample_showers_agree_with_qzc(frame):
     columns = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "dec": "dec_deg",
                "l": "gal_l_deg", "b": "gal_b_deg", "dphi": "dazimuth_deg", "dtheta": "dzenith_deg"}
     if frame == "icrs":
-        columns.update(sgl="sgl_deg", sgb="sgb_deg")
+        columns.update(sgl="sgl_deg", sgb="sgb_deg", true_azimuth="true_azimuth_deg")
     assert len(t["gps"]) == 3000 and set(got) == set(columns)
     for key, column in columns.items():
         assert_same_bits(got[key], t[column].astype(float), key)

@@ -45,6 +45,9 @@ require_file("${lib}/cmake/QZCoordinates/QZCoordinatesConfig.cmake")
 require_file("${lib}/cmake/QZCoordinates/QZCoordinatesConfigVersion.cmake")
 require_file("${lib}/pkgconfig/qzcoordinates.pc")
 require_file("${prefix}/${BINDIR}/qzc")
+if(MANDIR)  # built where help2man is
+  require_file("${prefix}/${MANDIR}/man1/qzc.1")
+endif()
 find_program(READELF NAMES readelf REQUIRED)  # binutils, which g++ brings
 run(${READELF} -d "${lib}/libQZCoordinates.so.${VERSION}" WHAT "readelf")
 if(NOT run_output MATCHES "Library soname: \\[libQZCoordinates\\.so\\.${SOVERSION}\\]")

@@ -180,6 +180,9 @@ struct RunState {
   bool warned = false;       // the expiry warning was given
   std::string eopOption;     // the last --eop given
   bool eopWarned = false;    // the warning of an instant outside the table was given
+  // The rows outside the IERS table so far, in input order: how many on each side, the first.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
 };
 
 RunState& Run() {
@@ -289,26 +292,48 @@ std::string CsvFieldText(std::string_view text) {
   return quote ? '"' + out + '"' : out;
 }
 
-bool EarthOrientationWarningPending(double gps) {
-  if (Run().eopWarned) return false;
+int EarthOrientationSide(double gps) {
   const kEOP::Status status = kEOP::AtGPS(gps).fStatus;
-  return status == kEOP::Status::Before || status == kEOP::Status::After;
+  return status == kEOP::Status::Before ? -1 : status == kEOP::Status::After ? 1 : 0;
 }
 
-bool NoteEarthOrientation(double gps, std::FILE* diagnostics) {
-  if (!EarthOrientationWarningPending(gps)) return false;
-  Run().eopWarned = true;
+void NoteEarthOrientationRows(std::uint64_t before, std::uint64_t after, double first) {
+  RunState& run = Run();
+  if (run.eopBefore + run.eopAfter == 0 && before + after > 0) run.eopFirst = first;
+  run.eopBefore += before;
+  run.eopAfter += after;
+}
+
+void NoteEarthOrientation(double gps) {
+  const int side = EarthOrientationSide(gps);
+  NoteEarthOrientationRows(side<0, side> 0, gps);
+}
+
+bool ReportEarthOrientation(std::FILE* diagnostics) {
+  RunState& run = Run();
+  const std::uint64_t rows = run.eopBefore + run.eopAfter;
+  if (run.eopWarned || rows == 0) return false;
+  run.eopWarned = true;
   if (diagnostics == nullptr) return false;
   const kEOP::TTableInfo info = kEOP::Info();
-  const bool before = kEOP::AtGPS(gps).fStatus == kEOP::Status::Before;
+  const bool before = EarthOrientationSide(run.eopFirst) < 0;
+  const char* held = run.eopBefore == 0  ? "its last row's"
+                     : run.eopAfter == 0 ? "its first row's"
+                                         : "its first row's (before) and last row's (after)";
+  // One instant: "GPS second G, after it"; more: "N rows, the first GPS second G, after it (B
+  // before, A after)".
+  std::string what =
+      "GPS second " + DoubleText(run.eopFirst) + ", " + (before ? "before" : "after") + " it";
+  if (rows > 1)
+    what = std::to_string(rows) + " rows, the first " + what + " (" +
+           std::to_string(run.eopBefore) + " before, " + std::to_string(run.eopAfter) + " after)";
   std::fprintf(diagnostics,
-               "%s: warning: the IERS table in use (%s, %s to %s) does not cover GPS second "
-               "%.0f, %s it: its %s row's UT1 - UTC and polar motion are held (UT1 - UTC drifts "
-               "by up to 0.9 s, 13.5 arcsec of right ascension); --eop FILE or QZC_EOP names a "
-               "newer table, 'qzc eop' shows the one in use\n",
-               ToolName(Run().command).c_str(), OneLine(info.fName).c_str(),
-               MJDText(info.fFirstMJD).c_str(), MJDText(info.fLastMJD).c_str(), std::floor(gps),
-               before ? "before" : "after", before ? "first" : "last");
+               "%s: warning: the IERS table in use (%s, %s to %s) does not cover %s: %s UT1 - "
+               "UTC and polar motion are held (UT1 - UTC drifts by up to 0.9 s, 13.5 arcsec of "
+               "right ascension); --eop FILE or QZC_EOP names a newer table, 'qzc eop' shows the "
+               "one in use\n",
+               ToolName(run.command).c_str(), OneLine(info.fName).c_str(),
+               MJDText(info.fFirstMJD).c_str(), MJDText(info.fLastMJD).c_str(), what.c_str(), held);
   return true;
 }
 

@@ -124,13 +124,18 @@ bool EOPNoneAsked();
 bool NoteInstant(std::int64_t gps, std::FILE* diagnostics = stderr);
 bool LeapWarningPending(std::int64_t gps);
 
-// NoteEarthOrientation(gps, diagnostics): the commands of the ICRS road pass here the GPS seconds
-// (the earliest and latest of a block) they convert without --dut1, --xp, --yp. The first that
-// lies outside the IERS table in use (kEOP::Status::Before or After, where its first or last
-// row is held) writes one warning line to `diagnostics`, once per run; nothing without a table.
-// Returns true when it wrote the line now. EarthOrientationWarningPending(gps): whether it would.
-bool NoteEarthOrientation(double gps, std::FILE* diagnostics = stderr);
-bool EarthOrientationWarningPending(double gps);
+// The instants outside the IERS table in use, gathered over a run and reported once. The
+// commands of the ICRS road pass the GPS seconds they convert without --dut1, --xp, --yp, in
+// input order: NoteEarthOrientation(gps) one at a time, or NoteEarthOrientationRows(before,
+// after, first) those of a block, counted by EarthOrientationSide (-1 before the table's first
+// row, +1 after its last, where that row is held; 0 inside or without a table; thread-safe, for
+// the parse of a block on any thread), `first` the block's first outside. After the last row,
+// ReportEarthOrientation(diagnostics) writes one warning line naming the first of them and how
+// many there were, once per run (nothing when none); true when it wrote it now.
+int EarthOrientationSide(double gps);
+void NoteEarthOrientationRows(std::uint64_t before, std::uint64_t after, double first);
+void NoteEarthOrientation(double gps);
+bool ReportEarthOrientation(std::FILE* diagnostics = stderr);
 
 // MJDText(mjd): the civil date of a Modified Julian Date (0 to 200000), YYYY-MM-DD.
 std::string MJDText(int mjd);

@@ -34,6 +34,8 @@ constexpr const char* kHelpHead =
     "  u, v          direction cosines along the site plane's x and y; below the horizon\n"
     "                they are those of the mirror image above it, so the zenith angle tells\n"
     "                the two apart\n"
+    "  true_azimuth_deg  --frame icrs only: the azimuth at the point's true horizon, from\n"
+    "                north towards east, 0 to 360 (astropy's AltAz az)\n"
     "\n"
     "From the command line: GPS the GPS second (fractions allowed with --frame icrs), RA_DEG\n"
     "and DEC_DEG the direction in degrees (ICRS, or of the date with --frame of-date), --x and\n"
@@ -41,7 +43,7 @@ constexpr const char* kHelpHead =
     "\n"
     "From a CSV (a file, or - for standard input): a header naming at least the columns gps,\n"
     "ra_deg and dec_deg, and optionally x and y (read 0 when absent or empty), in any order\n"
-    "among others, which are passed through; each good row is written with the four columns\n"
+    "among others, which are passed through; each good row is written with the columns\n"
     "added. qzc showers' output has them all (its x, y the core), so qzc local --suffix _back\n"
     "gives its showers' directions back. A bad row (a field too many or too few, a value that\n"
     "is empty or out of range, a quoting fault) is reported on standard error with its line\n"
@@ -65,7 +67,10 @@ constexpr const char* kHelpTail =
     "header without gps, ra_deg or dec_deg or with a column of the added names, or a failure\n"
     "to read or write.\n";
 
-constexpr const char* kAdded[] = {"zenith_deg", "azimuth_deg", "u", "v"};
+// The added columns; the last on the ICRS road only (the of-date road's are the first four).
+constexpr const char* kAdded[] = {"zenith_deg", "azimuth_deg", "u", "v", "true_azimuth_deg"};
+constexpr int kAddedCount = 5;
+int Added(TSkyFrame frame) { return frame == TSkyFrame::kICRS ? kAddedCount : kAddedCount - 1; }
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::size_t kOutFlush = std::size_t{1} << 20;
 
@@ -93,8 +98,8 @@ std::string CheckNumber(std::string_view name, std::string_view text, double low
   return "";
 }
 
-// The four outputs of one direction, through the library's batch call.
-void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
+// The outputs of one direction, through the library's batch call.
+void Local(const Direction& d, const SkyOptions& sky, double out[kAddedCount]) {
   TSkyColumns in;
   in.count = 1;
   in.gps = {&d.gps, 0};
@@ -112,11 +117,11 @@ void Local(const Direction& d, const SkyOptions& sky, double out[4]) {
   // The run's warnings: past the leap-second table's expiry, outside the IERS table.
   NoteInstant(static_cast<std::int64_t>(std::floor(d.gps)));
   if (sky.frame == TSkyFrame::kICRS && !sky.earthGiven) NoteEarthOrientation(d.gps);
-  sky2local(in, {&out[0], &out[1], &out[2], &out[3]}, options);
+  sky2local(in, {&out[0], &out[1], &out[2], &out[3], &out[4]}, options);
 }
 
-char* AppendOutputs(char* out, const double values[4]) {
-  for (int k = 0; k < 4; ++k) {
+char* AppendOutputs(char* out, const double values[kAddedCount], TSkyFrame frame) {
+  for (int k = 0; k < Added(frame); ++k) {
     *out++ = ',';
     out = AppendDouble(out, values[k]);
   }
@@ -155,6 +160,7 @@ class LocalStream {
     }
     if (!failed_ && !header_) Fail("no header row");
     Flush();
+    ReportEarthOrientation();
     if (!failed_ && std::fflush(stdout) != 0) WriteFailed();
     if (failed_) return kExitUsage;
     if (bad_ == 0) return kExitOk;
@@ -181,7 +187,7 @@ class LocalStream {
   void Header(const CsvRow& row) {
     static constexpr const char* kNames[kRoles] = {"", "gps", "ra_deg", "dec_deg", "x", "y"};
     std::string added;
-    for (const char* a : kAdded) added += "," + std::string(a) + suffix_;
+    for (int k = 0; k < Added(sky_.frame); ++k) added += "," + std::string(kAdded[k]) + suffix_;
     for (const CsvField& field : row.fields) {
       std::string name(Trim(field.value));
       for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -190,8 +196,8 @@ class LocalStream {
         if (name == kNames[r]) role = r;
       if (role != kOther && present_[role])
         return Fail("the header names column '" + name + "' twice");
-      for (const char* a : kAdded) {
-        if (name == a + suffix_)
+      for (int k = 0; k < Added(sky_.frame); ++k) {
+        if (name == kAdded[k] + suffix_)
           return Fail("the input already has a column '" + name +
                       "' of those qzc local adds: name the added ones otherwise with --suffix, "
                       "e.g. --suffix _back");
@@ -234,10 +240,10 @@ class LocalStream {
         reason = std::string(kNames[r]) + " " + Quoted(text[r]) + " is not a finite number";
     }
     if (!reason.empty()) return Bad(reason);
-    double values[4];
+    double values[kAddedCount];
     Local(d, sky_, values);
-    char added[4 * (kDoubleChars + 1) + 1];
-    char* end = AppendOutputs(added, values);
+    char added[kAddedCount * (kDoubleChars + 1) + 1];
+    char* end = AppendOutputs(added, values, sky_.frame);
     *end++ = '\n';
     Write(row.text);
     Write(std::string_view(added, static_cast<std::size_t>(end - added)));
@@ -350,13 +356,16 @@ int LocalCommand(int argc, char** argv) {
     if (reason.rfind("gps", 0) == 0) reason = "GPS" + reason.substr(3);
     return Usage("local", reason);
   }
-  double values[4];
+  double values[kAddedCount];
   Local(d, sky, values);
-  char line[4 * (kDoubleChars + 1) + 1];
-  char* end = AppendOutputs(line, values);
+  ReportEarthOrientation();
+  char line[kAddedCount * (kDoubleChars + 1) + 1];
+  char* end = AppendOutputs(line, values, sky.frame);
   *end = '\n';
   const std::string row(line + 1, static_cast<std::size_t>(end - line));
-  return WriteOut("local", "zenith_deg,azimuth_deg,u,v\n" + row) ? kExitOk : kExitUsage;
+  std::string header;
+  for (int k = 0; k < Added(sky.frame); ++k) header += (k == 0 ? "" : ",") + std::string(kAdded[k]);
+  return WriteOut("local", header + "\n" + row) ? kExitOk : kExitUsage;
 }
 
 }  // namespace qzc

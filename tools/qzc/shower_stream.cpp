@@ -30,18 +30,22 @@ constexpr const char* kHelpHead =
     "                   [-s TEXT | --suffix TEXT] [--threads N] [--] FILE\n"
     "       qzc showers [OPTIONS] -            (read standard input)\n"
     "\n"
-    "Reads a CSV of reconstructed showers and writes it to standard output with ten\n"
+    "Reads a CSV of reconstructed showers and writes it to standard output with eleven\n"
     "columns added (eight with --frame of-date). The first row is a header naming at least\n"
     "the columns\n"
-    "  gps     GPS second of the event, a whole number from 0 to 4294967295\n"
-    "  u, v    direction cosines of the arrival direction along the site plane's x and y\n"
+    "  gps     GPS second of the event, from 0 to 4294967295: with --frame icrs any number\n"
+    "          (1230470096.5), with --frame of-date a whole one (the record's fGPSSecond)\n"
+    "  u, v    direction cosines of the arrival direction along the site plane's x and y;\n"
+    "          u^2 + v^2 up to 1 + 7.1e-15 (32 ulps: sin(90 deg) cos(phi), sin(90 deg)\n"
+    "          sin(phi) in doubles, or qzc local's u, v on the horizon) is a horizontal\n"
+    "          shower, its zenith angle 90\n"
     "and optionally\n"
     "  x, y    the core in the site plane, metres (read 0 when absent or empty): the ICRS\n"
     "          road takes the sky at the core, the of-date road at the site-plane origin\n"
     "  cov_uu, cov_vv, cov_uv   the covariance of (u, v)\n"
     "in any order among any other columns, which are passed through as they are.\n"
     "\n";
-static_assert(kQZC::ShowerSkyQuantityCount == 10, "the help counts ten added columns");
+static_assert(kQZC::ShowerSkyQuantityCount == 11, "the help counts eleven added columns");
 
 constexpr const char* kHelpSuffix =
     "  -s, --suffix TEXT      appended to the name of every added column (zenith_deg_2 for\n"
@@ -55,13 +59,14 @@ constexpr const char* kHelpSuffix =
     "\n";
 
 constexpr const char* kHelpTail =
-    "A bad row (a field too many or too few, gps not such a whole number, u, v or cov_*\n"
-    "empty, u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1, a covariance that is\n"
-    "not positive semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv\n"
-    "by more than 1e-14 of it), a quoting fault, a row over 16 MiB) is reported on standard\n"
-    "error with its line number and the reason, and not written; every good row is. An\n"
-    "uncertainty is left empty where it is undefined (dazimuth_deg of a vertical shower,\n"
-    "u = v = 0; dzenith_deg of a horizontal one, u^2 + v^2 = 1) or not finite.\n"
+    "A bad row (a field too many or too few, gps not such a number, u, v or cov_* empty,\n"
+    "u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1 + 7.1e-15, a covariance\n"
+    "that is not positive semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above\n"
+    "cov_uu * cov_vv by more than 1e-14 of it), a quoting fault, a row over 16 MiB) is\n"
+    "reported on standard error with its line number and the reason, and not written; every\n"
+    "good row is. An uncertainty is left empty where it is undefined (dazimuth_deg of a\n"
+    "vertical shower, u = v = 0; dzenith_deg of a horizontal one, u^2 + v^2 at least 1) or\n"
+    "not finite.\n"
     "\n"
     "Fields may be quoted (\"a,b\", \"\" for a quote) and then span lines; lines end in \\n,\n"
     "\\r\\n or \\r; empty and blank lines are skipped; a row is numbered by the line it starts\n"
@@ -138,7 +143,7 @@ std::string CovarianceFault(double uu, double vv, double uv) {
 bool UncertaintyDefined(const TShowerSkyQuantity& q, double u, double v, double value) {
   if (!std::isfinite(value)) return false;
   if (q.output == &TShowerSkyColumns::dazimuth) return !(u == 0 && v == 0);
-  if (q.output == &TShowerSkyColumns::dzenith) return u * u + v * v != 1;
+  if (q.output == &TShowerSkyColumns::dzenith) return u * u + v * v < 1;
   return true;
 }
 
@@ -172,7 +177,7 @@ struct Block {
     rows.reserve(kShowerBlock);
     goodRow.reserve(kShowerBlock);
     gps.resize(kShowerBlock);
-    for (int r = kU; r < kRoles; ++r) values[r].resize(kShowerBlock);
+    for (int r = kGPS; r < kRoles; ++r) values[r].resize(kShowerBlock);
     for (auto& column : sky) column.resize(kShowerBlock);
   }
 
@@ -184,14 +189,17 @@ struct Block {
   std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
-  std::uint32_t latest = 0;    // the largest gps among the good rows
-  std::uint32_t earliest = 0;  // the smallest
-  bool parsed = false;         // under the streamer's mutex once handed over
-  std::exception_ptr error;    // what the parse threw, rethrown by the reading thread
+  std::uint32_t latest = 0;  // the largest gps among the good rows
+  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
+  // how many before and after it, and the first of them.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
+  bool parsed = false;       // under the streamer's mutex once handed over
+  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
-  std::vector<double> values[kRoles];                     // by role, kU on
+  std::vector<double> values[kRoles];                     // by role, kGPS on
   std::vector<double> sky[kQZC::ShowerSkyQuantityCount];  // by quantity
 
   void Reset() {
@@ -218,6 +226,7 @@ class Streamer {
     if (status_ != kExitUsage && !header_) Fail("no header row");
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
     ClearProgress();
+    ReportEarthOrientation(options_.diagnostics);
     if (status_ != kExitUsage && result_.badRows > 0) {
       status_ = kExitBadRows;
       Diagnose("%llu of %llu rows were bad and not written",
@@ -364,6 +373,31 @@ class Streamer {
     return false;
   }
 
+  // The GPS second of a row, *seconds as given and *whole its whole second (for the warnings):
+  // the ICRS road takes fractions, the of-date road's record holds a whole second.
+  bool GpsSecond(std::string_view text, std::uint32_t* whole, double* seconds,
+                 std::string* reason) const {
+    if (ParseUInt32(text, whole)) {
+      *seconds = *whole;
+      return true;
+    }
+    double t = 0;
+    const bool number = ParseDouble(text, &t) && t >= 0 && t <= 4294967295.0;
+    if (number && options_.sky.frame == TSkyFrame::kICRS) {
+      *seconds = t;
+      *whole = static_cast<std::uint32_t>(std::floor(t));
+      return true;
+    }
+    if (number && t != std::floor(t))
+      return Refuse(reason, "gps " + Quoted(text) +
+                                " has a fraction: --frame of-date takes the record's whole GPS "
+                                "second (--frame icrs takes fractions)");
+    return Refuse(reason, "gps " + Quoted(text) + " is not " +
+                              (options_.sky.frame == TSkyFrame::kICRS
+                                   ? "a number from 0 to 4294967295"
+                                   : "an unsigned 32-bit integer (0 to 4294967295)"));
+  }
+
   // --- One shower (on any thread: reads only the header's roles and the options) ------------
   // True for a good row, with its values; else false with the reason.
   bool Shower(const RawRow& row, std::uint32_t* gps, double value[kRoles],
@@ -382,11 +416,7 @@ class Streamer {
     }
     const Span gpsText = Trim(Span(row.field[kGPS]));
     if (gpsText.begin == gpsText.end) return Refuse(reason, "gps is empty");
-    if (!ParseUInt32(gpsText.View(), gps)) {
-      *reason =
-          "gps " + Quoted(gpsText.View()) + " is not an unsigned 32-bit integer (0 to 4294967295)";
-      return false;
-    }
+    if (!GpsSecond(gpsText.View(), gps, &value[kGPS], reason)) return false;
     for (int r = kU; r < kRoles; ++r) {
       value[r] = 0;
       if (!present_[r]) continue;
@@ -403,7 +433,8 @@ class Streamer {
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
-    if (s > 1) return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1");
+    if (s > 1 + kQZC::kUnitCircleTolerance)
+      return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1");
     if (hasCov_) {
       *reason = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
       if (!reason->empty()) return false;
@@ -417,7 +448,8 @@ class Streamer {
     b->goodRow.clear();
     b->good = b->bad = 0;
     b->latest = 0;
-    b->earliest = UINT32_MAX;
+    b->eopBefore = b->eopAfter = 0;
+    const bool table = options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven;
     const std::size_t rows = b->rows.size();
     std::string reason;
     for (std::size_t i = 0; i < rows; ++i) {
@@ -429,9 +461,12 @@ class Streamer {
         b->messages.push_back(options_.name + ":" + std::to_string(row.line) + ": " + reason);
         continue;
       }
-      for (int r = kU; r < kRoles; ++r) b->values[r][n] = value[r];
+      for (int r = kGPS; r < kRoles; ++r) b->values[r][n] = value[r];
       b->latest = std::max(b->latest, b->gps[n]);
-      b->earliest = std::min(b->earliest, b->gps[n]);
+      if (const int side = table ? EarthOrientationSide(value[kGPS]) : 0; side != 0) {
+        if (b->eopBefore + b->eopAfter == 0) b->eopFirst = value[kGPS];
+        ++(side < 0 ? b->eopBefore : b->eopAfter);
+      }
       b->goodRow.push_back(i);
     }
     const std::size_t n = b->goodRow.size();
@@ -442,6 +477,7 @@ class Streamer {
     TShowerColumns in;
     in.count = n;
     in.gps = {b->gps.data(), 1};
+    if (options_.sky.frame == TSkyFrame::kICRS) in.gpsSeconds = {b->values[kGPS].data(), 1};
     // Absent columns stay nullptr: x, y and, among present cov_* columns, an absent one read 0;
     // without any cov_* column the uncertainties are neither computed nor written.
     const auto column = [&](Role r, bool wanted) {
@@ -605,15 +641,8 @@ class Streamer {
         ClearProgress();
         NoteInstant(b.latest, options_.diagnostics);
       }
-      // And of the IERS table, where the ICRS road takes its Earth orientation from it.
-      if (options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven) {
-        for (const std::uint32_t t : {b.earliest, b.latest}) {
-          if (EarthOrientationWarningPending(t)) {
-            ClearProgress();
-            NoteEarthOrientation(t, options_.diagnostics);
-          }
-        }
-      }
+      // And the rows outside the IERS table, reported once after the last.
+      NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
       if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
       WriteBytes(b.out.get(), b.outSize);
       result_.goodRows += b.good;
@@ -722,12 +751,12 @@ std::string ShowersHelp() {
   for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
     icrs += line(q, q.help);
     if (q.helpOfDate != nullptr) ofDate += line(q, q.helpOfDate);
-    if (!q.ofDate) absent += std::string(absent.empty() ? "" : " and ") + q.column;
+    if (!q.ofDate) absent += std::string(absent.empty() ? "" : ", ") + q.column;
     if (q.ofDate) add(&records, q.record);
     add(q.ofDate && std::string_view(q.icrs) == q.record ? &local : &functions, q.icrs);
   }
   help += "Added columns, in degrees, with --frame icrs (the default):\n" + icrs +
-          "With --frame of-date, the columns of TShowerParams (without " + absent + "):\n" + ofDate;
+          "With --frame of-date, TShowerParams' columns (no " + absent + "):\n" + ofDate;
   help += Wrapped("Values come on the ICRS road from libQZCoordinates' " + functions +
                   " (QZCIcrs.h) and TShowerParams' " + local +
                   ", on the of-date road from TShowerParams alone (" + records +

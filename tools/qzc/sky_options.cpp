@@ -18,7 +18,8 @@ const char* const kSkyOptionsHelp =
     "                         all three come from the IERS table in use (--eop FILE, qzc eop),\n"
     "                         0 without one, which costs up to 13.5 arcsec of right ascension\n"
     "                         for DUT1 and a few tenths for the pole; one given, the others\n"
-    "                         read 0\n";
+    "                         read 0. Instants outside that table get one warning after the\n"
+    "                         last row, naming the first of them and their count\n";
 
 const char* FrameName(TSkyFrame frame) { return frame == TSkyFrame::kICRS ? "icrs" : "of-date"; }
 
