@@ -280,8 +280,9 @@ TEST(QzcUsage, TheManPageHoldsEveryCommandsHelp) {
   for (const std::string& line :
        Split(help.substr(start + 11, help.find("\n\n", start) - start - 11), '\n'))
     if (line.size() > 2 && line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
-  const std::vector<std::string> commands = {"time",  "utm",      "latlon", "site", "showers",
-                                             "local", "exposure", "leap",   "eop"};
+  const std::vector<std::string> commands = {"time",    "utm",   "latlon",   "site",
+                                             "showers", "local", "exposure", "leap",
+                                             "eop",     "map",   "report"};
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             std::set<std::string>(commands.begin(), commands.end()));
   std::string plain;
