@@ -145,6 +145,37 @@ BENCHMARK(BM_showers2sky_threads)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// One shower per call, as a scalar Python call or a streaming reader makes them: the automatic
+// thread count (argument 0) against one thread (argument 1). Target: automatic within 1.5x of
+// one thread, the count costing no system call (it is read once) and one element never
+// reaching the pool.
+void BM_showers2sky_one(benchmark::State& state) {
+  const Inputs& d = Data();
+  const double cov = 1e-4, covUV = 1e-5;
+  double out[10];
+  TShowerColumns in;
+  in.count = 1;
+  in.covUU = {&cov, 0};
+  in.covVV = {&cov, 0};
+  in.covUV = {&covUV, 0};
+  TShowerSkyColumns sky{out,     out + 1, out + 2, out + 3, out + 4,
+                        out + 5, out + 6, out + 7, nullptr, nullptr};
+  TBatchOptions options;
+  options.frame = TSkyFrame::kOfDate;
+  options.threads = static_cast<int>(state.range(0));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    in.gps = {&d.gps[i], 1};
+    in.u = {&d.u[i], 1};
+    in.v = {&d.v[i], 1};
+    showers2sky(in, sky, options);
+    benchmark::DoNotOptimize(out);
+    if (++i == kN) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_showers2sky_one)->ArgName("threads")->Arg(0)->Arg(1);
+
 // What qzcoordinates.showers runs: showers2sky over the arrays, the covariance a broadcast
 // scalar (step 0), on the road `frame` with every output of that road (BM_showers_array:
 // frame="of-date"; BM_showers_icrs_array: the default, ICRS at the site-plane origin, as the

@@ -26,6 +26,10 @@ constexpr std::int64_t kNTPToGPSEpoch = 2524953600;  // 1900-01-01 to 1980-01-06
 constexpr int kTAIMinusUTCAtGPSEpoch = 19;           // so GPS - UTC = TAI - UTC - 19
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::size_t kMaxListBytes = 1 << 20;  // the IERS list is about 5 kB
+// Bounds of a list's dates and length: leap seconds are announced months ahead, and two a year
+// for two centuries would be some 400 entries. Beyond them a list is a mistake, not a table.
+constexpr std::int64_t kNTPLimit = 9467107200;  // 2200-01-01 00:00:00 UTC
+constexpr std::size_t kMaxEntries = 1000;
 
 // The entries of the IERS list up to 2017-01-01, which the compiled-in table (LeapVal, from
 // 1981 on) agrees with: NTP second of the 00:00:00 UTC of the change, TAI - UTC from then on.
@@ -124,12 +128,19 @@ std::string NTPText(std::int64_t ntp, bool withTime) {
   return text;
 }
 
-// A line as it may be shown in a message: at most 40 characters, control characters as '?'.
+// A line as it may be shown in a message: at most 40 characters, control characters as '?',
+// bytes beyond ASCII as \xHH (so that a stray byte-order mark shows).
 std::string Shown(std::string_view line) {
   std::string out = "'";
   for (std::size_t k = 0; k < line.size() && k < 40; ++k) {
     const unsigned char c = static_cast<unsigned char>(line[k]);
-    out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    if (c >= 0x80) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
   }
   if (line.size() > 40) out += "...";
   return out + "'";
@@ -245,6 +256,9 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
   std::string expiryText, updatedText, hashHex, hashed;
   int expiryLine = 0, updatedLine = 0, hashLine = 0;
   int lineNumber = 0;
+  // A UTF-8 byte-order mark, as some editors write, is no part of the first line (as in the
+  // Earth orientation reader).
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -265,6 +279,9 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
         if (!ReadNTP(word, &ntp) || !OnlyBlanks(rest))
           return fail(lineNumber, Cat({"the ", what,
                                        " does not hold one count of NTP seconds: ", Shown(line)}));
+        if (ntp >= kNTPLimit)
+          return fail(lineNumber,
+                      Cat({"the ", what, " ", NTPText(ntp, true), " is not before 2200-01-01"}));
         seen = lineNumber;
         (expiry ? list->expiryNTP : list->updatedNTP) = ntp;
         (expiry ? expiryText : updatedText) = std::string(word);
@@ -293,6 +310,11 @@ bool ParseLeapSecondsList(std::string_view text, std::string_view name, ParsedLi
     }
     hashed.append(ntpWord).append(taiWord);
     const std::string date = NTPText(e.ntp, false);
+    if (e.ntp >= kNTPLimit)
+      return fail(lineNumber, Cat({"entry ", date, " is not before 2200-01-01"}));
+    if (entries.size() == kMaxEntries)
+      return fail(lineNumber,
+                  Cat({"more than ", Decimal(static_cast<std::int64_t>(kMaxEntries)), " entries"}));
     if (e.ntp % kSecondsPerDay != 0)
       return fail(lineNumber, Cat({"NTP second ", Decimal(e.ntp),
                                    " is not at 00:00:00 UTC (not a whole number of days)"}));
@@ -391,6 +413,11 @@ std::string Sha1Hex(std::string_view data) {
 namespace {
 
 bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+  // The system would read the path only up to a NUL, a file other than the one named.
+  if (path.find('\0') != std::string::npos) {
+    *error = Cat({path.substr(0, path.find('\0')), "...: the path holds a NUL character"});
+    return false;
+  }
   using kQZC::detail::FileFault;
   int code = 0;
   const FileFault fault = kQZC::detail::ReadRegularFile(path, kMaxListBytes, text, &code);
@@ -505,8 +532,9 @@ std::string LeapExpiryWarning(std::int64_t gps) {
                       "positions off by a second"});
 }
 
-TLeapTable LeapTableInUse() {
-  const detail::InUseTable& table = detail::TableInUse();
+namespace {
+
+TLeapTable PublicOf(const detail::InUseTable& table) {
   TLeapTable t;
   t.fSource = table.source;
   for (int k = 0; k < LeapValCount; ++k) {
@@ -524,6 +552,12 @@ TLeapTable LeapTableInUse() {
   t.fHashVerified = table.hashVerified;
   return t;
 }
+
+}  // namespace
+
+TLeapTable LeapTableInUse() { return PublicOf(detail::TableInUse()); }
+
+TLeapTable CompiledLeapTable() { return PublicOf(detail::kCompiledTable); }
 
 bool ReadLeapSecondsList(const std::string& path, TLeapTable* table, std::string* error) {
   detail::ParsedList list;

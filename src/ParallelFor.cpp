@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "QZCThreads.h"
@@ -23,15 +24,63 @@ constexpr long kMaxThreads = 1024;
 // SetThreads' value; 0 while none is set.
 std::atomic<int> gDefaultThreads{0};
 
-// The positive integer QZC_NUM_THREADS holds, or 0 when it is unset or holds anything else.
-unsigned EnvThreads() {
+// The automatic count (QZC_NUM_THREADS, else the hardware's), read once: positive, the count;
+// 0, not read yet (or SetThreads was called since); -1, QZC_NUM_THREADS holds something other
+// than a count, gEnvError says what. glibc reads /sys/devices/system/cpu/online on every
+// hardware_concurrency() call, which would cost a small batch many times its work.
+std::atomic<int> gAutomatic{0};
+std::mutex gAutomaticMutex;  // guards reading the environment and gEnvError
+std::string gEnvError;
+
+// A count as decimal text (snprintf: std::to_string would export a template's static table).
+std::string Decimal(long n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%ld", n);
+  return text;
+}
+
+// The text of a value in a message: at most 40 characters, control characters as '?'.
+std::string Quoted(const char* text) {
+  std::string out = "'";
+  std::size_t k = 0;
+  for (; text[k] != '\0' && k < 40; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+  }
+  if (text[k] != '\0') out += "...";
+  return out + "'";
+}
+
+// QZC_NUM_THREADS: 0 when it is unset or empty, the count when it is a whole number from 1 to
+// kMaxThreads (a leading '+' allowed, as qzc's --threads takes it), else -1 with the message.
+int EnvThreads(std::string* error) {
   const char* text = std::getenv("QZC_NUM_THREADS");
   if (text == nullptr || *text == '\0') return 0;
-  char* end = nullptr;
-  errno = 0;
-  const long n = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || n < 1 || n > kMaxThreads) return 0;
-  return static_cast<unsigned>(n);
+  const char* digit = text[0] == '+' ? text + 1 : text;
+  long n = *digit == '\0' ? -1 : 0;
+  for (; *digit != '\0' && n >= 0; ++digit)
+    n = (*digit >= '0' && *digit <= '9' && n <= kMaxThreads) ? 10 * n + (*digit - '0') : -1;
+  if (n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
+  *error = "QZC_NUM_THREADS " + Quoted(text) + " is not a whole number from 1 to " +
+           Decimal(kMaxThreads);
+  return -1;
+}
+
+// The automatic count, reading it when it is not known yet.
+unsigned AutomaticThreads() {
+  const int known = gAutomatic.load(std::memory_order_acquire);
+  if (known > 0) return static_cast<unsigned>(known);
+  std::lock_guard<std::mutex> lock(gAutomaticMutex);
+  int count = gAutomatic.load(std::memory_order_relaxed);
+  if (count == 0) {
+    count = EnvThreads(&gEnvError);
+    if (count == 0)
+      count = static_cast<int>(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1,
+                                                    static_cast<unsigned>(kMaxThreads)));
+    gAutomatic.store(count, std::memory_order_release);
+  }
+  if (count < 0) throw std::invalid_argument(gEnvError);
+  return static_cast<unsigned>(count);
 }
 
 // One call of the loop: its blocks, handed out by `next`, and the helpers working on it.
@@ -165,8 +214,7 @@ unsigned ThreadCount(int requested) {
   if (requested > 0) return static_cast<unsigned>(std::min<long>(requested, kMaxThreads));
   if (const int set = gDefaultThreads.load(std::memory_order_relaxed); set > 0)
     return static_cast<unsigned>(set);
-  if (const unsigned env = EnvThreads()) return env;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return AutomaticThreads();
 }
 
 void ParallelFor(std::size_t count, int threads,
@@ -186,8 +234,15 @@ namespace kQZC {
 
 void SetThreads(int threads) {
   if (threads < 0) throw std::invalid_argument("thread count must be 0 (automatic) or positive");
-  detail::gDefaultThreads.store(static_cast<int>(std::min<long>(threads, detail::kMaxThreads)),
-                                std::memory_order_relaxed);
+  if (threads > detail::kMaxThreads)
+    throw std::invalid_argument("thread count " + detail::Decimal(threads) + " is over " +
+                                detail::Decimal(detail::kMaxThreads) + ", the most the pool runs");
+  // The environment and the hardware are read again when the automatic count is next needed.
+  {
+    std::lock_guard<std::mutex> lock(detail::gAutomaticMutex);
+    detail::gAutomatic.store(0, std::memory_order_release);
+  }
+  detail::gDefaultThreads.store(threads, std::memory_order_relaxed);
 }
 
 int Threads() { return static_cast<int>(detail::ThreadCount(0)); }

@@ -9,11 +9,12 @@
 namespace kQZC::detail {
 
 // The number of threads a call asking for `requested` runs on: requested itself when it is
-// 1 or more (at most 1024); for 0, kQZC::SetThreads' value when one is set, else the positive
-// integer in the environment variable QZC_NUM_THREADS when it holds one (at most 1024), else the
-// hardware's thread count (at least 1). A negative request throws std::invalid_argument. Reads
-// the environment with getenv: a program that changes the environment from another thread at
-// the same time serialises that itself.
+// 1 or more (at most 1024); for 0, kQZC::SetThreads' value when one is set, else the whole
+// number in the environment variable QZC_NUM_THREADS (1 to 1024; anything else throws
+// std::invalid_argument), else the hardware's thread count (at least 1). Those two are read
+// once, and again after SetThreads. A negative request throws std::invalid_argument. Reads the
+// environment with getenv: a program that changes the environment from another thread at the
+// same time serialises that itself.
 unsigned ThreadCount(int requested);
 
 // ParallelFor(count, threads, fn, grain): kQZC::ParallelBlocks(count, threads, grain, ...) with

@@ -535,6 +535,9 @@ bool Build(std::istream& in, const std::string& name, Table& table, Fault& fault
       fault = {lineNumber, "the line is longer than " + Int(kMaxLine) + " characters"};
       return false;
     }
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first line (as in the
+    // leap-second list reader): left there it made a first data line look like a header.
+    if (lineNumber == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     if (Blank(line)) continue;
     if (table.fKind == Kind::None) {
       // Until the first data line: a header line, which does not start with a digit or a sign.
@@ -645,6 +648,13 @@ std::string Why(int error) { return std::error_code(error, std::generic_category
 // the refusal in `result` (`missing` when there is no such file).
 Table* BuildFile(const std::string& path, TLoadResult& result, bool& missing) {
   using kQZC::detail::FileFault;
+  missing = false;
+  // The system would read the path only up to a NUL, a file other than the one named.
+  if (path.find('\0') != std::string::npos) {
+    result =
+        Refusal(path.substr(0, path.find('\0')) + "...", {0, "the path holds a NUL character"});
+    return nullptr;
+  }
   std::string text;
   int error = 0;
   const FileFault fault = kQZC::detail::ReadRegularFile(path, kMaxFileBytes, &text, &error);

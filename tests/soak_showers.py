@@ -9,8 +9,12 @@ lines, quoted notes holding line ends, rows of 3 MiB and of 17 MiB, so that rows
 reader's 1 MiB chunks) is piped into `qzc showers -`. While it runs, the tool's resident memory
 (VmRSS of /proc/PID/status) is sampled with the number of lines it has written so far. Checks:
 the lines written are those of the good rows and nothing else (header, one per row, the line
-feeds inside quoted notes), each bad row is reported, the exit status is 1, and the resident
-memory after the first million rows stays within 1 MiB of its first value there.
+feeds inside quoted notes), each bad row is reported, the exit status is 1, and the peak of the
+resident memory (VmHWM) after the first million rows stays within 1 MiB of its value there.
+The peak, not the resident memory of the moment: that one rises and falls as long rows pass
+through the reader, so a sample's value depends on when it is taken, while the peak only grows
+and is reached in the first block of rows (a 3 MiB and a 17 MiB row among them): it grows
+later only if memory is kept that should have been given back.
 """
 import argparse
 import fcntl
@@ -47,7 +51,7 @@ def main():
     parser.add_argument("--rows", type=float, default=1e8)
     parser.add_argument("--seed", type=int, default=11)
     parser.add_argument("--settle-rows", type=float, default=1e6, help="rows after which memory must be flat")
-    parser.add_argument("--flat-kib", type=int, default=1024, help="the band memory must stay in, KiB")
+    parser.add_argument("--flat-kib", type=int, default=1024, help="how far the peak may grow after settling, KiB")
     parser.add_argument("--interval", type=float, default=0.2, help="seconds between samples")
     args = parser.parse_args()
     rows = int(args.rows)
@@ -81,13 +85,14 @@ def main():
     threads = [threading.Thread(target=count_output), threading.Thread(target=read_errors)]
     for t in threads:
         t.start()
-    samples = []  # (lines written, VmRSS KiB)
+    samples = []  # (lines written, VmRSS KiB, VmHWM KiB)
     peak = 0
     while tool.poll() is None:
+        lines = written[0]  # before the reading: the peak read holds at least these lines' memory
         rss, hwm = vm(tool.pid, "VmRSS"), vm(tool.pid, "VmHWM")
-        if rss is not None:
-            samples.append((written[0], rss))
-            peak = max(peak, hwm or 0)
+        if rss is not None and hwm is not None:
+            samples.append((lines, rss, hwm))
+            peak = max(peak, hwm)
         time.sleep(args.interval)
     for t in threads:
         t.join()
@@ -97,7 +102,8 @@ def main():
 
     counts = dict(item.split("=") for item in gen_err.split(":", 1)[1].split()) if gen_err.startswith("make_showers:") else {}
     good, bad, lf = (int(counts.get(k, -1)) for k in ("good", "bad", "output_lf"))
-    settled = [rss for lines, rss in samples if lines >= args.settle_rows]
+    settled = [rss for lines, rss, _ in samples if lines >= args.settle_rows]
+    peaks = [hwm for lines, _, hwm in samples if lines >= args.settle_rows]
     problems = []
     if gen_status != 0 or not counts:
         problems.append(f"make_showers failed ({gen_status}): {gen_err.strip()}")
@@ -109,14 +115,14 @@ def main():
         problems.append(f"{reports['lines']} lines of reports for {bad} bad rows, the last {reports['last']!r}")
     if len(settled) < 2:
         problems.append(f"only {len(settled)} memory samples after {args.settle_rows:.0f} rows")
-    elif max(settled) - settled[0] > args.flat_kib or settled[0] - min(settled) > args.flat_kib:
-        problems.append(f"resident memory after {args.settle_rows:.0f} rows moved from {settled[0]} KiB to "
-                        f"{min(settled)}..{max(settled)} KiB")
+    elif peaks[-1] - peaks[0] > args.flat_kib:
+        problems.append(f"the peak of resident memory grew after {args.settle_rows:.0f} rows, from {peaks[0]} KiB "
+                        f"to {peaks[-1]} KiB")
 
     print(f"soak: {good + bad} rows ({good} good, {bad} bad) in {seconds:.1f} s, {(good + bad) / seconds:,.0f} rows/s")
     if settled:
-        print(f"soak: VmRSS after {args.settle_rows:.0f} rows: first {settled[0]} KiB, min {min(settled)} KiB, "
-              f"max {max(settled)} KiB over {len(settled)} samples; VmHWM {peak} KiB")
+        print(f"soak: after {args.settle_rows:.0f} rows: VmHWM first {peaks[0]} KiB, last {peaks[-1]} KiB; VmRSS "
+              f"min {min(settled)} KiB, max {max(settled)} KiB over {len(settled)} samples; VmHWM {peak} KiB")
     for p in problems:
         print("soak: FAILED:", p)
     print(f"{1 if not problems else 0} passed, {1 if problems else 0} failed")

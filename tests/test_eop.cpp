@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -194,6 +195,28 @@ TEST(EarthOrientation, LineEndsAndNamesOfTexts) {
   EXPECT_EQ(kEOP::AtMJD(57750.3).fYp, crlf.fYp);
 }
 
+// A UTF-8 byte-order mark before the first line, as some editors write, is passed over (as the
+// leap-second reader does): a finals2000A file starts with a data row, which the mark made look
+// like a header, so its first day was lost.
+TEST(EarthOrientation, AByteOrderMarkIsPassedOver) {
+  for (const std::string& path : {kFinalsPath, kC04Path}) {
+    const std::string text = ReadFile(path);
+    ASSERT_TRUE(kEOP::LoadText(text, "plain").fOK);
+    const kEOP::TTableInfo plain = kEOP::Info();
+    const kEOP::TValues first = kEOP::AtMJD(plain.fFirstMJD + 0.25);
+    const kEOP::TLoadResult marked = kEOP::LoadText("\xEF\xBB\xBF" + text, "marked");
+    ASSERT_TRUE(marked.fOK) << marked.fMessage;
+    const kEOP::TTableInfo info = kEOP::Info();
+    EXPECT_EQ(info.fFirstMJD, plain.fFirstMJD) << path;
+    EXPECT_EQ(info.fRows, plain.fRows) << path;
+    const kEOP::TValues again = kEOP::AtMJD(plain.fFirstMJD + 0.25);
+    EXPECT_EQ(again.fDUT1, first.fDUT1) << path;
+    EXPECT_EQ(kEOP::StatusName(again.fStatus), std::string(kEOP::StatusName(first.fStatus)));
+  }
+  // A mark elsewhere is no part of the format.
+  EXPECT_FALSE(kEOP::LoadText(ReadFile(kFinalsPath) + "\xEF\xBB\xBF\n", "late").fOK);
+}
+
 // Every refusal: its line and reason, and the table in use left as it was.
 struct Refusal {
   const char* fName;
@@ -324,6 +347,13 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   }
   std::remove((base + ".fifo").c_str());
   std::remove((base + ".loop").c_str());
+  // A path with a NUL in it is refused, not read up to the NUL (here the file in use itself).
+  ASSERT_TRUE(kEOP::Load(kFinalsPath).fOK);
+  const kEOP::TLoadResult nul = kEOP::Load(kC04Path + std::string("\0.bak", 5));
+  EXPECT_FALSE(nul.fOK);
+  EXPECT_EQ(nul.fMessage, kC04Path + "...: the path holds a NUL character");
+  EXPECT_EQ(kEOP::Info().fName, kFinalsPath);
+  ASSERT_TRUE(kEOP::Load(kC04Path).fOK);
   std::istringstream failed(ReadFile(kC04Path));
   failed.setstate(std::ios::failbit);
   EXPECT_EQ(kEOP::LoadStream(failed, "failed").fMessage, "failed: the stream cannot be read");

@@ -284,6 +284,14 @@ TEST_F(LeapList, ANegativeLeapSecondRemovesASecond) {
   EXPECT_EQ(gps, 1498435216);
 }
 
+// `n` entries after 2017, one a day from 2018-01-01, TAI - UTC 38 and 37 s by turns.
+std::string Steps(int n) {
+  std::string lines;
+  for (int k = 0; k < n; ++k)
+    lines += std::to_string(3723753600 + std::int64_t{86400} * k) + (k % 2 ? "\t37\n" : "\t38\n");
+  return lines;
+}
+
 // Every kind of malformed list is refused with the line and the reason, and the table in use
 // (here the future list) does not change.
 TEST_F(LeapList, RefusesMalformedLists) {
@@ -346,6 +354,19 @@ TEST_F(LeapList, RefusesMalformedLists) {
       {"13 digits", List("40233888000000\t38\n", kNTP2028June28), ":36: ", "not an entry"},
       {"bad hash line", kFutureList + "#h\t22c4ad75 zz\n",
        ":37: ", "the hash line (#h) is not five words of hexadecimal digits"},
+      // A byte-order mark past the start, shown as bytes (it used to print invisibly).
+      {"byte-order mark inside", kFutureList + "\xEF\xBB\xBF#\n",
+       ":37: ", "not an entry \"NTP-seconds TAI-UTC\" nor a comment: '\\xEF\\xBB\\xBF#'"},
+      // Dates from 2200 on, and more than 1000 entries, are no list's (lookups are linear).
+      {"entry in 2200", List("9467107200\t38\n", kNTP2028June28),
+       ":36: ", "entry 2200-01-01 is not before 2200-01-01"},
+      {"entry in year 33588", List("999993600000\t38\n", kNTP2028June28),
+       ":36: ", "is not before 2200-01-01"},
+      {"expiry in 2200", List(kFutureLine, "9467107200"),
+       ":4: ", "the expiry line (#@) 2200-01-01 00:00:00 is not before 2200-01-01"},
+      {"update in 2200", replaced(kFutureList, "#$\t3960835200", "#$\t9467107200"),
+       ":3: ", "the update line (#$) 2200-01-01 00:00:00 is not before 2200-01-01"},
+      {"1001 entries", List(Steps(973), kNTP2028June28), ":1008: ", "more than 1000 entries"},
   };
   for (const Case& c : cases) {
     const std::string path = WriteFile("bad.list", c.text);
@@ -381,7 +402,48 @@ TEST_F(LeapList, RefusesMalformedLists) {
   EXPECT_NE(error.find(": not a regular file"), std::string::npos) << error;
   std::remove(fifo.c_str());
   EXPECT_FALSE(kVornUtil::LoadLeapSecondsList("/dev/zero", nullptr)) << "the error is optional";
+  // A path with a NUL in it is refused, not read up to the NUL (here a valid list).
+  const std::string plain = WriteFile("plain.list", List("", kNTP2028June28));
+  EXPECT_FALSE(kVornUtil::LoadLeapSecondsList(plain + std::string("\0.bak", 5), &error));
+  EXPECT_EQ(error, plain + "...: the path holds a NUL character");
   EXPECT_EQ(kVornUtil::LeapSource(), future_);
+}
+
+// The compiled-in table's figures while a list is in use, which stays in use (qzc leap --info
+// put the compiled-in table in use a moment for them, and read the list again to go back).
+TEST_F(LeapList, TheCompiledInTableWhileAListIsInUse) {
+  std::string error;
+  ASSERT_TRUE(kVornUtil::LoadLeapSecondsList(future_, &error)) << error;
+  const kVornUtil::TLeapTable compiled = kVornUtil::CompiledLeapTable();
+  EXPECT_EQ(compiled.fSource, "compiled-in");
+  EXPECT_EQ(compiled.fExpiryGPS, 1466640018);  // 2026-06-28, as LeapExpiry.OfTheCompiledInTable
+  EXPECT_EQ(compiled.fSteps.size(), 18u);
+  EXPECT_EQ(kVornUtil::LeapSource(), future_);
+  EXPECT_EQ(kVornUtil::LeapTableInUse().fSteps.size(), 19u);
+}
+
+// A UTF-8 byte-order mark before the first line is passed over, as the Earth orientation
+// reader does; a list of 1000 entries, the most, is read.
+TEST_F(LeapList, AByteOrderMarkAndTheLongestList) {
+  kVornUtil::TLeapTable plain, marked, longest;
+  std::string error;
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(future_, &plain, &error)) << error;
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(WriteFile("bom.list", "\xEF\xBB\xBF" + kFutureList),
+                                             &marked, &error))
+      << error;
+  EXPECT_EQ(marked.fSteps.size(), plain.fSteps.size());
+  EXPECT_EQ(marked.fExpiryGPS, plain.fExpiryGPS);
+  EXPECT_EQ(marked.fUpdatedNTP, plain.fUpdatedNTP);
+  // The list's own first line a comment, so a mark before an entry is tried too.
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(
+      WriteFile("bom_entry.list", "\xEF\xBB\xBF" + kIERSEntries + "#@\t" + kNTP2028June28 + "\n"),
+      &marked, &error))
+      << error;
+  EXPECT_EQ(marked.fSteps.size(), 18u);
+  ASSERT_TRUE(kVornUtil::ReadLeapSecondsList(
+      WriteFile("longest.list", List(Steps(972), "4102444800")), &longest, &error))
+      << error;
+  EXPECT_EQ(longest.fSteps.size(), 18u + 972u);
 }
 
 TEST_F(LeapList, LinesOfOtherShapesThatAreValid) {

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QZCBatch.h"
@@ -207,20 +208,34 @@ TEST(Pool, NestedCallsAndConcurrentCallersDoNotDeadlock) {
   }
 }
 
+// The first exception reaches the caller once every block begun has ended, and the pool runs
+// the next call in full. How many blocks ran before the hand-out stopped depends on the threads'
+// timing and is not asserted, except on one thread, where the blocks run in order and none after
+// the failing one.
 TEST(Pool, FirstExceptionReachesTheCallerAndThePoolGoesOn) {
   for (const int threads : kThreadCounts) {
-    std::atomic<int> blocks{0};
-    EXPECT_THROW(kQZC::ParallelFor(
-                     1000, threads, 1,
-                     [&](std::size_t begin, std::size_t) {
-      ++blocks;
-      if (begin == 10) throw std::runtime_error("block 10");
-                     }),
-                 std::runtime_error);
-    EXPECT_LT(blocks.load(), 1000) << "the hand-out stops after a failure";
+    std::atomic<int> begun{0}, ended{0}, after{0};
+    try {
+      kQZC::ParallelFor(1000, threads, 1, [&](std::size_t begin, std::size_t) {
+        ++begun;
+        if (begin > 10) ++after;
+        if (begin == 10) {
+          ++ended;
+          throw std::runtime_error("block 10");
+        }
+        ++ended;
+      });
+      ADD_FAILURE() << "no exception on " << threads << " threads";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "block 10") << threads;
+      EXPECT_EQ(ended.load(), begun.load()) << "rethrown while blocks ran, threads " << threads;
+    }
+    if (threads == 1) {
+      EXPECT_EQ(after.load(), 0);
+    }
     std::atomic<std::size_t> sum{0};
     kQZC::ParallelFor(1000, threads, 10, [&](std::size_t b, std::size_t e) { sum += e - b; });
-    EXPECT_EQ(sum.load(), 1000u);
+    EXPECT_EQ(sum.load(), 1000u) << threads;
   }
 }
 
@@ -256,29 +271,122 @@ TEST(Pool, ThreadsAreStartedOnceAndReused) {
   EXPECT_EQ(TaskCount(), after);
 }
 
+// QZC_NUM_THREADS for the length of a test, put back as it was at the end.
+class ThreadEnvironment : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* saved = std::getenv("QZC_NUM_THREADS");
+    had_ = saved != nullptr;
+    if (had_) saved_ = saved;
+  }
+  void TearDown() override {
+    if (had_)
+      setenv("QZC_NUM_THREADS", saved_.c_str(), 1);
+    else
+      unsetenv("QZC_NUM_THREADS");
+    kQZC::SetThreads(0);
+  }
+  // QZC_NUM_THREADS set to `value` (nullptr: unset) and read anew.
+  static void Use(const char* value) {
+    if (value)
+      setenv("QZC_NUM_THREADS", value, 1);
+    else
+      unsetenv("QZC_NUM_THREADS");
+    kQZC::SetThreads(0);
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+int Hardware() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
 // The default of a count of 0: SetThreads, else QZC_NUM_THREADS, else the hardware's.
-TEST(Pool, DefaultThreadCount) {
-  const char* saved = std::getenv("QZC_NUM_THREADS");
-  const std::string keep = saved ? saved : "";
-  const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  unsetenv("QZC_NUM_THREADS");
-  EXPECT_EQ(kQZC::Threads(), hardware);
-  setenv("QZC_NUM_THREADS", "3", 1);
-  EXPECT_EQ(kQZC::Threads(), 3);
-  for (const char* wrong : {"0", "-2", "abc", "4x", "99999", ""}) {
-    setenv("QZC_NUM_THREADS", wrong, 1);
-    EXPECT_EQ(kQZC::Threads(), hardware) << wrong;
+TEST_F(ThreadEnvironment, DefaultThreadCount) {
+  Use(nullptr);
+  EXPECT_EQ(kQZC::Threads(), Hardware());
+  Use("");  // empty: as if unset
+  EXPECT_EQ(kQZC::Threads(), Hardware());
+  for (const auto& [text, count] : {std::pair{"3", 3}, {"+7", 7}, {"1024", 1024}, {"0002", 2}}) {
+    Use(text);
+    EXPECT_EQ(kQZC::Threads(), count) << text;
   }
   kQZC::SetThreads(5);
   EXPECT_EQ(kQZC::Threads(), 5);
-  kQZC::SetThreads(100000);
+  kQZC::SetThreads(1024);
   EXPECT_EQ(kQZC::Threads(), 1024);
+  Use(nullptr);
+  EXPECT_EQ(kQZC::Threads(), Hardware());
+}
+
+// A count over the pool's limit is an error, not silently 1024, and leaves the default alone.
+TEST_F(ThreadEnvironment, SetThreadsOverTheLimitIsRefused) {
+  kQZC::SetThreads(3);
+  for (const int wrong : {1025, 100000, 1 << 30}) {
+    try {
+      kQZC::SetThreads(wrong);
+      ADD_FAILURE() << wrong << " taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(wrong) + " is over 1024"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(kQZC::Threads(), 3) << wrong;
+  }
+}
+
+// The environment is read once: a change takes effect at the next SetThreads, not at the next
+// call (glibc reads /sys for the hardware's count at every call; the library reads it with the
+// environment).
+TEST_F(ThreadEnvironment, TheCountIsReadOnceAndAgainAtSetThreads) {
+  Use("3");
+  EXPECT_EQ(kQZC::Threads(), 3);
+  setenv("QZC_NUM_THREADS", "6", 1);
+  EXPECT_EQ(kQZC::Threads(), 3);
+  setenv("QZC_NUM_THREADS", "abc", 1);
+  EXPECT_EQ(kQZC::Threads(), 3);
   kQZC::SetThreads(0);
-  EXPECT_EQ(kQZC::Threads(), hardware);
-  if (saved)
-    setenv("QZC_NUM_THREADS", keep.c_str(), 1);
-  else
-    unsetenv("QZC_NUM_THREADS");
+  EXPECT_THROW(kQZC::Threads(), std::invalid_argument);
+  setenv("QZC_NUM_THREADS", "6", 1);
+  kQZC::SetThreads(2);
+  EXPECT_EQ(kQZC::Threads(), 2);
+  kQZC::SetThreads(0);
+  EXPECT_EQ(kQZC::Threads(), 6);
+}
+
+// A QZC_NUM_THREADS that is not a count from 1 to 1024 is refused with the message qzc gives for
+// its --threads, by Threads() and by every call that would take its count from it, large or
+// small; a call with a count of its own, or after SetThreads, runs.
+TEST_F(ThreadEnvironment, WrongEnvironmentIsRefused) {
+  const Showers s;
+  for (const auto& [text, shown] : {std::pair{"0", "'0'"},
+                                    {"-2", "'-2'"},
+                                    {"abc", "'abc'"},
+                                    {"4x", "'4x'"},
+                                    {"1025", "'1025'"},
+                                    {"99999999999999999999", "'99999999999999999999'"},
+                                    {" 4", "' 4'"},
+                                    {"+", "'+'"},
+                                    {"2\n", "'2?'"}}) {
+    Use(text);
+    const std::string message =
+        std::string("QZC_NUM_THREADS ") + shown + " is not a whole number from 1 to 1024";
+    try {
+      kQZC::Threads();
+      ADD_FAILURE() << text << " taken";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), message);
+    }
+    for (const std::size_t n : {std::size_t{1}, s.n}) {
+      EXPECT_THROW(Sky(s, TSkyFrame::kOfDate, 0, false, n), std::invalid_argument) << text << n;
+      EXPECT_NO_THROW(Sky(s, TSkyFrame::kOfDate, 2, false, n)) << text << n;
+    }
+    EXPECT_THROW(kQZC::ParallelFor(10, 0, 1, [](std::size_t, std::size_t) {}),
+                 std::invalid_argument);
+    kQZC::SetThreads(2);
+    EXPECT_EQ(kQZC::Threads(), 2) << text;
+  }
 }
 
 }  // namespace

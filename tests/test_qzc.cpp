@@ -2305,4 +2305,30 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
             1);
 }
 
+// --- The thread count from the environment --------------------------------------------------
+// A QZC_NUM_THREADS that is not a count from 1 to 1024 is refused as --threads is (it used to be
+// passed over for the hardware's count), before anything is written; --threads overrides it.
+TEST(QzcThreads, WrongQzcNumThreadsIsRefusedAsTheOptionIs) {
+  std::string input = ReadFile(std::string(QZC_SOURCE_DIR) + "/examples/showers.csv");
+  input.resize(input.find('\n', 2000) + 1);  // the header and a few rows
+  for (const char* value : {"0", "-2", "abc", "1025", "4x"}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"showers", "-"}, {"showers", "--frame", "of-date", "-"}}) {
+      const Result r =
+          RunProgram(QZC_TOOL, args, input, "", {std::string("QZC_NUM_THREADS=") + value});
+      EXPECT_EQ(r.status, 2) << value;
+      EXPECT_EQ(r.out, "") << value;
+      EXPECT_EQ(r.err, "qzc showers: QZC_NUM_THREADS '" + std::string(value) +
+                           "' is not a whole number from 1 to 1024 (see 'qzc showers --help')\n")
+          << value;
+    }
+  }
+  const Result given = TakeEopWarnings(
+      RunProgram(QZC_TOOL, {"showers", "--threads", "2", "-"}, input, "", {"QZC_NUM_THREADS=abc"}));
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err, "");
+  EXPECT_EQ(std::count(given.out.begin(), given.out.end(), '\n'),
+            std::count(input.begin(), input.end(), '\n'));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "QZCExposure.h"
 #include "QZCIcrs.h"
+#include "QZCThreads.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -315,8 +316,8 @@ TEST(Scramble, ARoadsExceptionReachesTheCaller) {
   }
 }
 
-// QZC_NUM_THREADS picks the count of threads = 0; values that are not a positive integer are
-// passed over for the hardware's count. The sets are the same whatever it says.
+// QZC_NUM_THREADS picks the count of threads = 0 (read again at SetThreads); values that are not
+// a count from 1 to 1024 are refused. The sets are the same whatever count it gives.
 TEST(Scramble, ThreadCountFromTheEnvironment) {
   const Events e = Isotropic(20000, 60, 5, [](Uniform& u) { return 1.2e9 + 1e8 * u(); });
   std::vector<double> reference(e.gps.size()), ra(e.gps.size());
@@ -325,13 +326,22 @@ TEST(Scramble, ThreadCountFromTheEnvironment) {
   const std::string keep = saved ? saved : "";
   for (const char* value : {"3", "1", "abc", "0", "-2", "99999", "4x", ""}) {
     setenv("QZC_NUM_THREADS", value, 1);
-    scramble(e.View(), 1, 77, {ra.data(), nullptr, nullptr, nullptr});
-    EXPECT_EQ(ra, reference) << value;
+    kQZC::SetThreads(0);
+    const bool count = std::string(value) == "3" || std::string(value) == "1" || *value == '\0';
+    if (count) {
+      scramble(e.View(), 1, 77, {ra.data(), nullptr, nullptr, nullptr});
+      EXPECT_EQ(ra, reference) << value;
+    } else {
+      EXPECT_THROW(scramble(e.View(), 1, 77, {ra.data(), nullptr, nullptr, nullptr}),
+                   std::invalid_argument)
+          << value;
+    }
   }
   if (saved)
     setenv("QZC_NUM_THREADS", keep.c_str(), 1);
   else
     unsetenv("QZC_NUM_THREADS");
+  kQZC::SetThreads(0);
 }
 
 // A large scrambled isotropic sample of uniform uptime (two years of random times): its

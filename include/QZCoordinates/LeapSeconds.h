@@ -97,6 +97,10 @@ QZC_EXPORT std::string LeapExpiryWarning(std::int64_t gps);
 /// @return the table, its source and expiry
 QZC_EXPORT TLeapTable LeapTableInUse();
 
+/// The compiled-in table (LeapVal alone), whatever table is in use, which it leaves as it is.
+/// @return the table, its source "compiled-in" and its expiry
+QZC_EXPORT TLeapTable CompiledLeapTable();
+
 /// @}
 
 /// @name Reading and loading a leap-seconds.list
@@ -104,7 +108,10 @@ QZC_EXPORT TLeapTable LeapTableInUse();
 /// optional "# comment" after them; `#@ NTP` is the expiry, `#$ NTP` the last update, `#h`
 /// five hexadecimal words of the SHA-1 of the data; other lines starting with `#`, and blank
 /// lines, are ignored. A list is valid when
-///   - every other line is a data line, of whole numbers (NTP below 10^12);
+///   - every other line is a data line, of whole numbers (NTP below 10^12); a UTF-8
+///     byte-order mark before the first line is passed over;
+///   - it has at most 1000 entries, and every date in it (entries, expiry, update) is before
+///     2200-01-01 (two leap seconds a year for two centuries would be some 400 entries);
 ///   - each entry is at 00:00:00 UTC (NTP a multiple of 86400), later than the one before;
 ///   - TAI - UTC steps by exactly +1 or -1 s from each entry to the next;
 ///   - its entries up to 2017-01-01 are exactly the IERS ones the compiled-in table agrees with

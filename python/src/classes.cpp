@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -92,6 +93,45 @@ TShowerParams ShowerFromState(const py::tuple& state) {
   return s;
 }
 
+// --- Construction: an object is never read uninitialised ------------------------------------------
+// pybind11's __new__ leaves the C++ object unallocated, and a method called on an instance whose
+// __init__ never ran (TShowerParams.__new__(TShowerParams), as pickle's protocols 0 and 1 and
+// copyreg make them) would read memory pybind11 allocates then and never initialises. Here
+// __new__ makes a default object at once, and __init__ and __setstate__ fill it in place.
+
+// The object of `v_h` set to `value`: the one __new__ made, else a new one.
+template <typename T>
+void Fill(py::detail::value_and_holder& v_h, const T& value) {
+  if (v_h.value_ptr() != nullptr)
+    *v_h.value_ptr<T>() = value;
+  else
+    v_h.value_ptr() = new T(value);
+}
+
+// Replaces the class's __new__ by one that makes a default T with its owner (so that an
+// instance __init__ never reaches frees it with its destructor); registering the instance
+// stays for __init__ (pybind11 ignores an __init__ of a registered one).
+template <typename T, typename... Options>
+void NewMakesADefault(py::class_<T, Options...>& cls) {
+  const py::object base = cls.attr("__new__");  // pybind11's
+  const auto make = [base](py::handle type, const py::args&, const py::kwargs&) {
+    py::object self = base(type);
+    auto* instance = reinterpret_cast<py::detail::instance*>(self.ptr());
+    py::detail::value_and_holder v_h = instance->get_value_and_holder();
+    if (v_h.value_ptr() == nullptr) {
+      v_h.value_ptr() = new T();
+      using Owner = std::unique_ptr<T>;
+      new (std::addressof(v_h.holder<Owner>())) Owner(v_h.value_ptr<T>());
+      v_h.set_holder_constructed();
+    }
+    return self;
+  };
+  cls.attr("__new__") = py::staticmethod(py::cpp_function(make, py::name("__new__")));
+}
+
+using NewStyle = py::detail::is_new_style_constructor;
+using Holder = py::detail::value_and_holder;
+
 }  // namespace
 
 void DefineClasses(py::module_& m) {
@@ -133,13 +173,34 @@ Examples
 >>> print(f"{s.Ra():.4f} {s.Dec():.4f} {s.L():.4f} {s.B():.4f}")
 345.3112 -29.9883 19.6346 -65.6936
 )");
-  shower.def(py::init<>(), "Every field zero.")
-      .def(py::init<const TShowerParams&>(), py::arg("other"), "A copy of every field.")
+  NewMakesADefault(shower);
+  shower
+      .def(
+          "__init__", [](Holder& v_h) { Fill(v_h, TShowerParams()); }, NewStyle(),
+          "Every field zero.")
+      .def(
+          "__init__", [](Holder& v_h, const TShowerParams& other) { Fill(v_h, other); }, NewStyle(),
+          py::arg("other"), "A copy of every field.")
       .def("__copy__", [](const TShowerParams& s) { return TShowerParams(s); })
       .def(
           "__deepcopy__", [](const TShowerParams& s, py::dict) { return TShowerParams(s); },
           py::arg("memo"))
-      .def(py::pickle(&ShowerState, &ShowerFromState));
+      .def("__getstate__", &ShowerState)
+      .def(
+          "__setstate__",
+          [](Holder& v_h, const py::tuple& state) { Fill(v_h, ShowerFromState(state)); },
+          NewStyle())
+      // The same reduction on every protocol (0 and 1 would otherwise go through copyreg's
+      // _reconstructor and object.__new__, which cannot make a pybind11 instance): made by
+      // __new__, filled by __setstate__.
+      .def(
+          "__reduce_ex__",
+          [](py::handle self, int) {
+    return py::make_tuple(py::module_::import("copyreg").attr("__newobj__"),
+                          py::make_tuple(py::type::handle_of(self)),
+                          ShowerState(self.cast<const TShowerParams&>()));
+          },
+          py::arg("protocol"));
   const std::pair<const char*, double TShowerParams::*> doubles[] = {
       {"fPar0", &TShowerParams::fPar0},  {"fU", &TShowerParams::fU},
       {"fV", &TShowerParams::fV},        {"fX", &TShowerParams::fX},
@@ -260,12 +321,16 @@ Examples
 >>> sky.ut2jd(qz.TQZSky.Date(2000, 1, 1, 12.0))
 2451545.0
 )");
-  py::class_<TQZSky::Date>(sky, "Date",
-                           "UT date: year, month, day and the time of day in decimal hours.")
-      .def(py::init([](int year, int month, int day, double hour) {
-             return TQZSky::Date{year, month, day, hour};
-           }),
-           py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour") = 0.0)
+  NewMakesADefault(sky);
+  py::class_<TQZSky::Date> date(sky, "Date",
+                                "UT date: year, month, day and the time of day in decimal hours.");
+  NewMakesADefault(date);
+  date.def(
+          "__init__",
+          [](Holder& v_h, int year, int month, int day, double hour) {
+    Fill(v_h, TQZSky::Date{year, month, day, hour});
+          },
+          NewStyle(), py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour") = 0.0)
       .def_readwrite("year", &TQZSky::Date::year)
       .def_readwrite("month", &TQZSky::Date::month)
       .def_readwrite("day", &TQZSky::Date::day)
@@ -275,7 +340,9 @@ Examples
                std::to_string(d.day) + ", " + py::repr(py::float_(d.hour)).cast<std::string>() +
                ")";
       });
-  sky.def(py::init<>(), "The default site; every other field zero.")
+  sky.def(
+         "__init__", [](Holder& v_h) { Fill(v_h, TQZSky()); }, NewStyle(),
+         "The default site; every other field zero.")
       .def("SetPoint",
            py::overload_cast<int, int, int, int, int, int, double, double>(&TQZSky::SetPoint),
            py::arg("year"), py::arg("month"), py::arg("day"), py::arg("hour"), py::arg("minute"),

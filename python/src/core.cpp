@@ -8,6 +8,7 @@
 
 #include "QZCThreads.h"
 #include "QZCVersion.h"
+#include "arguments.h"
 #include "bindings.h"
 #include "broadcast.h"
 
@@ -34,11 +35,9 @@ PYBIND11_MODULE(_core, m) {
   qzpy::DefineClasses(m);
   m.def(
       "set_num_threads",
-      [](int threads) {
-    if (threads < 0)
-      throw py::value_error("set_num_threads: the count must be 0 (automatic) or positive, not " +
-                            std::to_string(threads));
-    kQZC::SetThreads(threads);
+      [](const py::object& threads) {
+    kQZC::SetThreads(
+        static_cast<int>(qzpy::WholeArgument(threads, "set_num_threads", "n", 0, 1024)));
       },
       py::arg("n"),
       R"(set_num_threads(n) -> None
@@ -46,9 +45,9 @@ PYBIND11_MODULE(_core, m) {
 The number of threads (a count, no unit) the vectorised functions, showers, sky2local, exposure_at and
 scramble split large arrays over, for the whole process (C++ kQZC::SetThreads): 1 runs on the
 caller's thread alone, 0 goes back to the automatic count (the environment variable
-QZC_NUM_THREADS, else the machine's cores). Arrays below a few thousand elements stay on the
-caller's thread, where threads cost more than they save. Results are the same bit for bit
-whatever the count.
+QZC_NUM_THREADS, else the machine's cores, read again at this call). The automatic count is
+read once, not at every call. Arrays below a few thousand elements stay on the caller's thread,
+where threads cost more than they save. Results are the same bit for bit whatever the count.
 
 Parameters
 ----------
@@ -62,7 +61,7 @@ None
 Raises
 ------
 ValueError
-    A negative n.
+    An n that is not a whole number from 0 to 1024.
 
 Examples
 --------
@@ -82,6 +81,12 @@ Returns
 -------
 int
     The count, at least 1.
+
+Raises
+------
+ValueError
+    QZC_NUM_THREADS, needed because no count is set, holds something other than a whole number
+    from 1 to 1024 (the vectorised functions raise the same then).
 
 Examples
 --------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QZCExposure.h"
+#include "arguments.h"
 #include "bindings.h"
 #include "broadcast.h"
 #include "elementwise.h"
@@ -20,12 +21,9 @@ namespace {
 
 // --- Arguments ---------------------------------------------------------------------------------
 
-int Threads(py::handle threads) {
+int Threads(py::handle threads, const char* function) {
   if (threads.is_none()) return 0;
-  const int n = threads.cast<int>();
-  if (n < 0)
-    throw py::value_error("threads must be None or a count >= 0, not " + std::to_string(n));
-  return n;
+  return static_cast<int>(WholeArgument(threads, function, "threads", 0, 1024));
 }
 
 // "icrs" or "of-date".
@@ -109,7 +107,7 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
   if (!longitude.is_none()) options.longitudeDeg = longitude.cast<double>();
   options.lstBins = lstBins;
   options.epochDays = epochDays;
-  options.threads = Threads(threads);
+  options.threads = Threads(threads, "exposure_at");
   options.mergeOverlaps = mergeOverlaps;
   options.relative = relative;
 
@@ -259,11 +257,15 @@ py::array_t<double> polygon_cellsv(py::handle vertices, double cellM) {
 
 // --- Scrambling -------------------------------------------------------------------------------
 
-py::dict scramblev(py::handle gps, py::handle u, py::handle v, std::size_t sets, std::uint64_t seed,
+py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py::handle seedArg,
                    const std::string& frame, py::handle x, py::handle y, py::handle threads,
-                   std::size_t firstSet) {
+                   py::handle first) {
+  constexpr std::uint64_t kMost = PY_SSIZE_T_MAX;
+  const std::size_t sets = WholeArgument(n, "scramble", "n", 0, kMost);
+  const std::uint64_t seed = WholeArgument(seedArg, "scramble", "seed", 0, UINT64_MAX);
+  const std::size_t firstSet = WholeArgument(first, "scramble", "first_set", 0, kMost);
   const bool icrs = IsIcrs("scramble", frame);
-  const int threadCount = Threads(threads);
+  const int threadCount = Threads(threads, "scramble");
   Broadcast bc("scramble");
   const auto kg = bc.Real(gps, "gps", kSeconds), ku = bc.Real(u, "u", kDimensionless),
              kv = bc.Real(v, "v", kDimensionless), kx = bc.Real(x, "x", kMetres),
@@ -562,7 +564,9 @@ dict
 Raises
 ------
 ValueError
-    Arguments whose shapes do not broadcast, or an unknown frame.
+    Arguments whose shapes do not broadcast, an unknown frame, or an n, seed, first_set or
+    threads that is not a whole number of its range (n and first_set from 0, seed from 0 to
+    2^64 - 1, threads from 0 to 1024).
 
 Examples
 --------

@@ -1,8 +1,8 @@
 """Broadcasting, layouts, types and the errors of bad arguments; NaN through every family; the
 loops leave the GIL to other threads."""
 
+import sys
 import threading
-import time
 
 import numpy as np
 import pytest
@@ -152,33 +152,57 @@ def test_nan_flows_through():
 
 # --- Threads -----------------------------------------------------------------------------------
 
-def test_the_loop_runs_without_the_gil():
-    # While a thread converts a large array, this thread keeps running Python code: with the
-    # GIL held through the loop it could run at most one switch interval (5 ms) of it.
-    n = 400000
-    gps = np.full(n, 1000000000, dtype=np.uint32)
-    u = np.linspace(-0.5, 0.5, n)
-    window = {}
+GIL_CALLS = {
+    # One GPS second: the range check of an integer array is a numpy reduction, which lets the
+    # GIL go itself.
+    "showers": lambda a: qz._core.showers(np.uint32(1000000000), a["u"], a["v"], frame="of-date"),
+    "sky2local": lambda a: qz._core.sky2local(a["gps"], a["ra"], a["dec"], frame="of-date"),
+    "radec2gal": lambda a: qz.radec2gal(a["ra"], a["dec"]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(GIL_CALLS))
+def test_the_loop_runs_without_the_gil(name):
+    # With a switch interval far longer than the test, a thread holding the GIL keeps it until
+    # it blocks or lets it go: this thread, waiting for the GIL, runs while the worker is inside
+    # a call only if the call lets the GIL go, and the worker sees `ran` grow across that call.
+    # No clock is read. The loop over 10^5 elements lasts milliseconds, against the microseconds
+    # of numpy's own brief releases of the GIL in the call's set-up, so a call that holds the
+    # GIL through its loop fails all its tries.
+    n = 100000
+    arrays = {"gps": np.linspace(1.0e9, 1.1e9, n), "u": np.linspace(-0.5, 0.5, n),
+              "v": np.linspace(0.3, -0.3, n), "ra": np.linspace(0.0, 23.9, n),
+              "dec": np.linspace(-80.0, 80.0, n)}
+    call = GIL_CALLS[name]
+    call(arrays)  # the module's first-call work done outside the watch
+    ran, seen = [], []
+    done = threading.Event()
 
     def work():
-        window["start"] = time.perf_counter()
-        qz.showers(gps, u, 0.1)
-        window["end"] = time.perf_counter()
+        try:
+            for _ in range(30):
+                before = len(ran)
+                call(arrays)
+                if len(ran) != before:
+                    seen.append(True)
+                    return
+        finally:
+            done.set()
 
-    worker = threading.Thread(target=work)
-    ticks = []
-    qz.set_num_threads(1)  # the call on one thread, long enough to tell
+    interval = sys.getswitchinterval()
+    qz.set_num_threads(1)
+    sys.setswitchinterval(100.0)
     try:
+        worker = threading.Thread(target=work)
         worker.start()
-        while worker.is_alive():
-            ticks.append(time.perf_counter())
+        while not done.is_set():
+            ran.append(1)
+            done.wait(0.0002)  # blocks: the GIL goes to the worker
         worker.join()
     finally:
+        sys.setswitchinterval(interval)
         qz.set_num_threads(0)
-    inside = [t for t in ticks if window["start"] < t < window["end"]]
-    duration = window["end"] - window["start"]
-    assert duration > 0.05, "the call is too short to tell"
-    assert inside and inside[-1] - inside[0] > 0.5 * duration
+    assert seen, f"{name} held the GIL through every call"
 
 
 def test_threads_get_the_same_results():

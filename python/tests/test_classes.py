@@ -46,7 +46,7 @@ def test_a_record_pickles_with_every_field():
     s.fCov = np.arange(64.0).reshape(8, 8) * np.pi
     s.fCov[7, 0] = -0.0
     s.fCov[0, 7] = np.nan
-    for protocol in range(2, pickle.HIGHEST_PROTOCOL + 1):
+    for protocol in range(0, pickle.HIGHEST_PROTOCOL + 1):  # 0 and 1 aborted the interpreter
         t = pickle.loads(pickle.dumps(s, protocol=protocol))
         assert isinstance(t, qz.TShowerParams)
         assert [getattr(t, f) for f in FIELDS] == [getattr(s, f) for f in FIELDS]
@@ -56,6 +56,31 @@ def test_a_record_pickles_with_every_field():
     # Lists of records pickle too, as a pool of workers passes them.
     many = pickle.loads(pickle.dumps([s, qz.TShowerParams()]))
     assert many[0].fU == s.fU and many[1].fU == 0.0
+
+
+def test_a_record_made_by_new_alone_is_zero():
+    # __new__ without __init__ (as copyreg and pickle's old protocols make them) read memory
+    # never initialised.
+    t = qz.TShowerParams.__new__(qz.TShowerParams)
+    assert [getattr(t, f) for f in FIELDS] == [0.0] * len(FIELDS)
+    assert t.fFlag is False and t.fGPSSecond == 0
+    assert not t.fCov.any()
+    t.fU, t.fGPSSecond = 0.5, 1000000000
+    assert t.Theta("deg") == pytest.approx(30.0, abs=1e-12)
+    t.__init__()
+    assert t.fU == 0.0
+    other = qz.TShowerParams()
+    other.fV = 0.25
+    u = qz.TShowerParams.__new__(qz.TShowerParams)
+    u.__init__(other)
+    assert u.fV == 0.25 and qz.TShowerParams(other).fV == 0.25
+    # The calculator and its date likewise: the default site, a date of zeros.
+    sky = qz.TQZSky.__new__(qz.TQZSky)
+    assert (sky.fRA, sky.fDec) == (qz.TQZSky().fRA, qz.TQZSky().fDec)
+    date = qz.TQZSky.Date.__new__(qz.TQZSky.Date)
+    assert (date.year, date.month, date.day, date.hour) == (0, 0, 0, 0.0)
+    date.__init__(2000, 1, 1, 12.0)
+    assert qz.TQZSky().ut2jd(date) == 2451545.0
 
 
 def test_the_version_is_the_librarys():

@@ -66,6 +66,49 @@ def test_load_info_and_unload(excerpt):
     assert qz.eop_info()["origin"] == DEFAULT_ORIGIN
 
 
+@pytest.mark.skipif(not CONFIGURED, reason="no IERS file was configured")
+def test_the_default_again_swaps_tables_without_a_gap(excerpt, monkeypatch):
+    # load_eop() unloaded the table in use and then parsed astropy's series, so for that while
+    # other threads converted with no table at all (thousands of differing results). While one
+    # thread puts the default in use again and again, every conversion of another is that of one
+    # of the two tables, never that of none; and nothing in Python unloads.
+    import threading
+    monkeypatch.delenv("QZC_EOP", raising=False)
+    monkeypatch.setattr(qz, "unload_eop", lambda: pytest.fail("load_eop() unloaded the table"))
+    gps, u, v = float(GPS_2016_12_20), 0.3, -0.4
+    with_excerpt = qz.quarn2icrs(0.0, 0.0, gps, u, v)
+    qz.load_eop()
+    with_default = qz.quarn2icrs(0.0, 0.0, gps, u, v)
+    none = qz.quarn2icrs(0.0, 0.0, gps, u, v, dut1=0.0)
+    assert none != with_excerpt and none != with_default
+    qz.load_eop(C04)
+    wrong, done = [], threading.Event()
+
+    def convert():
+        while not done.is_set():
+            got = qz.quarn2icrs(0.0, 0.0, gps, u, v)
+            if got != with_excerpt and got != with_default:
+                wrong.append(got)
+
+    worker = threading.Thread(target=convert)
+    worker.start()
+    try:
+        for _ in range(20):
+            qz.load_eop()
+    finally:
+        done.set()
+        worker.join()
+    assert wrong == []
+    assert qz.eop_info()["origin"] == "configured"
+
+
+def test_a_path_with_a_nul_is_refused_not_cut(excerpt):
+    # As open() refuses it; the library read the path up to the NUL (here the finals excerpt).
+    with pytest.raises(ValueError, match="the path holds a NUL character"):
+        qz.load_eop(str(FINALS) + "\0.bak")
+    assert qz.eop_info()["kind"] == "EOP 14 C04"
+
+
 def test_the_table_is_the_default_and_given_values_win(excerpt):
     # Instants within the excerpt, before and after the leap second of 2016-12-31: the ICRS
     # functions with no Earth orientation give what they give with the table's values, which

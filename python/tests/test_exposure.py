@@ -306,7 +306,7 @@ def test_scramble_shapes_nan_and_errors():
         qz.scramble([1.2e9], [0.1], [0.1], 1, 1, frame="ICRS")
     with pytest.raises(ValueError, match="shapes of"):
         qz.scramble([1.2e9, 1.3e9], [0.1, 0.2, 0.3], 0.1, 1, 1)
-    with pytest.raises(TypeError):
+    with pytest.raises(ValueError, match="scramble: seed must be a whole number from 0 to"):
         qz.scramble([1.2e9], [0.1], [0.1], 1, -1)  # the seed is unsigned
 
 

@@ -143,6 +143,17 @@ def test_a_refused_list_raises_and_leaves_the_table(tmp_path, name, text, reason
     assert qz.leap_seconds_info() == before
 
 
+def test_a_path_with_a_nul_is_refused_not_cut(future_list):
+    # As open() refuses it; the library read the path up to the NUL, a file other than the one
+    # named (here a valid list).
+    before = qz.leap_seconds_info()
+    with pytest.raises(ValueError, match="the path holds a NUL character"):
+        qz.load_leap_seconds(str(future_list) + "\0.bak")
+    assert qz.leap_seconds_info() == before
+    with pytest.raises(ValueError):
+        open(str(future_list) + "\0.bak")
+
+
 def run_python(code, **env):
     full = dict(os.environ)
     full.pop("QZC_LEAP_SECONDS", None)

@@ -84,6 +84,48 @@ def test_thread_count_setting(threads, monkeypatch):
     assert qz.get_num_threads() == 2
 
 
+@pytest.mark.parametrize("n", [1025, 10**6, 2**31, 2**40, 2**70, -(2**40), 1.5, "2", None])
+def test_a_count_out_of_range_is_a_value_error_naming_it(threads, n):
+    # Not a silent 1024, nor pybind11's "incompatible function arguments".
+    qz.set_num_threads(3)
+    with pytest.raises(ValueError, match=r"set_num_threads: n must be a whole number from 0 to 1024"):
+        qz.set_num_threads(n)
+    assert qz.get_num_threads() == 3
+    gps, u, v = [1e9, 1e9 + 10], [0.1, 0.2], [0.0, 0.1]
+    for name, value in (("n", n), ("seed", n), ("first_set", n), ("threads", n)):
+        if name == "seed" and isinstance(n, int) and 0 <= n < 2**64:
+            continue  # a seed may be any 64-bit number
+        if name in ("n", "first_set") and isinstance(n, int) and 0 <= n < 2**63:
+            continue  # a count of sets (a large one is a MemoryError)
+        if name == "threads" and n is None:
+            continue  # the automatic count
+        args = {"n": 1, "seed": 1, name: value}
+        with pytest.raises(ValueError, match=f"scramble: {name} must be a whole number"):
+            qz.scramble(gps, u, v, **args)
+    with pytest.raises(ValueError, match="scramble: n must be a whole number from 0 to"):
+        qz.scramble(gps, u, v, n=-1, seed=1)
+
+
+def test_the_environment_is_read_once_and_a_wrong_one_refused(threads, monkeypatch):
+    monkeypatch.setenv("QZC_NUM_THREADS", "3")
+    qz.set_num_threads(0)
+    assert qz.get_num_threads() == 3
+    monkeypatch.setenv("QZC_NUM_THREADS", "5")
+    assert qz.get_num_threads() == 3  # read again at set_num_threads only
+    qz.set_num_threads(0)
+    assert qz.get_num_threads() == 5
+    for wrong in ("0", "-1", "abc", "1025"):
+        monkeypatch.setenv("QZC_NUM_THREADS", wrong)
+        qz.set_num_threads(0)
+        message = f"QZC_NUM_THREADS '{wrong}' is not a whole number from 1 to 1024"
+        with pytest.raises(ValueError, match=message):
+            qz.get_num_threads()
+        with pytest.raises(ValueError, match=message):
+            qz.radec2gal(np.linspace(0, 24, 20000), 10.0)
+        qz.set_num_threads(2)  # a count of its own: the environment is not needed
+        assert qz.radec2gal(np.linspace(0, 24, 20000), 10.0)[0].shape == (20000,)
+
+
 # --- pandas -----------------------------------------------------------------------------------
 
 def test_a_dataframe_gives_its_columns_by_name_and_as_frame_keeps_its_index():

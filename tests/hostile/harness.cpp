@@ -18,7 +18,8 @@ TEST(HostileHarness, WatchdogAbortsACallThatHangs) {
       {
         Watchdog dog(std::chrono::milliseconds(100));
         dog.Enter("sleeper", {1, 2}, "");
-        std::this_thread::sleep_for(std::chrono::seconds(5));
+        // Never returns by itself: only the watchdog ends it, however slow the machine.
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
       },
       "sleeper\\(1, 2\\) has not returned after 100 ms");
 }

@@ -90,14 +90,11 @@ void AppendInfoRow(std::string* out, const Considered& c, const std::string& inU
 std::string Info() {
   const kVornUtil::TLeapTable inUse = kVornUtil::LeapTableInUse();
   std::vector<Considered> rows;
-  // The compiled-in table's own figures: put it in use a moment (this command converts nothing
-  // meanwhile), then the run's choice again.
   Considered compiled;
   compiled.list = "compiled-in";
   compiled.origin = "compiled";
   compiled.valid = true;
-  kVornUtil::UseCompiledLeapSeconds();
-  compiled.table = kVornUtil::LeapTableInUse();
+  compiled.table = kVornUtil::CompiledLeapTable();
   const std::string named = LeapSecondsExplicitPath();
   compiled.note = named.empty() ? "expires no later than the table in use"
                                 : std::string("a list was named by ") + LeapSecondsExplicitOrigin();
@@ -107,7 +104,13 @@ std::string Info() {
     c.list = path;
     c.origin = origin;
     std::string error;
-    c.valid = kVornUtil::ReadLeapSecondsList(path, &c.table, &error);
+    // The list in use was read at the start of the run: read once (a pipe reads only once).
+    if (path == inUse.fSource) {
+      c.valid = true;
+      c.table = inUse;
+    } else {
+      c.valid = kVornUtil::ReadLeapSecondsList(path, &c.table, &error);
+    }
     if (c.valid) {
       c.note = "expires no later than the table in use";
     } else if (access(path.c_str(), F_OK) != 0) {
@@ -122,8 +125,6 @@ std::string Info() {
   } else {
     consider(named, LeapSecondsExplicitOrigin());
   }
-  // The run's choice back in use (it was made from these same files a moment ago).
-  if (inUse.fSource != "compiled-in") kVornUtil::LoadLeapSecondsList(inUse.fSource, nullptr);
 
   std::string out = "list,origin,in_use,expiry_utc,expiry_gps,updated_utc,sha1,note\n";
   for (const Considered& c : rows) AppendInfoRow(&out, c, inUse.fSource);

@@ -9,6 +9,7 @@
 //   qzc leap [--info]               qzc eop
 // Every command also takes --leap-seconds FILE and --eop FILE, after its name or before it.
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -95,7 +96,14 @@ int qzc::Main(int argc, char** argv) {
         std::string("qzc ") + QZC_VERSION_STRING + " (libQZCoordinates " + kQZC::Version() + ")\n";
     return qzc::WriteOut("", text) ? qzc::kExitOk : qzc::kExitUsage;
   }
-  for (const Command& command : kCommands)
-    if (first == command.name) return command.run(argc - 1, argv + 1);
+  for (const Command& command : kCommands) {
+    if (first != command.name) continue;
+    try {
+      return command.run(argc - 1, argv + 1);
+    } catch (const std::invalid_argument& refused) {
+      // What the library refuses of the run's setting (a QZC_NUM_THREADS that is not a count).
+      return qzc::Usage(command.name, refused.what());
+    }
+  }
   return qzc::Usage("", "unknown command " + qzc::Quoted(first));
 }
