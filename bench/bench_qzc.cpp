@@ -34,7 +34,8 @@ const std::string& ShowerFile() {
 
 // The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write; on
 // the ICRS road (the default: the exact frame at each row's core, ten columns) and with
-// --frame of-date (eight columns, the sky at the site-plane origin).
+// --frame of-date (eight columns, the sky at the site-plane origin). On one thread (one worker
+// parses while the calling thread reads and writes), wall-clock time.
 void ShowersFile(benchmark::State& state, TSkyFrame frame, int threads = 1) {
   const std::string& path = ShowerFile();
   std::FILE* sink = std::fopen("/dev/null", "wb");
@@ -52,9 +53,9 @@ void ShowersFile(benchmark::State& state, TSkyFrame frame, int threads = 1) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
 }
 void BM_ShowersFile(benchmark::State& state) { ShowersFile(state, TSkyFrame::kICRS); }
-BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ShowersFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 void BM_ShowersFileOfDate(benchmark::State& state) { ShowersFile(state, TSkyFrame::kOfDate); }
-BENCHMARK(BM_ShowersFileOfDate)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ShowersFileOfDate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // `qzc showers --threads N FILE > /dev/null` (the file in the page cache after the first pass),
 // wall-clock time: blocks of rows parsed, converted and formatted on N threads while one reads

@@ -53,16 +53,16 @@ def main():
     exposure = qz.exposure_map(args.nside, ZENITH_MAX_DEG, uptime, frame="icrs")
     # Each shower's exposure seen from its own core, where showers() put it on the sky: from
     # the origin a shower near the edge of the field of view can have none.
-    at_showers = qz.exposure_at(sky["ra"], sky["dec"], ZENITH_MAX_DEG, uptime, frame="icrs",
-                                x=data["x"], y=data["y"])
-    plain = qz.rayleigh(sky["ra"])
-    weighted = qz.rayleigh(sky["ra"], weights=1.0 / at_showers)
+    at_showers = qz.exposure_at(sky["ra_deg"], sky["dec_deg"], ZENITH_MAX_DEG, uptime,
+                                frame="icrs", x=data["x"], y=data["y"])
+    plain = qz.rayleigh(sky["ra_deg"])
+    weighted = qz.rayleigh(sky["ra_deg"], weights=1.0 / at_showers)
     scrambled = qz.scramble(gps.astype(float), data["u"], data["v"], args.sets, seed=1,
                             frame="icrs", x=data["x"], y=data["y"])
-    amplitudes = np.array([qz.rayleigh(ra).amplitude for ra in scrambled["ra"]])
+    amplitudes = np.array([qz.rayleigh(ra).amplitude for ra in scrambled["ra_deg"]])
 
     days = (uptime[0][1] - uptime[0][0]) / 86400
-    ax = qz.skymap(sky["l"], sky["b"], s=3.0, color="black", exposure=exposure,
+    ax = qz.skymap(sky["gal_l_deg"], sky["gal_b_deg"], s=3.0, color="black", exposure=exposure,
                    exposure_label="relative exposure (mean cos θ)", zenith_cut=ZENITH_MAX_DEG,
                    title=f"{len(gps)} sample showers over the exposure of their {days:.0f} days "
                          f"(zenith < {ZENITH_MAX_DEG:g}°), galactic coordinates")

@@ -81,7 +81,7 @@ def simulate(events, seed):
     phi = rng.uniform(0, 2 * np.pi, events)
     u, v = np.sin(theta) * np.cos(phi), np.sin(theta) * np.sin(phi)
     sky = qz.showers(gps[kept], u[kept], v[kept], x[kept], y[kept], frame="icrs")
-    return sky["ra"], sky["dec"], periods, uptime
+    return sky["ra_deg"], sky["dec_deg"], periods, uptime
 
 
 def declination_chi2(dec, exposure):

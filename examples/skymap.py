@@ -75,10 +75,11 @@ def main():
     sky = qz.showers(data["gps"].astype(np.uint32), data["u"], data["v"], **given, frame="icrs")
 
     if args.frame == "equatorial":
-        lon, lat, what = sky["ra"], sky["dec"], "equatorial coordinates (ra, dec), ICRS"
+        lon, lat, what = sky["ra_deg"], sky["dec_deg"], "equatorial coordinates (ra, dec), ICRS"
     else:
-        lon, lat, what = sky["l"], sky["b"], "galactic coordinates (l, b) on the ICRS"
-    ax = qz.skymap(lon, lat, frame=args.frame, figsize=args.size, c=sky["zenith"],
+        lon, lat = sky["gal_l_deg"], sky["gal_b_deg"]
+        what = "galactic coordinates (l, b) on the ICRS"
+    ax = qz.skymap(lon, lat, frame=args.frame, figsize=args.size, c=sky["zenith_deg"],
                    colorbar_label="zenith angle (degrees)", zenith_cut=60.0,
                    title=f"{len(data)} sample showers, {what}")
     ax.figure.savefig(args.output, dpi=args.dpi, bbox_inches="tight")

@@ -60,7 +60,7 @@ def main():
     gen = subprocess.Popen([args.make_showers, "--mixed", str(rows), str(args.seed)],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     widen(gen.stdout)
-    tool = subprocess.Popen([args.qzc, "showers", "-"], stdin=gen.stdout,
+    tool = subprocess.Popen([args.qzc, "showers", "--max-errors", str(2**64 - 1), "-"], stdin=gen.stdout,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     gen.stdout.close()
     widen(tool.stdout)
@@ -111,7 +111,7 @@ def main():
         problems.append(f"qzc showers exited with {tool.returncode}, not 1")
     if written[0] != lf:
         problems.append(f"the output has {written[0]} line feeds, the good rows {lf}")
-    if reports["lines"] != bad + 1 or reports["last"].decode().strip() != f"qzc showers: {bad} of {good + bad} rows were bad and not written":
+    if reports["lines"] != bad + 1 or reports["last"].decode().strip() != f"qzc showers: {bad} of {good + bad} rows were bad and not written; {good} written":
         problems.append(f"{reports['lines']} lines of reports for {bad} bad rows, the last {reports['last']!r}")
     if len(settled) < 2:
         problems.append(f"only {len(settled)} memory samples after {args.settle_rows:.0f} rows")

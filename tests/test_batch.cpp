@@ -242,8 +242,8 @@ TEST(Showers2Sky, BroadcastColumnsAndSkippedOutputs) {
 
 TEST(Showers2Sky, QuantityTable) {
   // Every output member once; the tool's columns and the module's dict are made from this
-  // table. The of-date road keeps the columns and keys of the first release, in their order;
-  // the ICRS road adds sgl and sgb after b, and the true azimuth last.
+  // table. The of-date road keeps the columns of the first release, in their order; the ICRS
+  // road adds sgl and sgb after b, and the true azimuth last.
   constexpr double* TShowerSkyColumns::*kMembers[] = {
       &TShowerSkyColumns::zenith,   &TShowerSkyColumns::azimuth,    &TShowerSkyColumns::ra,
       &TShowerSkyColumns::dec,      &TShowerSkyColumns::l,          &TShowerSkyColumns::b,
@@ -277,12 +277,12 @@ TEST(Showers2Sky, QuantityTable) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(columns[1], (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg",
                                "gal_b_deg", "dzenith_deg", "dazimuth_deg"}));
-  EXPECT_EQ(keys[1], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"}));
+  // One vocabulary: the Python keys are the CSV columns, in the same order.
+  EXPECT_EQ(keys[1], columns[1]);
   EXPECT_EQ(columns[0],
             (Names{"zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
                    "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"}));
-  EXPECT_EQ(keys[0], (Names{"zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi",
-                            "dtheta", "true_azimuth"}));
+  EXPECT_EQ(keys[0], columns[0]);
 }
 
 // --- The ICRS road ---------------------------------------------------------------------------

@@ -1,10 +1,7 @@
 // The qzc tool, run as a process: each subcommand's output against the library's own values,
 // usage errors, the bad-row report and exit status of qzc showers, and a long run.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +24,7 @@
 #include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
+#include "SpawnProgram.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
 
@@ -62,6 +60,7 @@ struct Result {
   int status = -1;  // exit status; 128 + signal number when killed
   std::string out, err;
   int eopWarnings = 0;  // Qzc(): the lines of the IERS table's warning, taken out of err
+  long maxRssKiB = 0;   // the peak resident memory of the program and what it waited for
 };
 
 // The warning of an instant outside the IERS table in use, which the examples' instants (after
@@ -105,29 +104,13 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
   const bool ownOut = outPath.empty();
   if (ownOut) outPath = TempPath("stdout");
   WriteFile(inPath, input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env = Environment(extraEnv);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const qzctest::Spawned spawned =
+      qzctest::SpawnProgram(argv, Environment(extraEnv), inPath, outPath, errPath);
   Result r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  r.status = spawned.status;
+  r.maxRssKiB = spawned.maxRssKiB;
   if (ownOut) {
     r.out = ReadFile(outPath);
     std::remove(outPath.c_str());
@@ -908,7 +891,7 @@ TEST(QzcShowers, ACovarianceMustBePositiveSemiDefinite) {
                 "= 1.0000002000000102e-08 is above cov_uu * cov_vv = 0.00000001",
                 "qzc showers: <stdin>:9: the covariance is not positive semi-definite: cov_uv^2 "
                 "= 1e-18 is above cov_uu * cov_vv = 0",
-                "qzc showers: 5 of 8 rows were bad and not written"}));
+                "qzc showers: 5 of 8 rows were bad and not written; 3 written"}));
   EXPECT_EQ(ExpectRowsAreTheIcrsValues(r.out, true), 3u);
   // An absent cov_* column among present ones reads 0: cov_uv alone is no covariance.
   const Result alone = Qzc({"showers", "-"}, "gps,u,v,cov_uv\n1000000000,0.5,0,1e-6\n");
@@ -1019,7 +1002,7 @@ TEST(QzcShowers, BadRowsAreReportedAndNotWritten) {
       "qzc showers: <stdin>:19: u '1e400' is not a finite number",
       "qzc showers: <stdin>:21: a quoted field has no closing quote (it runs to the end of the "
       "input, line 22)",
-      "qzc showers: 14 of 19 rows were bad and not written",
+      "qzc showers: 14 of 19 rows were bad and not written; 5 written",
   };
   // Line 16's GPS second, in 2116, is past the expiry of every leap-second table.
   const Warned warned = TakeLeapWarnings(r.err);
@@ -1081,7 +1064,7 @@ TEST(QzcShowers, HorizontalShowersFromAnglesAreOnTheUnitCircle) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "qzc showers: <stdin>:2: u^2 + v^2 = 1.0000000000020002 is above 1\n"
-            "qzc showers: 1 of 1 rows were bad and not written\n");
+            "qzc showers: 1 of 1 rows were bad and not written; 0 written\n");
 }
 
 TEST(QzcShowers, FractionalGpsSecondsOnTheIcrsRoad) {
@@ -1104,7 +1087,7 @@ TEST(QzcShowers, FractionalGpsSecondsOnTheIcrsRoad) {
   EXPECT_EQ(ofDate.err,
             "qzc showers: <stdin>:2: gps '1230470096.5' has a fraction: --frame of-date takes the "
             "record's whole GPS second (--frame icrs takes fractions)\n"
-            "qzc showers: 1 of 2 rows were bad and not written\n");
+            "qzc showers: 1 of 2 rows were bad and not written; 1 written\n");
   EXPECT_EQ(ExpectRowsAreTheRecordsValues(ofDate.out, false), 1u);
 }
 
@@ -1120,7 +1103,7 @@ TEST(QzcShowers, QuotedLineEndsLoneCRAndBlankLines) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "qzc showers: <stdin>:4: u^2 + v^2 = 1.62 is above 1\n"
-            "qzc showers: 1 of 3 rows were bad and not written\n");
+            "qzc showers: 1 of 3 rows were bad and not written; 2 written\n");
   EXPECT_EQ(r.out.rfind("gps,note,u,v,zenith_deg,", 0), 0u);
   EXPECT_NE(r.out.find("\n1000000000,\"two\nlines\",0.5,0,30.000000000000004,0,"),
             std::string::npos)
@@ -1221,9 +1204,10 @@ TEST(QzcShowers, AnOverlongLineIsABadRow) {
                             std::string(17u << 20, 'x') + "\n1000000000,0.3,0.2,c\n";
   const Result r = Qzc({"showers", "-"}, input);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Split(r.err, '\n'),
-            (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
-                                      "qzc showers: 1 of 3 rows were bad and not written"}));
+  EXPECT_EQ(
+      Split(r.err, '\n'),
+      (std::vector<std::string>{"qzc showers: <stdin>:3: the line is longer than 16 MiB",
+                                "qzc showers: 1 of 3 rows were bad and not written; 2 written"}));
   EXPECT_EQ(Lines(r.out), 3);
   EXPECT_NE(r.out.find("\n1000000000,0.3,0.2,c,"), std::string::npos);
 }
@@ -1311,9 +1295,9 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
   const std::string counts = made.err.substr(made.err.find("good="));
   const long good = std::stol(counts.substr(5)),
              bad = std::stol(counts.substr(counts.find("bad=") + 4));
-  EXPECT_EQ(Split(warned.rest, '\n').back(), "qzc showers: " + std::to_string(bad + 2) + " of " +
-                                                 std::to_string(good + bad + 4) +
-                                                 " rows were bad and not written");
+  EXPECT_EQ(Split(warned.rest, '\n').back(),
+            "qzc showers: " + std::to_string(bad + 2) + " of " + std::to_string(good + bad + 4) +
+                " rows were bad and not written; " + std::to_string(good + 2) + " written");
   EXPECT_GT(one.out.size(), std::size_t{3} << 20);
   struct Case {
     std::vector<std::string> args, env;
@@ -1333,6 +1317,121 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
     EXPECT_EQ(r.err, one.err) << what;
   }
   std::remove(path.c_str());
+}
+
+// Under `ulimit -v` the tool either runs to its end or stops with one line and status 2, what it
+// wrote so far kept (a prefix of the full output); it never dies of an uncaught exception. With
+// its blocks in flight bounded, a gigabyte of address space is enough for the mixed file on the
+// default thread count and on 64 threads. The sanitizers reserve more address space than any
+// such limit.
+TEST(QzcShowers, AMemoryLimitIsOneLineAndStatus2) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory exceeds any address-space limit";
+#else
+  const std::string path = TempPath("mixed.csv");
+  ASSERT_EQ(RunProgram(QZC_MAKE_SHOWERS, {"--mixed", "20000", "3"}, "", path).status, 0);
+  const Result full = RunProgram(QZC_TOOL, {"showers", "--threads", "1", path});
+  ASSERT_EQ(full.status, 1);
+  for (const char* limit : {"1000000", "120000", "60000"}) {
+    for (const char* threads : {"", "--threads=64"}) {
+      const std::string command = std::string("ulimit -v ") + limit + "; exec " + QZC_TOOL +
+                                  " showers " + threads + " " + path;
+      const Result r = RunProgram("/bin/sh", {"-c", command});
+      if (std::string(limit) == "1000000") {
+        EXPECT_EQ(r.status, 1) << command << ": " << r.err;
+        EXPECT_TRUE(r.out == full.out) << command;
+        continue;
+      }
+      ASSERT_TRUE(r.status == 1 || r.status == 2) << command << ": " << r.err;
+      if (r.status == 1) continue;  // the limit was enough on this machine
+      EXPECT_EQ(Lines(r.err), 1) << r.err;
+      EXPECT_NE(r.err.find("qzc showers: "), std::string::npos) << r.err;
+      EXPECT_TRUE(r.err.find(": out of memory") != std::string::npos ||
+                  r.err.find(": cannot start the threads: ") != std::string::npos)
+          << r.err;
+      EXPECT_EQ(full.out.compare(0, r.out.size(), r.out), 0) << "not a prefix of the output";
+    }
+  }
+  std::remove(path.c_str());
+#endif
+}
+
+// The memory of a run is that of a fixed number of blocks in flight, whatever the thread count:
+// 100 000 rows of 1.5 kB (about 70 blocks) peak at about the same on 64 threads as on 2 (the
+// old ring held four blocks a thread, 900 MB at 64). The rows are made by awk in a pipe.
+TEST(QzcShowers, MemoryStaysBoundedOnAnyThreadCount) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory grows with the threads";
+#else
+  long peak[2] = {};
+  for (const int k : {0, 1}) {
+    const std::string command =
+        "awk 'BEGIN { note = sprintf(\"%1500s\", \"\"); print \"gps,u,v,note\"; for (k = 0; k < "
+        "100000; ++k) print 1000000000 + k \",0.1,0.2,\" note }' | " +
+        std::string(QZC_TOOL) + " showers --frame of-date --threads " + (k == 0 ? "2" : "64") +
+        " - > /dev/null";
+    const Result r = RunProgram("/bin/sh", {"-c", command});
+    ASSERT_EQ(r.status, 0) << r.err;
+    peak[k] = r.maxRssKiB;
+  }
+  EXPECT_LT(peak[1], 160 * 1024) << "KiB on 64 threads";
+  EXPECT_LT(peak[1], peak[0] + 100 * 1024) << "KiB on 64 threads, " << peak[0] << " on 2";
+#endif
+}
+
+// Bad-row reports: the first --max-errors one by one, then one count a reason (the reason
+// without the row's values), then the closing line of all three counts. 200 rows with gps
+// written as pandas writes a float column, 3 of other faults among them.
+TEST(QzcShowers, BadRowReportsAreCappedAndCountedByReason) {
+  std::string input = "gps,u,v,x\n";
+  for (int k = 0; k < 200; ++k) input += std::to_string(1230470096 + k) + ".0,0.1,0.1,0\n";
+  input += "1230470096,0.1,0.1,1e20\n1230470096,0.9,0.9,0\n1230470096,0.1,0.1,-100001\n";
+  input += "1230470096,0.1,0.1,100000\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> tail;  // the lines after the reports written one by one
+    int written;                    // reports written one by one
+  };
+  const std::string gps = "gps is not an unsigned 32-bit integer (0 to 4294967295)";
+  const Case cases[] = {
+      {{},
+       {"qzc showers: 103 more bad rows not reported one by one (--max-errors 100):",
+        "qzc showers:   100: " + gps,
+        "qzc showers:   2: x is outside the site plane (-100000 to 100000 m)",
+        "qzc showers:   1: u^2 + v^2 is above 1",
+        "qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       100},
+      {{"--max-errors", "0"},
+       {"qzc showers: 203 more bad rows not reported one by one (--max-errors 0):",
+        "qzc showers:   200: " + gps,
+        "qzc showers:   2: x is outside the site plane (-100000 to 100000 m)",
+        "qzc showers:   1: u^2 + v^2 is above 1",
+        "qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       0},
+      {{"--max-errors=203"},
+       {"qzc showers: 203 of 204 rows were bad and not written; 1 written"},
+       203},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"showers", "--frame", "of-date"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back("-");
+    const Result r = RunProgram(QZC_TOOL, args, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Lines(r.out), 2);
+    const std::vector<std::string> lines = Split(r.err, '\n');
+    ASSERT_EQ(lines.size(), c.written + c.tail.size()) << r.err;
+    if (c.written > 0) {
+      EXPECT_EQ(lines[0],
+                "qzc showers: <stdin>:2: gps '1230470096.0' is not an unsigned 32-bit "
+                "integer (0 to 4294967295)");
+    }
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + c.written, lines.end()), c.tail);
+  }
+  for (const char* bad : {"-1", "x", "", "18446744073709551616"}) {
+    const Result r = RunProgram(QZC_TOOL, {"showers", "--max-errors", bad, "-"}, input);
+    EXPECT_EQ(r.status, 2) << bad;
+  }
 }
 
 // --- qzc local ----------------------------------------------------------------------------------
@@ -1479,7 +1578,7 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
                 "qzc local: <stdin>:6: gps '-3' is not a number from 0 to 4294967295",
                 "qzc local: <stdin>:7: x 'inf' is not a finite number",
                 "qzc local: <stdin>:8: 4 fields where the header has 5",
-                "qzc local: 5 of 8 rows were bad and not written"}));
+                "qzc local: 5 of 8 rows were bad and not written; 3 written"}));
   const auto lines = Split(r.out, '\n');
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "ra_deg,note,dec_deg,gps,x,zenith_deg,azimuth_deg,u,v,true_azimuth_deg");
@@ -1506,6 +1605,31 @@ TEST(QzcLocal, BadRowsAndUnusableInput) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "qzc local: cannot open /nonexistent/sky.csv: No such file or directory\n");
+}
+
+// Points beyond 100 km of the site plane's origin: refused on the command line (status 2) and as
+// bad rows; the edges themselves are taken. --threads and --max-errors serve the CSV form.
+TEST(QzcLocal, PointsOutsideTheSitePlaneAreRefused) {
+  for (const std::string x : {"1e20", "-100000.5", "1e5000"}) {
+    for (const char* axis : {"--x", "--y"}) {
+      const Result r = Qzc({"local", "1000000000", "10", "20", axis, x});
+      EXPECT_EQ(r.status, 2) << axis << " " << x;
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  EXPECT_EQ(Qzc({"local", "1000000000", "10", "20", "--x", "-100000", "--y", "1e5"}).status, 0);
+  EXPECT_EQ(Qzc({"local", "--threads", "2", "1000000000", "10", "20"}).status, 2);
+  const Result r = Qzc({"local", "--threads", "3", "--max-errors", "1", "-"},
+                       "gps,ra_deg,dec_deg,x,y\n1000000000,10,20,1e20,0\n1000000000,10,20,0,"
+                       "-2e5\n1000000000,10,20,100000,-100000\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Lines(r.out), 2);
+  EXPECT_EQ(Split(r.err, '\n'),
+            (std::vector<std::string>{
+                "qzc local: <stdin>:2: x '1e20' is outside the site plane (-100000 to 100000 m)",
+                "qzc local: 1 more bad rows not reported one by one (--max-errors 1):",
+                "qzc local:   1: y is outside the site plane (-100000 to 100000 m)",
+                "qzc local: 2 of 3 rows were bad and not written; 1 written"}));
 }
 
 // --- qzc exposure -------------------------------------------------------------------------------

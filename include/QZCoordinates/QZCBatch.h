@@ -215,7 +215,9 @@ QZC_EXPORT void sky2local(const TSkyColumns& in, const TLocalColumns& out,
 struct TShowerSkyQuantity {
   double* TShowerSkyColumns::*output;  ///< the member of TShowerSkyColumns it goes to
   const char* column;                  ///< its CSV column in `qzc showers`
-  const char* key;                     ///< its key in the dict of the Python showers()
+  const char* key;                     ///< its key in the dict of the Python showers() and
+                                       ///< its DataFrame column: the CSV column's name, so
+                                       ///< that every output reads back as an input
   int keyPlace;                        ///< the rank of that key: the dict holds the keys of
                                        ///< the road's quantities by increasing keyPlace
   bool ofDate;                         ///< a quantity of the of-date road too (on the ICRS
@@ -238,30 +240,31 @@ namespace kQZC {
 /// The quantities of TShowerSkyColumns, in the order of the columns of `qzc showers` (on the
 /// of-date road without the rows whose ofDate is false).
 inline constexpr TShowerSkyQuantity ShowerSkyQuantities[] = {
-    {&TShowerSkyColumns::zenith, "zenith_deg", "zenith", 0, true, "Theta(\"deg\")",
+    {&TShowerSkyColumns::zenith, "zenith_deg", "zenith_deg", 0, true, "Theta(\"deg\")",
      "Theta(\"deg\")", "deg", false, "zenith angle, asin(sqrt(u^2 + v^2))", nullptr},
-    {&TShowerSkyColumns::azimuth, "azimuth_deg", "azimuth", 1, true, "Phi(\"deg\")", "Phi(\"deg\")",
-     "deg", false, "site-plane azimuth atan2(v, u): from x (east) towards y (north)", nullptr},
-    {&TShowerSkyColumns::ra, "ra_deg", "ra", 2, true, "Ra()", "quarn2icrs", "deg", false,
+    {&TShowerSkyColumns::azimuth, "azimuth_deg", "azimuth_deg", 1, true, "Phi(\"deg\")",
+     "Phi(\"deg\")", "deg", false,
+     "site-plane azimuth atan2(v, u): from x (east) towards y (north)", nullptr},
+    {&TShowerSkyColumns::ra, "ra_deg", "ra_deg", 2, true, "Ra()", "quarn2icrs", "deg", false,
      "ICRS right ascension (0 to 360) and", "right ascension (0 to 360) and"},
-    {&TShowerSkyColumns::dec, "dec_deg", "dec", 3, true, "Dec()", "quarn2icrs", "deg", false,
+    {&TShowerSkyColumns::dec, "dec_deg", "dec_deg", 3, true, "Dec()", "quarn2icrs", "deg", false,
      "declination at the core (x, y), IAU 2006/2000A",
      "declination, of the date, at the site-plane origin"},
-    {&TShowerSkyColumns::l, "gal_l_deg", "l", 4, true, "L()", "icrs2gal", "deg", false,
+    {&TShowerSkyColumns::l, "gal_l_deg", "gal_l_deg", 4, true, "L()", "icrs2gal", "deg", false,
      "galactic longitude (0 to 360) and", "galactic longitude (-180 to 180) and"},
-    {&TShowerSkyColumns::b, "gal_b_deg", "b", 5, true, "B()", "icrs2gal", "deg", false,
+    {&TShowerSkyColumns::b, "gal_b_deg", "gal_b_deg", 5, true, "B()", "icrs2gal", "deg", false,
      "latitude, on the ICRS", "galactic latitude, from those as if of J2000"},
-    {&TShowerSkyColumns::sgl, "sgl_deg", "sgl", 6, false, nullptr, "icrs2supergal", "deg", false,
-     "supergalactic longitude (0 to 360) and", nullptr},
-    {&TShowerSkyColumns::sgb, "sgb_deg", "sgb", 7, false, nullptr, "icrs2supergal", "deg", false,
-     "latitude (de Vaucouleurs)", nullptr},
-    {&TShowerSkyColumns::dzenith, "dzenith_deg", "dtheta", 9, true, "dTheta(\"deg\")",
+    {&TShowerSkyColumns::sgl, "sgl_deg", "sgl_deg", 6, false, nullptr, "icrs2supergal", "deg",
+     false, "supergalactic longitude (0 to 360) and", nullptr},
+    {&TShowerSkyColumns::sgb, "sgb_deg", "sgb_deg", 7, false, nullptr, "icrs2supergal", "deg",
+     false, "latitude (de Vaucouleurs)", nullptr},
+    {&TShowerSkyColumns::dzenith, "dzenith_deg", "dzenith_deg", 8, true, "dTheta(\"deg\")",
      "dTheta(\"deg\")", "deg", true,
      "first-order uncertainties of the zenith angle and the azimuth; empty", nullptr},
-    {&TShowerSkyColumns::dazimuth, "dazimuth_deg", "dphi", 8, true, "dPhi(\"deg\")",
+    {&TShowerSkyColumns::dazimuth, "dazimuth_deg", "dazimuth_deg", 9, true, "dPhi(\"deg\")",
      "dPhi(\"deg\")", "deg", true,
      "when the input has no cov_* column (an absent one among others reads 0)", nullptr},
-    {&TShowerSkyColumns::trueAzimuth, "true_azimuth_deg", "true_azimuth", 10, false, nullptr,
+    {&TShowerSkyColumns::trueAzimuth, "true_azimuth_deg", "true_azimuth_deg", 10, false, nullptr,
      "quarn2azel", "deg", false,
      "azimuth at the core's true horizon from north towards east, 0 to 360", nullptr},
 };

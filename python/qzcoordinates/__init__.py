@@ -35,6 +35,16 @@ Quantities and masked arrays
     that of every masked argument, broadcast and combined (numpy.ma.masked for a masked scalar
     result), as numpy's ufuncs give them.
 
+astropy's Time and SkyCoord
+    An astropy Time is taken wherever a GPS second is (gps, and the rows of uptime), converted
+    with astropy's own scales and leap seconds (Time.gps); a function that takes the record's
+    whole second (showers, quarn2radec, Leap, GPS2ISO, ...) refuses a Time between whole
+    seconds with ValueError. A SkyCoord (or a coordinate frame with data) is taken in place of
+    ra_deg, then without dec_deg (the positional arguments after it move up by one): its ICRS
+    ra and dec, transformed by astropy from its frame (ValueError with frame="of-date").
+    showers(..., as_skycoord=True) gives Quantities in degrees and the ICRS SkyCoord under
+    "skycoord". astropy is never imported by the module: only the caller's objects bring it.
+
 Units, origins and senses (the same table is in the README)
     The library keeps the units of the parts it grew from, so they differ between functions.
     Angles are in degrees unless marked HOURS or RADIANS; latitudes are north and longitudes
@@ -70,7 +80,9 @@ Units, origins and senses (the same table is in the README)
                                                                [0, 360), b, sgb; "of-date":
                                                                ra DEGREES [0, 360], dec of
                                                                the date, l [-180, 180], b;
-                                                               dtheta, dphi
+                                                               dzenith, dazimuth; keyed
+                                                               zenith_deg, ..., as qzc's
+                                                               CSV columns
     TShowerParams             fU, fV, fX, fY (m), fGPSSecond   Theta, Phi (unit text), Phi
                                                                from x towards y; Ra DEGREES,
                                                                Dec; L [-180, 180], B
@@ -127,8 +139,8 @@ Units, origins and senses (the same table is in the README)
     cancel to 1e-5 degree, elsewhere the C++ quarn2azel gives the horizon of a core).
 
     Right ascension is in HOURS in the horizontal and frame functions and in DEGREES in
-    quarn2radec, showers and the records: radec2gal(sky["ra"] / 15, sky["dec"]), or
-    radec2gal(sky["ra"] * u.deg, sky["dec"] * u.deg), gives the l of showers' own, in [0, 360)
+    quarn2radec, showers and the records: radec2gal(sky["ra_deg"] / 15, sky["dec_deg"]), or
+    radec2gal(sky["ra_deg"] * u.deg, sky["dec_deg"] * u.deg), gives the l of showers' own, in [0, 360)
     (l % 360 maps showers' [-180, 180] onto it).
     Functions added beside the library's carry the unit in their keyword names (ra_deg,
     ra_hours).
@@ -163,9 +175,19 @@ Threads
     (gQZSky above all) must not be shared between threads.
 
 Tables and clusters
-    showers, sky2local and scramble take a pandas DataFrame in place of their arrays (columns
-    by name: gps, u, v, x, y, cov_uu, cov_vv, cov_uv, ra_deg, dec_deg, dut1, xp, yp) and return
-    one with as_frame=True (the input's index kept; scramble's indexed by set and event). Given
+    showers, sky2local and scramble take a pandas DataFrame, or a dict of columns, in place of
+    their arrays (columns by name: gps, u, v, x, y, cov_uu, cov_vv, cov_uv, ra_deg, dec_deg,
+    dut1, xp, yp) and return one with as_frame=True (the input's index kept; scramble's
+    indexed by set and event); showers and sky2local with keep=True return the input's
+    columns and index followed by the outputs.
+
+    One vocabulary: the keys and columns of the outputs are qzc's CSV columns (zenith_deg,
+    azimuth_deg, ra_deg, dec_deg, gal_l_deg, gal_b_deg, sgl_deg, sgb_deg, dzenith_deg,
+    dazimuth_deg), so every output feeds the matching input:
+    sky2local(df.join(showers(df, as_frame=True))). The keys of the first releases (zenith,
+    azimuth, ra, dec, l, b, sgl, sgb, dtheta, dphi) still read the same arrays, and DataFrame
+    columns of those names are still read as ra_deg, dec_deg, with a DeprecationWarning at
+    the caller's line, until the release after next. Given
     dask arrays or a dask DataFrame they return dask collections (qzcoordinates.dask, through
     map_blocks and map_partitions): lazy, computed where dask runs its tasks, on this machine
     or a cluster, bit for bit the in-process values.
@@ -326,12 +348,14 @@ __all__ = [
 def _plain_functions():
     # The compiled functions as plain Python ones with real signatures (_signatures.py); one
     # whose docstring does not open with its call stays as it is (test_errors names it).
+    # Each also takes astropy's Time for gps and SkyCoord for ra_deg, dec_deg (_astropy.py).
     from ._signatures import plain
+    from ._astropy import accepting
     for name in __all__:
         value = globals().get(name)
         if type(value).__name__ == "builtin_function_or_method":
             try:
-                globals()[name] = plain(value, __name__)
+                globals()[name] = accepting(plain(value, __name__))
             except (ValueError, SyntaxError):
                 pass
 

@@ -2,7 +2,9 @@
 
 import numpy as np
 
+from . import _astropy
 from . import _core
+from . import _progress
 
 # Sommers' a0, the latitude of exposure()'s default (kQZCExposure::SiteLatitudeDeg).
 SITE_LATITUDE_DEG = -35.25
@@ -22,7 +24,8 @@ def _healpy():
 def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=None,
                  area_km2=None, nest=False, *, latitude_deg=None, longitude_deg=None,
                  lst_bins=86400, epoch_days=365.25, threads=None, acceptance=None,
-                 footprint=None, merge_overlaps=False, relative=False):
+                 footprint=None, merge_overlaps=False, relative=False,
+                 progress=False):
     """Exposure of the array on a whole HEALPix map.
 
     The pixel centres come from healpy (pix2ang, lonlat=True), the sums from C++
@@ -54,6 +57,9 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
     lst_bins, epoch_days, threads, acceptance, footprint, merge_overlaps, relative
         As in exposure_at (they need uptime): the zenith acceptance table, the stations of the
         array's footprint (or its periods), overlapping uptime rows, the normalisation.
+    progress : bool
+        With an uptime, a tqdm bar over the pixels (where python3-tqdm is installed; silently
+        none otherwise). The map is the same bit for bit.
 
     Returns
     -------
@@ -84,12 +90,13 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
                 "exposure_map: area_km2, efficiency, acceptance and footprint need an uptime")
         lat = SITE_LATITUDE_DEG if latitude_deg is None else latitude_deg
         return _core.exposure(dec, zenith_max_deg, lat)
-    return _core.exposure_at(ra, dec, zenith_max_deg, uptime, frame=frame, efficiency=efficiency,
-                             area_km2=area_km2, latitude_deg=latitude_deg,
-                             longitude_deg=longitude_deg, lst_bins=lst_bins,
-                             epoch_days=epoch_days, threads=threads, acceptance=acceptance,
-                             footprint=footprint, merge_overlaps=merge_overlaps,
-                             relative=relative)
+    return _progress.exposure_at(_core.exposure_at, ra, dec, progress,
+                                 zenith_max_deg=zenith_max_deg, uptime=uptime, frame=frame,
+                                 efficiency=efficiency, area_km2=area_km2,
+                                 latitude_deg=latitude_deg, longitude_deg=longitude_deg,
+                                 lst_bins=lst_bins, epoch_days=epoch_days, threads=threads,
+                                 acceptance=acceptance, footprint=footprint,
+                                 merge_overlaps=merge_overlaps, relative=relative)
 
 
 def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
@@ -143,3 +150,8 @@ def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):
     pixels = healpy.ang2pix(nside, ra[ok], dec[ok], nest=nest, lonlat=True)
     return np.bincount(pixels, weights=None if w is None else w[ok],
                        minlength=healpy.nside2npix(nside)).astype(float)
+
+
+# Both take astropy's Time for uptime, counts_map a SkyCoord for ra_deg, dec_deg.
+exposure_map = _astropy.accepting(exposure_map)
+counts_map = _astropy.accepting(counts_map)

@@ -4,7 +4,8 @@ increasing to the left as the sky is seen from inside, l = 0 (ra = 0) at the cen
 The map's own lines (the field of view, the celestial equator) are drawn in the galactic frame
 of the ICRS road (gal2icrs, icrs2gal), which showers() gives by default; the fixed road's
 galactic frame (radec2gal) lies within a fraction of an arcsecond of it, far below what the map
-shows, so showers(..., frame="of-date")["l"], ["b"] may be drawn on it as well."""
+shows, so showers(..., frame="of-date")["gal_l_deg"], ["gal_b_deg"] may be drawn on it as
+well."""
 
 import numpy as np
 
@@ -166,8 +167,9 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
     ----------
     l, b : array_like, optional
         The directions in degrees (any shape; NaN points are left out): galactic longitude and
-        latitude, e.g. showers(...)["l"] and ["b"], or with frame="equatorial" ICRS right
-        ascension and declination in DEGREES, e.g. showers(...)["ra"] and ["dec"]. Longitudes
+        latitude, e.g. showers(...)["gal_l_deg"] and ["gal_b_deg"], or with
+        frame="equatorial" ICRS right ascension and declination in DEGREES, e.g.
+        showers(...)["ra_deg"] and ["dec_deg"]. Longitudes
         in [0, 360) or [-180, 180] alike fold onto the map. None draws no points.
     frame : {"galactic", "equatorial"}
         The map's coordinates: galactic (l, b) or equatorial (ra, dec, ICRS).
@@ -229,9 +231,9 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
     >>> import matplotlib
     >>> matplotlib.use("Agg")
     >>> sky = qz.showers([1000000000, 1000003600], [0.5, -0.2], [0.1, 0.3])
-    >>> ax = qz.skymap(sky["l"], sky["b"], exposure="sommers", title="2 showers")
+    >>> ax = qz.skymap(sky["gal_l_deg"], sky["gal_b_deg"], exposure="sommers", title="2 showers")
     >>> ax.figure.savefig("skymap.png")
-    >>> ax = qz.skymap(sky["ra"], sky["dec"], frame="equatorial", dpi=200)
+    >>> ax = qz.skymap(sky["ra_deg"], sky["dec_deg"], frame="equatorial", dpi=200)
     """
     import matplotlib.pyplot as plt
     from matplotlib.lines import Line2D

@@ -3,10 +3,15 @@ and dask arrays and DataFrames handed to qzcoordinates.dask. The compiled functi
 see only numpy arrays, so every value is the one they give."""
 
 import functools as _functools
+import os as _os
+import sys as _sys
+import warnings as _warnings
 
 import numpy as _np
 
+from . import _astropy
 from . import _core
+from . import _progress
 from . import _signatures
 
 # The batch functions: their array arguments, which a DataFrame's columns of those names give,
@@ -16,7 +21,41 @@ _ARRAYS = {
     "sky2local": ("gps", "ra_deg", "dec_deg", "x", "y", "dut1", "xp", "yp"),
     "scramble": ("gps", "u", "v", "x", "y"),
 }
-_TUPLE_OUTPUTS = {"sky2local": ("zenith", "azimuth", "u", "v", "true_azimuth")}  # the last asked
+_TUPLE_OUTPUTS = {
+    "sky2local": ("zenith_deg", "azimuth_deg", "u", "v", "true_azimuth_deg")}  # the last asked
+
+# The keys of the first releases, each the name it has now (that of the CSV column of qzc):
+# still answered, and still read as DataFrame columns, with a DeprecationWarning, until the
+# release after next.
+OLD_KEYS = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "dec": "dec_deg",
+            "l": "gal_l_deg", "b": "gal_b_deg", "sgl": "sgl_deg", "sgb": "sgb_deg",
+            "dtheta": "dzenith_deg", "dphi": "dazimuth_deg"}
+_NEW_KEYS = {new: old for old, new in OLD_KEYS.items()}
+
+
+_PACKAGE = _os.path.dirname(_os.path.abspath(__file__)) + _os.sep
+
+
+def _renamed(old, new, what):
+    # At the caller's line: past the package's own frames, as the compiled functions' warnings.
+    level, frame = 1, _sys._getframe(1)
+    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE):
+        level, frame = level + 1, frame.f_back
+    _warnings.warn(f"the {what} {old!r} is now {new!r}; {old!r} is read until the release "
+                   f"after next", DeprecationWarning, stacklevel=level + 1)
+
+
+class SkyQuantities(dict):
+    """The dict that showers and scramble return: keyed by the names of qzc's CSV columns
+    (ra_deg, dec_deg, gal_l_deg, ...); a key of the first releases (ra, dec, l, b, sgl, sgb,
+    zenith, azimuth, dphi, dtheta) still reads its quantity, with a DeprecationWarning."""
+
+    def __missing__(self, key):
+        new = OLD_KEYS.get(key) if isinstance(key, str) else None
+        if new is None or not dict.__contains__(self, new):
+            raise KeyError(key)
+        _renamed(key, new, "key")
+        return dict.__getitem__(self, new)
 
 _FRAME_DOC = """
 Tables: the first argument may be a pandas DataFrame in place of the arrays, its columns taken
@@ -25,17 +64,36 @@ wins over its column). as_frame=True returns a pandas DataFrame of the outputs (
 with the index of the DataFrame given, else of the first pandas Series among the arguments.
 A dask array or DataFrame in their place gives the lazy result of qzcoordinates.dask.{name}:
 dask arrays, or a dask DataFrame, computed block by block where dask runs them.
-"""
+{more}"""
+_MORE_DOC = {
+    "keep": """keep=True returns the DataFrame given (its columns and index; without one, the array
+arguments given) followed by the outputs, an input column of an output's name replaced.
+A dict of columns (showers' own, say) serves as a DataFrame.
+""",
+    "as_skycoord": """as_skycoord=True (frame="icrs") returns astropy Quantities in degrees under the same
+keys, and under "skycoord" the ICRS SkyCoord of ra_deg, dec_deg.
+""",
+    "progress": """progress=True shows a tqdm bar (Debian python3-tqdm; silently none where it is not
+installed) while the work runs in pieces, the same bits as one call.
+""",
+}
 
 
 def _kind(value):
-    """'pandas', 'dask' or None, without importing either."""
+    """'pandas' (a DataFrame, or a dict of columns as showers returns), 'dask' or None, without
+    importing either."""
+    if isinstance(value, dict):
+        return "pandas"
     module = type(value).__module__ or ""
     if module.startswith("dask.") or module == "dask":
         return "dask"
     if module.startswith("pandas.") and hasattr(value, "columns"):
         return "pandas"
     return None
+
+
+def _columns(frame):
+    return list(frame) if isinstance(frame, dict) else list(frame.columns)
 
 
 def _is_series(value):
@@ -66,20 +124,23 @@ def _bind(core, sig, args, kwargs):
         if unknown:
             raise TypeError(f"{name}() got an unexpected keyword argument '{unknown[0]}'")
         bound = {}
-        lower = {str(c).strip().lower(): c for c in frame.columns}
+        lower = {str(c).strip().lower(): c for c in _columns(frame)}
         for column in _ARRAYS[name]:
             if column in kwargs:
                 continue
             if column in lower:
                 bound[column] = _numbers(frame[lower[column]])
+            elif _NEW_KEYS.get(column) in lower:
+                _renamed(_NEW_KEYS[column], column, "column")
+                bound[column] = _numbers(frame[lower[_NEW_KEYS[column]]])
         bound.update(kwargs)
         missing = [p.name for p in sig.parameters.values()
                    if p.default is p.empty and p.name not in bound]
         if missing:
             what = "column" if missing[0] in _ARRAYS[name] else "keyword argument"
             raise TypeError(f"{name}: the DataFrame has no {what} '{missing[0]}' (nor is it given "
-                            f"by keyword); its columns: {', '.join(map(str, frame.columns))}")
-        return bound, frame.index
+                            f"by keyword); its columns: {', '.join(map(str, _columns(frame)))}")
+        return bound, getattr(frame, "index", None)
     try:
         bound = sig.bind(*args, **kwargs).arguments
     except TypeError as error:
@@ -108,34 +169,82 @@ def _as_frame(name, result, index, rows):
     return pd.DataFrame(columns, index=index)
 
 
-def batch(core):
-    """The compiled batch function `core` taking DataFrames, dask collections and as_frame."""
+def _kept(frame, bound, name, table):
+    """keep=True: the input's columns (a DataFrame's, else the array arguments given), then the
+    outputs; an input column of an output's name takes the output's values in its place."""
+    import pandas as pd
+    if _kind(frame) == "pandas" and not isinstance(frame, dict):
+        kept = frame.copy()
+    else:
+        given = [n for n in _ARRAYS[name] if bound.get(n) is not None]
+        arrays = _np.broadcast_arrays(*[_np.asarray(bound[n]) for n in given])
+        kept = pd.DataFrame({n: a.reshape(-1) for n, a in zip(given, arrays)}, index=table.index)
+    for column in table.columns:
+        kept[column] = table[column].to_numpy()
+    return kept
+
+
+def _on_the_sky(result):
+    """as_skycoord=True: every value a Quantity in degrees (NaN where an output was masked),
+    and "skycoord" the ICRS SkyCoord."""
+    from astropy import units
+    from astropy.coordinates import SkyCoord
+    sky = SkyQuantities((k, _np.ma.filled(v, _np.nan) * units.deg) for k, v in result.items())
+    sky["skycoord"] = SkyCoord(ra=sky["ra_deg"], dec=sky["dec_deg"], frame="icrs")
+    return sky
+
+
+def _wrapped(result):
+    return SkyQuantities(result) if isinstance(result, dict) else result
+
+
+def batch(core, extra="as_frame=False"):
+    """The compiled batch function `core` taking DataFrames, dict tables, dask collections,
+    as_frame and the keywords of `extra` (keep: the input's columns too; progress: a tqdm bar)."""
     name = core.__name__
     sig = _signatures.signature(core)
+    takes = {word: word + "=" in extra for word in ("keep", "progress", "as_skycoord")}
 
     @_functools.wraps(core)
-    def call(*args, as_frame=False, **kwargs):
+    def call(*args, as_frame=False, keep=False, progress=False, as_skycoord=False, **kwargs):
+        for word, given in (("keep", keep), ("progress", progress), ("as_skycoord", as_skycoord)):
+            if given and not takes[word]:
+                raise TypeError(f"{name}() got an unexpected keyword argument '{word}'")
+        if as_skycoord and (as_frame or keep):
+            raise ValueError(f"{name}: as_skycoord gives Quantities and a SkyCoord, as_frame "
+                             f"and keep a DataFrame: one or the other")
         if any(_kind(a) == "dask" for a in list(args) + list(kwargs.values())):
             from . import dask as _dask
+            if keep:
+                kwargs["keep"] = True
             return getattr(_dask, name)(*args, **kwargs)
         bound, index = _bind(core, sig, args, kwargs)
-        result = core(**bound)
-        if not as_frame:
+        if as_skycoord and bound.get("frame", "icrs") != "icrs":
+            raise ValueError(f"{name}: as_skycoord serves frame=\"icrs\" (astropy has no frame "
+                             f"of the of-date road's mean equator at the site)")
+        result = _wrapped(_progress.run(core, name, bound, progress))
+        if as_skycoord:
+            return _on_the_sky(result)
+        if not (as_frame or keep):
             return result
         rows = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name] if n in bound]).size
-        return _as_frame(name, result, index, rows)
+        table = _as_frame(name, result, index, rows)
+        return _kept(args[0] if args else None, bound, name, table) if keep else table
 
-    call.__doc__ = core.__doc__.replace(") -> ", ", as_frame=False) -> ", 1) + _FRAME_DOC.format(
+    call.__doc__ = core.__doc__.replace(") -> ", ", " + extra + ") -> ", 1) + _FRAME_DOC.format(
         names=", ".join(_ARRAYS[name]), name=name,
-        outs="as the keys" if name != "sky2local" else ", ".join(_TUPLE_OUTPUTS[name]))
+        outs="as the keys" if name != "sky2local" else ", ".join(_TUPLE_OUTPUTS[name]),
+        more="".join(text for word, text in _MORE_DOC.items() if takes[word]))
     # Pickled by reference to this module (dask sends it to its workers so).
     call.__module__ = __name__
     call.__qualname__ = name
     del call.__wrapped__  # help() shows the docstring's call, not the compiled function's
-    call.__signature__ = _signatures.signature(core, "as_frame=False")
+    call.__signature__ = _signatures.signature(core, extra)
     return call
 
 
-showers = batch(_core.showers)
-sky2local = batch(_core.sky2local)
-scramble = batch(_core.scramble)
+# Each also takes astropy's Time for gps and SkyCoord for ra_deg, dec_deg (_astropy.py).
+showers = _astropy.accepting(
+    batch(_core.showers, "as_frame=False, keep=False, progress=False, as_skycoord=False"))
+sky2local = _astropy.accepting(batch(_core.sky2local, "as_frame=False, keep=False"))
+scramble = _astropy.accepting(batch(_core.scramble, "as_frame=False, progress=False"))

@@ -15,9 +15,10 @@ machines once a distributed.Client is connected to its scheduler:
 
 Functions (arguments, units and outputs as the in-process functions of the same names):
     showers(data or gps, u, v, ...)   dask DataFrame in: a dask DataFrame of the outputs (with
-                                      the partitions' index); dask arrays in: a dict of dask
-                                      arrays of the broadcast shape and chunks
-    sky2local(data or gps, ra_deg, dec_deg, ...)  the same, outputs zenith, azimuth, u, v
+                                      the partitions' index; keep=True: the input's columns
+                                      too); dask arrays in: a dict of dask arrays of the
+                                      broadcast shape and chunks
+    sky2local(data or gps, ra_deg, dec_deg, ...)  the same, outputs zenith_deg, azimuth_deg, u, v
     scramble(gps, u, v, n, seed, ..., sets_per_task=...)  the sets in tasks of sets_per_task
                                       (scramble's first_set): a dict of dask arrays of shape
                                       (n,) + the events' shape, chunked by sets; the events
@@ -74,7 +75,8 @@ def _on_blocks(name, bound):
                              meta=_np.empty((0,) * (blocks[0].ndim + 1), dtype=_np.float64),
                              name=f"qzcoordinates-{name}")
     outputs = [stacked[i] for i in range(len(names))]
-    return dict(zip(names, outputs)) if isinstance(sample, dict) else tuple(outputs)
+    return _tables.SkyQuantities(zip(names, outputs)) if isinstance(sample, dict) \
+        else tuple(outputs)
 
 
 def _lazy(name, parameters, args, kwargs):
@@ -82,6 +84,10 @@ def _lazy(name, parameters, args, kwargs):
         if args[1:]:
             raise TypeError(f"{name}: with a DataFrame, give the other arguments by keyword")
         return _on_partitions(name, args[0], kwargs)
+    if kwargs.get("keep"):
+        raise TypeError(f"{name}: keep=True keeps the columns of a DataFrame; dask arrays have "
+                        f"none (give a dask DataFrame)")
+    kwargs.pop("keep", None)
     bound = dict(zip(parameters, args))
     bound.update(kwargs)
     return _on_blocks(name, bound)
@@ -108,8 +114,9 @@ def showers(*args, **kwargs):
     Returns
     -------
     dask.dataframe.DataFrame or dict of dask.array.Array
-        A DataFrame of the outputs with the partitions' index for a DataFrame in; else a dict
-        of dask arrays of the broadcast shape and chunks (degrees). Nothing is computed until
+        A DataFrame of the outputs with the partitions' index for a DataFrame in (keep=True:
+        after the input's columns); else a dict of dask arrays of the broadcast shape and
+        chunks (degrees), keyed as qzcoordinates.showers. Nothing is computed until
         the caller computes or writes them.
 
     Raises
@@ -123,9 +130,10 @@ def showers(*args, **kwargs):
     >>> import qzcoordinates.dask as qzd
     >>> gps = da.from_array(np.array([1000000000, 1000000060, 1000000120], np.uint32), chunks=2)
     >>> sky = qzd.showers(gps, 0.1, 0.2, frame="of-date")
-    >>> sky["ra"].chunks
+    >>> sky["ra_deg"].chunks
     ((2, 1),)
-    >>> bool((sky["ra"].compute() == qz.showers(gps.compute(), 0.1, 0.2, frame="of-date")["ra"]).all())
+    >>> whole = qz.showers(gps.compute(), 0.1, 0.2, frame="of-date")
+    >>> bool((sky["ra_deg"].compute() == whole["ra_deg"]).all())
     True
     """
     return _lazy("showers", ["gps", "u", "v", "x", "y", "cov_uu", "cov_vv", "cov_uv", "frame",
@@ -150,7 +158,8 @@ def sky2local(*args, **kwargs):
     Returns
     -------
     dask.dataframe.DataFrame or tuple of dask.array.Array
-        zenith, azimuth (degrees), u, v (and true_azimuth), as qzcoordinates.sky2local, lazily.
+        zenith_deg, azimuth_deg (degrees), u, v (and true_azimuth_deg), as
+        qzcoordinates.sky2local, lazily.
 
     Raises
     ------
@@ -191,7 +200,9 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
     Returns
     -------
     dict of dask.array.Array
-        "ra", "dec", "l", "b" in degrees, of shape (n,) + the events' shape, chunked by sets.
+        "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg" in degrees (the keys of the first
+        releases, "ra", "dec", "l", "b", still read them), of shape (n,) + the events' shape,
+        chunked by sets.
 
     Raises
     ------
@@ -204,10 +215,10 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
     >>> gps = [1000000000.0, 1000003600.0, 1000007200.0]
     >>> sets = qzd.scramble(gps, [0.1, 0.2, 0.3], [0.0, 0.1, -0.1], n=4, seed=42,
     ...                     frame="of-date", sets_per_task=3)
-    >>> sets["ra"].chunks
+    >>> sets["ra_deg"].chunks
     ((3, 1), (3,))
     >>> whole = qz.scramble(gps, [0.1, 0.2, 0.3], [0.0, 0.1, -0.1], n=4, seed=42, frame="of-date")
-    >>> bool((sets["ra"].compute() == whole["ra"]).all())
+    >>> bool((sets["ra_deg"].compute() == whole["ra_deg"]).all())
     True
     """
     n = int(n)
@@ -219,7 +230,7 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
     events = [gps, u, v, x, y]
     shape = _np.broadcast_shapes(*[_np.shape(e) for e in events])
     task = _dask.delayed(_tables.scramble, pure=True)
-    pieces = {k: [] for k in ("ra", "dec", "l", "b")}
+    pieces = _tables.SkyQuantities((k, []) for k in ("ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"))
     for first in range(0, n, per):
         count = min(per, n - first)
         result = task(gps, u, v, count, seed, frame=frame, x=x, y=y, threads=threads,
@@ -228,5 +239,6 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
             pieces[key].append(_da.from_delayed(result[key], shape=(count,) + shape,
                                                 dtype=_np.float64))
     if n == 0:
-        return {k: _da.zeros((0,) + shape, dtype=_np.float64) for k in pieces}
-    return {k: _da.concatenate(v, axis=0) for k, v in pieces.items()}
+        return _tables.SkyQuantities((k, _da.zeros((0,) + shape, dtype=_np.float64))
+                                     for k in pieces)
+    return _tables.SkyQuantities((k, _da.concatenate(v, axis=0)) for k, v in pieces.items())

@@ -292,10 +292,10 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py:
     scramblesets(events, firstSet, sets, seed, out, road, threadCount);
   }
   py::dict result;
-  result["ra"] = ra;
-  result["dec"] = dec;
-  result["l"] = l;
-  result["b"] = b;
+  result["ra_deg"] = ra;
+  result["dec_deg"] = dec;
+  result["gal_l_deg"] = l;
+  result["gal_b_deg"] = b;
   return result;
 }
 
@@ -557,7 +557,9 @@ first_set : int
 Returns
 -------
 dict
-    "ra", "dec", "l", "b": arrays of shape (n,) + the events' shape, in DEGREES; row s is set
+    "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg" (as showers' keys; "ra", "dec", "l", "b"
+    still read them, with a DeprecationWarning): arrays of shape (n,) + the events' shape, in
+    DEGREES; row s is set
     first_set + s. NaN where the road gives NaN (NaN input, u^2 + v^2 > 1, a GPS second
     outside the road's range). The GIL is released while it runs.
 
@@ -572,9 +574,9 @@ Examples
 --------
 >>> gps = [1000000000.0, 1000003600.0, 1000007200.0]
 >>> sets = qz.scramble(gps, [0.1, 0.2, 0.3], [0.0, 0.1, -0.1], n=2, seed=42)
->>> sorted(sets), sets["ra"].shape
-(['b', 'dec', 'l', 'ra'], (2, 3))
->>> sets["ra"]
+>>> list(sets), sets["ra_deg"].shape
+(['ra_deg', 'dec_deg', 'gal_l_deg', 'gal_b_deg'], (2, 3))
+>>> sets["ra_deg"]
 array([[331.929622, 353.157871,   2.683149],
        [331.929622, 338.107597,   2.683149]])
 )");

@@ -227,20 +227,26 @@ Returns
 dict of numpy.ndarray
     Every value in DEGREES:
 
-    - ``zenith``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; NaN past the unit circle.
-    - ``azimuth``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y (north),
-      counter-clockwise seen from above (not the horizontal functions' azimuth from the
-      south, nor astropy's from the north).
-    - ``ra``, ``dec``: "icrs": ICRS right ascension [0, 360) and declination (quarn2icrs);
-      "of-date": Ra(), Dec(), ra in [0, 360]. ra is in DEGREES (radec2gal takes HOURS).
-    - ``l``, ``b``: "icrs": galactic [0, 360) on the ICRS (icrs2gal); "of-date": L(), B(),
-      l in [-180, 180].
-    - ``sgl``, ``sgb``: "icrs" only: supergalactic [0, 360) (icrs2supergal).
-    - ``dphi``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower with
-      cov_vv > 0).
-    - ``dtheta``: dTheta("deg"), uncertainty of the zenith angle.
-    - ``true_azimuth``: "icrs" only: the azimuth at the core's true horizon, from north
+    - ``zenith_deg``: Theta("deg"), asin(sqrt(u^2 + v^2)), [0, 90]; NaN past the unit circle.
+    - ``azimuth_deg``: Phi("deg"), atan2(v, u), [-180, 180], from x (east) towards y
+      (north), counter-clockwise seen from above (not the horizontal functions' azimuth from
+      the south, nor astropy's from the north).
+    - ``ra_deg``, ``dec_deg``: "icrs": ICRS right ascension [0, 360) and declination
+      (quarn2icrs); "of-date": Ra(), Dec(), ra in [0, 360]. ra is in DEGREES (radec2gal
+      takes HOURS).
+    - ``gal_l_deg``, ``gal_b_deg``: "icrs": galactic [0, 360) on the ICRS (icrs2gal);
+      "of-date": L(), B(), l in [-180, 180].
+    - ``sgl_deg``, ``sgb_deg``: "icrs" only: supergalactic [0, 360) (icrs2supergal).
+    - ``dzenith_deg``: dTheta("deg"), uncertainty of the zenith angle.
+    - ``dazimuth_deg``: dPhi("deg"), uncertainty of the azimuth (inf for a vertical shower
+      with cov_vv > 0).
+    - ``true_azimuth_deg``: "icrs" only: the azimuth at the core's true horizon, from north
       towards east, [0, 360) (astropy's AltAz az; quarn2azel's az + 180).
+
+    The keys are qzc showers' CSV columns, in their order, so the outputs read back as inputs
+    (sky2local takes ra_deg, dec_deg). The keys of the first releases (zenith, azimuth, ra,
+    dec, l, b, sgl, sgb, dtheta, dphi) still read the same arrays, with a
+    DeprecationWarning, until the release after next.
 
 Raises
 ------
@@ -252,15 +258,16 @@ TypeError
 Examples
 --------
 >>> sky = qz.showers(1000000000, 0.5, 0.0, cov_uu=1e-4, cov_vv=1e-4)
->>> sorted(sky)
-['azimuth', 'b', 'dec', 'dphi', 'dtheta', 'l', 'ra', 'sgb', 'sgl', 'true_azimuth', 'zenith']
->>> print(f"{sky['zenith']:.4f} {sky['dtheta']:.4f}")
+>>> list(sky)  # doctest: +NORMALIZE_WHITESPACE
+['zenith_deg', 'azimuth_deg', 'ra_deg', 'dec_deg', 'gal_l_deg', 'gal_b_deg', 'sgl_deg',
+ 'sgb_deg', 'dzenith_deg', 'dazimuth_deg', 'true_azimuth_deg']
+>>> print(f"{sky['zenith_deg']:.4f} {sky['dzenith_deg']:.4f}")
 30.0000 0.6616
->>> print(f"{sky['ra']:.4f} {sky['dec']:.4f} {sky['true_azimuth']:.4f}")
+>>> print(f"{sky['ra_deg']:.4f} {sky['dec_deg']:.4f} {sky['true_azimuth_deg']:.4f}")
 345.1443 -30.0547 90.0000
 >>> gps = [1000000000, 1000000060]
 >>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
->>> sky["azimuth"]
+>>> sky["azimuth_deg"]
 array([ 0., 90.])
 )");
   m.def(
@@ -268,7 +275,7 @@ array([ 0., 90.])
       py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
       py::arg("dut1") = py::none(), py::arg("xp") = py::none(), py::arg("yp") = py::none(),
       py::arg("true_azimuth") = false,
-      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None, true_azimuth=False) -> (zenith, azimuth, u, v[, true_azimuth])
+      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None, true_azimuth=False) -> (zenith_deg, azimuth_deg, u, v[, true_azimuth_deg])
 
 The way back of showers(), for source tracking and exposure: where a sky direction stands at
 an instant, seen from a point of the site plane.
@@ -291,16 +298,16 @@ true_azimuth : bool, optional
 
 Returns
 -------
-zenith : numpy.ndarray of float64
+zenith_deg : numpy.ndarray of float64
     Zenith angle, degrees, [0, 180]; above 90 below the horizon.
-azimuth : numpy.ndarray of float64
+azimuth_deg : numpy.ndarray of float64
     Site-plane azimuth, degrees, from x (east) towards y (north), [-180, 180].
 u, v : numpy.ndarray of float64
     Direction cosines along the plane's x and y (below the horizon those of the mirror image
     above it, so the zenith angle tells the two apart).
-true_azimuth : numpy.ndarray of float64
+true_azimuth_deg : numpy.ndarray of float64
     With true_azimuth=True: "icrs": the azimuth at the point's true horizon, from north
-    towards east, [0, 360) (astropy's AltAz az), the way back of showers()' true_azimuth;
+    towards east, [0, 360) (astropy's AltAz az), the way back of showers()' true_azimuth_deg;
     "of-date": NaN.
 
 Raises
@@ -310,8 +317,8 @@ ValueError
 
 Examples
 --------
->>> zenith, azimuth, u, v = qz.sky2local(1000000000.0, 345.1443, -30.0547)
->>> print(f"{zenith:.3f} {azimuth:.3f}")
+>>> zenith_deg, azimuth_deg, u, v = qz.sky2local(1000000000.0, 345.1443, -30.0547)
+>>> print(f"{zenith_deg:.3f} {azimuth_deg:.3f}")
 30.000 0.000
 >>> *_, north = qz.sky2local(1000000000.0, 345.1443, -30.0547, true_azimuth=True)
 >>> print(f"{north:.3f}")

@@ -61,7 +61,7 @@ def main():
             "print(os.path.dirname(q.__file__));"
             "print(*{l.split()[-1] for l in open('/proc/self/maps') if 'libQZCoordinates' in l});"
             "print(repr(float(q.radec2gal(12.0, 30.0)[0])));"
-            "print(sorted(q.showers(np.uint32(1230470096), -0.766039, 0.141134))[:3])")
+            "print(list(q.showers(np.uint32(1230470096), -0.766039, 0.141134))[:3])")
         out = run(python, "-c", code, cwd=tmp, env=env, capture_output=True, text=True).stdout
         version, package, library, value, keys = out.splitlines()
         site = pathlib.Path(package)
@@ -69,7 +69,7 @@ def main():
         assert site.is_relative_to(venv), f"imported from {site}, not the environment"
         assert pathlib.Path(library).parent == site, f"the library came from {library}"
         assert abs(float(value) - 195.6395) < 1e-4, f"radec2gal(12, 30) gave l = {value}"
-        assert keys == "['azimuth', 'b', 'dec']", keys
+        assert keys == "['zenith_deg', 'azimuth_deg', 'ra_deg']", keys
         # The tool beside the module: the qzc command and python -m qzcoordinates run it.
         tool = f"qzc {expected} (libQZCoordinates {expected})"
         for command in ([venv / "bin" / "qzc", "--version"],

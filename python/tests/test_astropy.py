@@ -160,10 +160,10 @@ def test_true_azimuth_and_horizontal_showers_are_astropys():
     qz.load_eop(iers.IERS_B_FILE)
     try:
         sky = qz.showers(gps, su, sv, x, y)
-        back = qz.sky2local(gps, sky["ra"], sky["dec"], x=x, y=y, true_azimuth=True)
+        back = qz.sky2local(gps, sky["ra_deg"], sky["dec_deg"], x=x, y=y, true_azimuth=True)
     finally:
         qz.load_eop()
-    assert np.all(np.isfinite(sky["ra"])) and np.all(sky["zenith"][past] == 90)
+    assert np.all(np.isfinite(sky["ra_deg"])) and np.all(sky["zenith_deg"][past] == 90)
     with iers.conf.set_temp("auto_download", False), iers.conf.set_temp("auto_max_age", None), \
             iers.earth_orientation_table.set(iers.IERS_B.open()), warnings.catch_warnings():
         warnings.simplefilter("ignore")  # the leap-second file's age
@@ -171,18 +171,18 @@ def test_true_azimuth_and_horizontal_showers_are_astropys():
         t = Time(whole, gps - whole, format="gps").utc
         frame = AltAz(obstime=t, location=EarthLocation.from_geodetic(lon * u.deg, lat * u.deg, 1400 * u.m),
                       pressure=0 * u.hPa)
-        seen = SkyCoord(ra=sky["ra"] * u.deg, dec=sky["dec"] * u.deg).transform_to(frame)
-        horizon = SkyCoord(az=sky["true_azimuth"] * u.deg, alt=np.zeros(n) * u.deg,
+        seen = SkyCoord(ra=sky["ra_deg"] * u.deg, dec=sky["dec_deg"] * u.deg).transform_to(frame)
+        horizon = SkyCoord(az=sky["true_azimuth_deg"] * u.deg, alt=np.zeros(n) * u.deg,
                            frame=frame).transform_to(ICRS())
     # 1 mas of the sky is 1 mas / sin(zenith) of azimuth, 1.02 mas at 80 deg.
-    turn = (sky["true_azimuth"] - seen.az.deg + 180) % 360 - 180
+    turn = (sky["true_azimuth_deg"] - seen.az.deg + 180) % 360 - 180
     sin_z = np.cos(seen.alt.rad)
     assert np.max(np.abs(turn) * 3600 * sin_z) < 1e-3
-    assert np.all((sky["true_azimuth"] >= 0) & (sky["true_azimuth"] < 360))
+    assert np.all((sky["true_azimuth_deg"] >= 0) & (sky["true_azimuth_deg"] < 360))
     assert np.max(np.abs(seen.alt.deg[past])) * 3600 < 1e-3
     assert np.max(np.abs(seen.alt.deg[: n // 2])) * 3600 < 6e-3
-    assert horizon[past].separation(SkyCoord(ra=sky["ra"][past] * u.deg,
-                                             dec=sky["dec"][past] * u.deg)).arcsec.max() < 1e-3
+    assert horizon[past].separation(SkyCoord(ra=sky["ra_deg"][past] * u.deg,
+                                             dec=sky["dec_deg"][past] * u.deg)).arcsec.max() < 1e-3
     # The way back: the same azimuth (0.01 mas), and the showers' zenith angles.
-    assert np.max(np.abs((back[4] - sky["true_azimuth"] + 180) % 360 - 180)) * 3600 < 1e-5
-    assert np.max(np.abs(back[0] - sky["zenith"])) * 3600 < 1e-3
+    assert np.max(np.abs((back[4] - sky["true_azimuth_deg"] + 180) % 360 - 180)) * 3600 < 1e-5
+    assert np.max(np.abs(back[0] - sky["zenith_deg"])) * 3600 < 1e-3

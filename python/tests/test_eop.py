@@ -139,16 +139,16 @@ def test_the_table_is_the_default_and_given_values_win(excerpt):
     whole = np.floor(gps).astype(np.uint32)
     sky = qz.showers(whole, u, v, x=x, y=y)
     ra_w, dec_w = qz.quarn2icrs(x, y, whole.astype(float), u, v)
-    assert np.allclose(sky["ra"], ra_w, rtol=0, atol=1e-10) and np.allclose(sky["dec"], dec_w, rtol=0, atol=1e-10)
+    assert np.allclose(sky["ra_deg"], ra_w, rtol=0, atol=1e-10) and np.allclose(sky["dec_deg"], dec_w, rtol=0, atol=1e-10)
     local = qz.sky2local(gps, ra, dec, x=x, y=y)
     assert np.allclose(local[2], u, rtol=0, atol=1e-12) and np.allclose(local[3], v, rtol=0, atol=1e-12)
 
     # Given values win, bit for bit as with no table; with none the sky moves by UT1 - UTC.
     given = dict(dut1=0.1, xp=0.0, yp=0.2)
-    with_table = qz.quarn2icrs(x, y, gps, u, v, **given), qz.showers(whole, u, v, x=x, y=y, **given)["ra"]
+    with_table = qz.quarn2icrs(x, y, gps, u, v, **given), qz.showers(whole, u, v, x=x, y=y, **given)["ra_deg"]
     qz.unload_eop()
     assert np.array_equal(with_table[0], qz.quarn2icrs(x, y, gps, u, v, **given))
-    assert np.array_equal(with_table[1], qz.showers(whole, u, v, x=x, y=y, **given)["ra"])
+    assert np.array_equal(with_table[1], qz.showers(whole, u, v, x=x, y=y, **given)["ra_deg"])
     ra_0, _ = qz.quarn2icrs(x, y, gps, u, v)
     assert np.all(np.abs(ra_0 - ra) * 3600 > 0.3)  # |UT1 - UTC| >= 0.39 s, 15 arcsec a second
 

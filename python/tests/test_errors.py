@@ -47,8 +47,8 @@ def test_a_nullable_float_column_reads_na_as_nan():
                           "v": pd.array([0.1, None], dtype="Float64")})
     sky = qz.showers(frame, as_frame=True)
     plain = qz.showers([GPS, GPS], [0.1, 0.2], [0.1, np.nan])
-    np.testing.assert_array_equal(sky["ra"].to_numpy(), plain["ra"])
-    assert np.isnan(sky["ra"].iloc[1]) and np.isfinite(sky["ra"].iloc[0])
+    np.testing.assert_array_equal(sky["ra_deg"].to_numpy(), plain["ra_deg"])
+    assert np.isnan(sky["ra_deg"].iloc[1]) and np.isfinite(sky["ra_deg"].iloc[0])
     zenith = qz.sky2local(pd.Series([GPS, GPS], dtype="Float64"),
                           ra_deg=pd.Series([10.0, None], dtype="Float64"), dec_deg=20.0)[0]
     assert np.isfinite(zenith[0]) and np.isnan(zenith[1])

@@ -263,19 +263,19 @@ def isotropic_events(rng, n):
 def test_scramble_is_reproducible_by_seed_on_any_thread_count(rng, frame):
     gps, u, v, x, y = isotropic_events(rng, 3000)
     first = qz.scramble(gps, u, v, 5, 42, frame=frame, x=x, y=y, threads=1)
-    assert list(first) == ["ra", "dec", "l", "b"]
+    assert list(first) == ["ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"]
     assert all(a.shape == (5, 3000) and a.dtype == np.float64 for a in first.values())
     for threads in (None, 3, 16):
         again = qz.scramble(gps, u, v, 5, 42, frame=frame, x=x, y=y, threads=threads)
         for key in first:
             assert_same_bits(again[key], first[key], f"{key} on {threads} threads")
     other = qz.scramble(gps, u, v, 5, 43, frame=frame, x=x, y=y)
-    assert np.mean(other["ra"] == first["ra"]) < 0.01
-    assert np.all((first["ra"] >= 0) & (first["ra"] <= 360))
+    assert np.mean(other["ra_deg"] == first["ra_deg"]) < 0.01
+    assert np.all((first["ra_deg"] >= 0) & (first["ra_deg"] <= 360))
     if frame == "icrs":
-        assert np.all((first["l"] >= 0) & (first["l"] < 360))
+        assert np.all((first["gal_l_deg"] >= 0) & (first["gal_l_deg"] < 360))
     else:
-        assert np.all((first["l"] >= -180) & (first["l"] <= 180))
+        assert np.all((first["gal_l_deg"] >= -180) & (first["gal_l_deg"] <= 180))
 
 
 def test_scramble_of_date_is_what_showers_gives(rng):
@@ -284,24 +284,24 @@ def test_scramble_of_date_is_what_showers_gives(rng):
     gps = np.full(500, 1230470096.0)
     got = qz.scramble(gps, u, v, 2, 7, frame="of-date")
     sky = qz.showers(gps.astype(np.uint32), u, v, frame="of-date")
-    for key in ("ra", "dec", "l", "b"):
+    for key in ("ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"):
         assert_same_bits(got[key][1], sky[key], key)
     # The ICRS road sees the same showers within the frames' difference in 2019 (the precession
     # since 2000, 0.27 deg at most, less near the pole) and the exact site-plane frame there.
     icrs = qz.scramble(gps, u, v, 1, 7)
     sep = np.degrees(np.arccos(np.clip(
-        np.sin(np.radians(icrs["dec"][0])) * np.sin(np.radians(sky["dec"])) +
-        np.cos(np.radians(icrs["dec"][0])) * np.cos(np.radians(sky["dec"])) *
-        np.cos(np.radians(icrs["ra"][0] - sky["ra"])), -1, 1)))
+        np.sin(np.radians(icrs["dec_deg"][0])) * np.sin(np.radians(sky["dec_deg"])) +
+        np.cos(np.radians(icrs["dec_deg"][0])) * np.cos(np.radians(sky["dec_deg"])) *
+        np.cos(np.radians(icrs["ra_deg"][0] - sky["ra_deg"])), -1, 1)))
     assert sep.max() < 0.35 and sep.mean() > 0.1
 
 
 def test_scramble_shapes_nan_and_errors():
     got = qz.scramble(np.array([[1.2e9, 1.21e9, 1.22e9], [1.23e9, 1.24e9, 1.25e9]]), 0.1, 0.2, 4, 1)
-    assert got["ra"].shape == (4, 2, 3)
+    assert got["ra_deg"].shape == (4, 2, 3)
     bad = qz.scramble([1.2e9, 1.3e9], [0.9, 0.1], [0.9, 0.1], 3, 1, frame="of-date")
-    assert np.isnan(bad["ra"][:, 0]).all() and np.isfinite(bad["dec"][:, 1]).all()
-    assert qz.scramble([], [], [], 3, 1)["ra"].shape == (3, 0)
+    assert np.isnan(bad["ra_deg"][:, 0]).all() and np.isfinite(bad["dec_deg"][:, 1]).all()
+    assert qz.scramble([], [], [], 3, 1)["ra_deg"].shape == (3, 0)
     with pytest.raises(ValueError, match="frame"):
         qz.scramble([1.2e9], [0.1], [0.1], 1, 1, frame="ICRS")
     with pytest.raises(ValueError, match="shapes of"):

@@ -86,7 +86,7 @@ def test_an_invented_leap_second_moves_every_function_after_it_and_not_before(fu
         sky = qz.showers(seconds, 0.5, 0.0, frame="of-date")  # UTC alone: TT does not step
         return {
             "Leap": qz.Leap(seconds), "UNIXsecond": qz.UNIXsecond(seconds), "days": days,
-            "UTCDate": qz.UTCDate(seconds), "GPS2ISO": qz.GPS2ISO(seconds), "ra": sky["ra"],
+            "UTCDate": qz.UTCDate(seconds), "GPS2ISO": qz.GPS2ISO(seconds), "ra": sky["ra_deg"],
             "quarn2radec": qz.quarn2radec(0.0, 0.0, seconds, 0.5, 0.0)[0],
         }
 

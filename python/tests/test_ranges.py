@@ -61,7 +61,7 @@ def test_nan_passes_and_the_bounds_are_taken():
     assert np.isnan(qz.sky2local(GPS, 10.0, NAN)[0])
     assert np.isnan(qz.LLtoUTM(qz.WGS84, NAN, -69.0)[0])
     assert np.isnan(qz.UTMtoLL(qz.WGS84, 6.1e6, NAN, "19H")[0])
-    assert np.isnan(qz.showers(GPS, 0.1, 0.0, cov_uu=NAN, cov_vv=1.0, cov_uv=5.0)["dtheta"])
+    assert np.isnan(qz.showers(GPS, 0.1, 0.0, cov_uu=NAN, cov_vv=1.0, cov_uv=5.0)["dzenith_deg"])
     assert np.isnan(qz.radec2gal(NAN, 0.0)[0])
     zenith = qz.sky2local(GPS, [0.0, 0.0], [-90.0, 90.0], dut1=0.9, xp=-1.0, yp=1.0)[0]
     assert np.isfinite(zenith).all()
@@ -69,7 +69,7 @@ def test_nan_passes_and_the_bounds_are_taken():
     assert np.isfinite(qz.radec2gal([0.0, 24.0], 0.0)[0]).all()
     # A singular covariance (correlation 1) written with 17 digits is a covariance.
     uu, vv = 1e-4, 3e-4
-    assert np.isfinite(qz.showers(GPS, 0.3, 0.2, cov_uu=uu, cov_vv=vv, cov_uv=np.sqrt(uu * vv))["dtheta"])
+    assert np.isfinite(qz.showers(GPS, 0.3, 0.2, cov_uu=uu, cov_vv=vv, cov_uv=np.sqrt(uu * vv))["dzenith_deg"])
 
 
 @pytest.mark.skipif("QZC_TOOL" not in os.environ, reason="the qzc tool is not built")

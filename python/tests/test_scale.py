@@ -142,12 +142,12 @@ def test_a_dataframe_gives_its_columns_by_name_and_as_frame_keeps_its_index():
     table = qz.showers(frame, frame="of-date", as_frame=True)
     assert table.index.equals(frame.index)
     assert list(table.columns) == list(qz.showers(**e, frame="of-date"))
-    assert_same_bits(table["ra"].to_numpy(), qz.showers(**e, frame="of-date")["ra"])
+    assert_same_bits(table["ra_deg"].to_numpy(), qz.showers(**e, frame="of-date")["ra_deg"])
     # A keyword beside the DataFrame wins over its column; absent columns take the defaults.
-    assert_same_bits(qz.showers(frame, x=0.0)["ra"], qz.showers(**{**e, "x": 0.0})["ra"])
+    assert_same_bits(qz.showers(frame, x=0.0)["ra_deg"], qz.showers(**{**e, "x": 0.0})["ra_deg"])
     bare = frame[[" GPS ", "u", "v"]]
-    assert np.isnan(qz.showers(bare)["dphi"]).all()
-    assert_same_bits(qz.showers(bare)["ra"], qz.showers(e["gps"], e["u"], e["v"])["ra"])
+    assert np.isnan(qz.showers(bare)["dazimuth_deg"]).all()
+    assert_same_bits(qz.showers(bare)["ra_deg"], qz.showers(e["gps"], e["u"], e["v"])["ra_deg"])
     with pytest.raises(TypeError, match="by keyword"):
         qz.showers(frame, 0.1)
 
@@ -158,7 +158,7 @@ def test_sky2local_and_scramble_as_frames():
     sky = pd.DataFrame({"gps": e["gps"] * 1.0, "ra_deg": e["x"] % 360, "dec_deg": e["u"] * 90,
                         "x": e["x"]}, index=list(range(1000, 1500)))
     table = qz.sky2local(sky, as_frame=True)
-    assert list(table.columns) == ["zenith", "azimuth", "u", "v"]
+    assert list(table.columns) == ["zenith_deg", "azimuth_deg", "u", "v"]
     assert table.index.equals(sky.index)
     for column, value in zip(table.columns, qz.sky2local(sky["gps"].to_numpy(),
                                                          sky["ra_deg"].to_numpy(),
@@ -171,8 +171,8 @@ def test_sky2local_and_scramble_as_frames():
     sets = qz.scramble(pd.DataFrame({"gps": e["gps"] * 1.0, "u": e["u"], "v": e["v"]}), n=3,
                        seed=4, as_frame=True)
     assert sets.index.names == ["set", "event"] and len(sets) == 1500
-    assert_same_bits(sets["dec"].to_numpy(), qz.scramble(e["gps"] * 1.0, e["u"], e["v"], 3, 4)
-                     ["dec"].reshape(-1))
+    assert_same_bits(sets["dec_deg"].to_numpy(), qz.scramble(e["gps"] * 1.0, e["u"], e["v"], 3, 4)
+                     ["dec_deg"].reshape(-1))
 
 
 def test_scramble_in_pieces_is_the_whole():
@@ -197,7 +197,7 @@ def test_dask_arrays_and_dataframes_give_the_in_process_bits():
     expected = qz.showers(**e)
     lazy = qz.showers(**{k: da.from_array(v, chunks=3000) for k, v in e.items()})
     assert set(lazy) == set(expected)
-    assert lazy["ra"].chunks == ((3000,) * 6 + (2000,),)
+    assert lazy["ra_deg"].chunks == ((3000,) * 6 + (2000,),)
     (computed,) = dask.compute(lazy, scheduler="threads")
     for key in expected:
         assert_same_bits(computed[key], expected[key])
@@ -217,11 +217,11 @@ def test_dask_arrays_and_dataframes_give_the_in_process_bits():
     assert (sky.dtypes == np.float64).all()
     table = sky.compute(scheduler="sync")
     assert table.index.equals(frame.index)
-    assert_same_bits(table["l"].to_numpy(), qz.showers(**e, frame="of-date")["l"])
+    assert_same_bits(table["gal_l_deg"].to_numpy(), qz.showers(**e, frame="of-date")["gal_l_deg"])
     # The scramble in tasks of sets.
     sets = qz.dask.scramble(e["gps"][:3000] * 1.0, da.from_array(e["u"][:3000], chunks=1000),
                             e["v"][:3000], 5, 8, sets_per_task=2)
-    assert sets["ra"].shape == (5, 3000) and sets["ra"].chunks[0] == (2, 2, 1)
+    assert sets["ra_deg"].shape == (5, 3000) and sets["ra_deg"].chunks[0] == (2, 2, 1)
     whole = qz.scramble(e["gps"][:3000] * 1.0, e["u"][:3000], e["v"][:3000], 5, 8)
     for key, value in dask.compute(sets, scheduler="sync")[0].items():
         assert_same_bits(value, whole[key])

@@ -16,9 +16,11 @@ import _scalar as S
 
 from conftest import assert_same_bits
 
-KEYS = ["zenith", "azimuth", "ra", "dec", "l", "b", "dphi", "dtheta"]
-KEYS_ICRS = ["zenith", "azimuth", "ra", "dec", "l", "b", "sgl", "sgb", "dphi", "dtheta",
-             "true_azimuth"]
+# The keys are qzc showers' columns, in its order.
+KEYS = ["zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
+        "dzenith_deg", "dazimuth_deg"]
+KEYS_ICRS = ["zenith_deg", "azimuth_deg", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg",
+             "sgl_deg", "sgb_deg", "dzenith_deg", "dazimuth_deg", "true_azimuth_deg"]
 
 
 def methods(gps, u, v, x, y, cuu, cvv, cuv):
@@ -26,7 +28,7 @@ def methods(gps, u, v, x, y, cuu, cvv, cuv):
     s = qz.TShowerParams()
     s.fGPSSecond, s.fU, s.fV, s.fX, s.fY = int(gps), float(u), float(v), float(x), float(y)
     s.fCov[1, 1], s.fCov[2, 2], s.fCov[1, 2] = cuu, cvv, cuv
-    return [s.Theta("deg"), s.Phi("deg"), s.Ra(), s.Dec(), s.L(), s.B(), s.dPhi("deg"), s.dTheta("deg")]
+    return [s.Theta("deg"), s.Phi("deg"), s.Ra(), s.Dec(), s.L(), s.B(), s.dTheta("deg"), s.dPhi("deg")]
 
 
 def test_each_shower_is_the_record(rng):
@@ -49,17 +51,17 @@ def test_each_shower_is_the_record(rng):
     expected = np.array([methods(*args) for args in zip(gps, u, v, x, y, cuu, cvv, cuv)])
     for k, key in enumerate(KEYS):
         assert_same_bits(got[key], expected[:, k], key)
-    assert np.isinf(got["dphi"][0]) and np.isnan(got["dphi"][1])  # vertical, cov_vv > 0 and = 0
-    assert all(np.isnan(got[key][2]) for key in KEYS if key != "azimuth")  # u^2 + v^2 > 1
+    assert np.isinf(got["dazimuth_deg"][0]) and np.isnan(got["dazimuth_deg"][1])  # vertical, cov_vv > 0 and = 0
+    assert all(np.isnan(got[key][2]) for key in KEYS if key != "azimuth_deg")  # u^2 + v^2 > 1
 
 
 def test_defaults_and_scalars():
     one = qz.showers(1000000000, 0.5, 0.0)
     assert list(one) == KEYS_ICRS  # the ICRS road by default
     assert all(isinstance(value, np.float64) for value in one.values())
-    assert one["zenith"] == pytest.approx(30.0) and one["azimuth"] == 0.0
+    assert one["zenith_deg"] == pytest.approx(30.0) and one["azimuth_deg"] == 0.0
     # No covariance given: no uncertainties (NaN, as qzc showers leaves the fields empty), not 0.
-    assert np.isnan(one["dphi"]) and np.isnan(one["dtheta"])
+    assert np.isnan(one["dazimuth_deg"]) and np.isnan(one["dzenith_deg"])
     again = qz.showers(1000000000, 0.5, 0.0, frame="icrs")
     for key in one:
         assert_same_bits(again[key], one[key], key)
@@ -70,9 +72,9 @@ def test_defaults_and_scalars():
     for key in of_date:
         assert_same_bits(moved_of_date[key], of_date[key], key)
     moved = qz.showers(1000000000, 0.5, 0.0, x=5000.0, y=-3000.0)
-    assert moved["ra"] != one["ra"] and moved["zenith"] == one["zenith"]
+    assert moved["ra_deg"] != one["ra_deg"] and moved["zenith_deg"] == one["zenith_deg"]
     grid = qz.showers(np.array([[1000000000], [1100000000]]), [0.1, 0.2, 0.3], 0.0)
-    assert grid["ra"].shape == grid["sgb"].shape == (2, 3)
+    assert grid["ra_deg"].shape == grid["sgb_deg"].shape == (2, 3)
 
 
 def test_frames_and_earth_orientation_are_checked():
@@ -115,14 +117,15 @@ def test_each_shower_is_the_scalar_icrs_road(rng):
                                           kwargs["yp"][i] if "yp" in kwargs else 0.0)
             expected.append(icrs_expected(gps[i], u[i], v[i], x[i], y[i], e))
         expected = np.array(expected)
-        for k, key in enumerate(["ra", "dec", "l", "b", "sgl", "sgb"]):
+        for k, key in enumerate(["ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg", "sgl_deg",
+                                 "sgb_deg"]):
             assert_same_bits(got[key], expected[:, k], f"{key} ({eop})")
         local = qz.showers(gps, u, v, x, y, 1e-4, 2e-4, 0.0, frame="of-date")
-        for key in ("zenith", "azimuth", "dphi", "dtheta"):
+        for key in ("zenith_deg", "azimuth_deg", "dazimuth_deg", "dzenith_deg"):
             assert_same_bits(got[key], local[key], key)
-        assert all(np.isnan(got[key][1]) for key in KEYS_ICRS if key != "azimuth")  # u^2 + v^2 > 1
-        finite = np.isfinite(got["l"])
-        assert np.all((got["l"][finite] >= 0) & (got["l"][finite] < 360))
+        assert all(np.isnan(got[key][1]) for key in KEYS_ICRS if key != "azimuth_deg")  # u^2 + v^2 > 1
+        finite = np.isfinite(got["gal_l_deg"])
+        assert np.all((got["gal_l_deg"][finite] >= 0) & (got["gal_l_deg"][finite] < 360))
 
 
 def test_sky2local_is_icrs2quarn_and_the_way_back(rng):
@@ -143,7 +146,7 @@ def test_sky2local_is_icrs2quarn_and_the_way_back(rng):
     su, sv = r * np.cos(a), r * np.sin(a)
     for frame, cx, cy in (("icrs", x, y), ("of-date", 0.0, 0.0)):
         sky = qz.showers(g, su, sv, cx, cy, frame=frame)
-        _, _, bu, bv = qz.sky2local(g, sky["ra"], sky["dec"], frame, cx, cy)
+        _, _, bu, bv = qz.sky2local(g, sky["ra_deg"], sky["dec_deg"], frame, cx, cy)
         assert np.allclose(bu, su, atol=1e-10, rtol=0) and np.allclose(bv, sv, atol=1e-10, rtol=0)
     assert np.all(np.isnan(qz.sky2local(1e9 + 0.5, 10.0, -20.0, frame="of-date")))
 
@@ -175,10 +178,10 @@ def test_the_icrs_road_against_astropy():
         finally:
             ea.get_polar_motion = saved
     mas = 1 / 3.6e6
-    assert np.all(c.separation(SkyCoord(sky["ra"] * au.deg, sky["dec"] * au.deg)).deg < 1 * mas)
+    assert np.all(c.separation(SkyCoord(sky["ra_deg"] * au.deg, sky["dec_deg"] * au.deg)).deg < 1 * mas)
     gal, sgal = c.transform_to(Galactic()), c.transform_to(Supergalactic())
-    assert np.all(gal.separation(SkyCoord(sky["l"] * au.deg, sky["b"] * au.deg, frame="galactic")).deg < 30 * mas)
-    assert np.all(sgal.separation(SkyCoord(sgl=sky["sgl"] * au.deg, sgb=sky["sgb"] * au.deg,
+    assert np.all(gal.separation(SkyCoord(sky["gal_l_deg"] * au.deg, sky["gal_b_deg"] * au.deg, frame="galactic")).deg < 30 * mas)
+    assert np.all(sgal.separation(SkyCoord(sgl=sky["sgl_deg"] * au.deg, sgb=sky["sgb_deg"] * au.deg,
                                            frame="supergalactic")).deg < 30 * mas)
 
 
@@ -189,7 +192,7 @@ def test_a_covariance_given_in_part_reads_0_elsewhere():
     full = qz.showers(1000000000, 0.5, 0.0, cov_uu=0.0, cov_vv=1e-4, cov_uv=0.0)
     for key in KEYS:
         assert_same_bits(part[key], full[key], key)
-    assert part["dtheta"] == 0.0 and part["dphi"] == pytest.approx(np.degrees(0.01 / 0.5))
+    assert part["dzenith_deg"] == 0.0 and part["dazimuth_deg"] == pytest.approx(np.degrees(0.01 / 0.5))
     with pytest.raises(ValueError, match="cov_uu = -0.0001 is outside 0 to inf"):
         qz.showers(1000000000, 0.5, 0.0, cov_uu=-1e-4, cov_vv=1e-4, cov_uv=0.0)
     with pytest.raises(ValueError, match="not positive semi-definite"):
@@ -213,10 +216,8 @@ def test_the_sample_showers_agree_with_qzc(frame):
     got = qz.showers(t["gps"].astype(np.uint32), t["u"].astype(float), t["v"].astype(float),
                      t["x"].astype(float), t["y"].astype(float), t["cov_uu"].astype(float),
                      t["cov_vv"].astype(float), t["cov_uv"].astype(float), frame=frame)
-    columns = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "dec": "dec_deg",
-               "l": "gal_l_deg", "b": "gal_b_deg", "dphi": "dazimuth_deg", "dtheta": "dzenith_deg"}
-    if frame == "icrs":
-        columns.update(sgl="sgl_deg", sgb="sgb_deg", true_azimuth="true_azimuth_deg")
-    assert len(t["gps"]) == 3000 and set(got) == set(columns)
-    for key, column in columns.items():
-        assert_same_bits(got[key], t[column].astype(float), key)
+    # One vocabulary: the module's keys are the tool's added columns, in the tool's order.
+    added = tool.splitlines()[0].split(",")[len(t) - len(got):]
+    assert len(t["gps"]) == 3000 and list(got) == added == (KEYS_ICRS if frame == "icrs" else KEYS)
+    for key in got:
+        assert_same_bits(got[key], t[key].astype(float), key)

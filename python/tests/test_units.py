@@ -40,11 +40,11 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     # showers' own l (folded into [0, 360)); read as hours (the first sample shower's 179.07
     # degrees as 179.07 hours) it gave l = 267.5, not 283.3, and is refused now.
     sky = qz.showers(np.uint32(1230470096), -0.766039, 0.141134, frame="of-date")
-    l, b = qz.radec2gal(sky["ra"] * u.deg, sky["dec"] * u.deg)
-    assert l == pytest.approx(sky["l"] % 360, abs=1e-9) and b == pytest.approx(sky["b"], abs=1e-9)
+    l, b = qz.radec2gal(sky["ra_deg"] * u.deg, sky["dec_deg"] * u.deg)
+    assert l == pytest.approx(sky["gal_l_deg"] % 360, abs=1e-9) and b == pytest.approx(sky["gal_b_deg"], abs=1e-9)
     assert l == pytest.approx(283.33, abs=0.01)
     with pytest.raises(ValueError, match=r"ra = 179.06\d+ is outside 0 to 24 hours"):
-        qz.radec2gal(sky["ra"], sky["dec"])
+        qz.radec2gal(sky["ra_deg"], sky["dec_deg"])
     assert_same_bits(qz.radec2gal(np.array([1.5, 3.0]) * u.hourangle, 10.0)[0],
                      qz.radec2gal([1.5, 3.0], 10.0)[0])
     # Radians where they are taken, metres, days, hours, seconds, dimensionless numbers.
@@ -56,8 +56,8 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     assert qz.date2jd(2000, 1, 36 * u.hour) == qz.date2jd(2000, 1, 1.5)
     assert qz.date2jd(2000, 1, 1, 90 * u.min) == qz.date2jd(2000, 1, 1, 1.5)
     assert qz.gps2jd(u.Quantity([1000000000], u.s, dtype=np.int64))[1][0] == JD_DAYS
-    assert_same_bits(qz.showers(1000000000, 0.5 * u.one, 0.25, x=3 * u.km)["ra"],
-                     qz.showers(1000000000, 0.5, 0.25, x=3000.0)["ra"])
+    assert_same_bits(qz.showers(1000000000, 0.5 * u.one, 0.25, x=3 * u.km)["ra_deg"],
+                     qz.showers(1000000000, 0.5, 0.25, x=3000.0)["ra_deg"])
 
 
 @pytest.mark.parametrize("call, message", [
@@ -194,16 +194,16 @@ def test_the_three_azimuths_are_what_the_table_says(u):
     frame = AltAz(obstime=when, location=site, pressure=0)
     phi = np.radians([0.0, 30.0, 90.0, 150.0, -120.0])
     sky = qz.showers(1000000000, 0.5 * np.cos(phi), 0.5 * np.sin(phi), frame="of-date")  # zenith 30 degrees
-    altaz = SkyCoord(ra=sky["ra"] * u.deg, dec=sky["dec"] * u.deg, frame="fk5",
+    altaz = SkyCoord(ra=sky["ra_deg"] * u.deg, dec=sky["dec_deg"] * u.deg, frame="fk5",
                      equinox=when).transform_to(frame)
     def turn(a):
         return (np.asarray(a) + 180) % 360 - 180
     # The site plane's azimuth: from x (east) towards y (north); astropy's = 90 - phi.
-    assert np.abs(turn(altaz.az.deg - (90 - sky["azimuth"]))).max() < 0.1
+    assert np.abs(turn(altaz.az.deg - (90 - sky["azimuth_deg"]))).max() < 0.1
     assert np.abs(altaz.alt.deg - 60).max() < 0.1
     # The horizontal functions' azimuth: from the south towards the west; astropy's = az + 180.
-    az, el = qz.radec2azel(-35.25, -69.25, sky["ra"] / 15, sky["dec"], JD_DAYS, JD_BASE)
+    az, el = qz.radec2azel(-35.25, -69.25, sky["ra_deg"] / 15, sky["dec_deg"], JD_DAYS, JD_BASE)
     assert np.abs(turn(altaz.az.deg - (az + 180))).max() < 0.1
     # And the two of the library: az = -90 - phi, to the 2e-5 degree of the site's rounded
     # latitude and longitude against the plane's origin.
-    assert np.abs(turn(az - (-90 - sky["azimuth"]))).max() < 1e-4
+    assert np.abs(turn(az - (-90 - sky["azimuth_deg"]))).max() < 1e-4

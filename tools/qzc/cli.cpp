@@ -13,6 +13,7 @@
 #include "LeapSeconds.h"
 #include "QZCEarthOrientation.h"
 #include "QZClibrary.h"
+#include "ordered_map.h"
 
 namespace qzc {
 
@@ -373,6 +374,67 @@ int ReadArguments(std::string_view command, int argc, char** argv, const std::st
     positional->push_back(arg);
   }
   return SetUpLeapSeconds(command);
+}
+
+const char* const kStreamOptionsHelp =
+    "  --threads N            rows parsed and converted on N threads (1 to 1024; 31 at most\n"
+    "                         start, as at most 32 blocks of rows are in flight) while the\n"
+    "                         main one reads and writes. Default: the environment variable\n"
+    "                         QZC_NUM_THREADS, else the machine's cores. The output and the\n"
+    "                         messages are the same on any count.\n"
+    "  --max-errors N         bad rows reported one by one (default 100); past them, one line\n"
+    "                         of their count and one a reason with its count at the end\n";
+
+static_assert(kMaxInFlight == 32, "the help of --threads counts 32 blocks in flight");
+
+int StreamOption(std::string_view command, int argc, char** argv, int* i, int* threads,
+                 std::uint64_t* maxErrors) {
+  std::string_view value;
+  bool missing = false;
+  if (OptionValue(argc, argv, i, "threads", &value, &missing)) {
+    if (missing) return Usage(command, "--threads needs a count");
+    std::uint32_t count = 0;
+    if (!ParseUInt32(value, &count) || count < 1 || count > 1024)
+      return Usage(command, "threads " + Quoted(value) + " is not a whole number from 1 to 1024");
+    *threads = static_cast<int>(count);
+    return kArgTaken;
+  }
+  if (!OptionValue(argc, argv, i, "max-errors", &value, &missing)) return kArgNotMine;
+  if (missing) return Usage(command, "--max-errors needs a count");
+  const char* end = value.data() + value.size();
+  const auto read = std::from_chars(value.data(), end, *maxErrors);
+  if (value.empty() || value[0] == '-' || read.ec != std::errc() || read.ptr != end)
+    return Usage(command, "max-errors " + Quoted(value) + " is not a whole number from 0");
+  return kArgTaken;
+}
+
+void BadRowReports::Report(const std::string& message, const std::string& kind) {
+  if (written_ < limit_) {
+    ++written_;
+    if (diagnostics_ != nullptr) std::fprintf(diagnostics_, "%s\n", message.c_str());
+    return;
+  }
+  ++unwritten_;
+  for (auto& [name, count] : kinds_) {
+    if (name == kind) {
+      ++count;
+      return;
+    }
+  }
+  kinds_.emplace_back(kind, 1);
+}
+
+void BadRowReports::Close() {
+  if (unwritten_ == 0 || diagnostics_ == nullptr) return;
+  std::fprintf(diagnostics_,
+               "qzc %s: %llu more bad rows not reported one by one (--max-errors %llu):\n",
+               command_.c_str(), static_cast<unsigned long long>(unwritten_),
+               static_cast<unsigned long long>(limit_));
+  for (const auto& [name, count] : kinds_)
+    std::fprintf(diagnostics_, "qzc %s:   %llu: %s\n", command_.c_str(),
+                 static_cast<unsigned long long>(count), name.c_str());
+  unwritten_ = 0;
+  kinds_.clear();
 }
 
 int Usage(std::string_view command, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qzc {
@@ -143,6 +144,41 @@ std::string MJDText(int mjd);
 // CsvFieldText(text): a field of a CSV row, quoted when it holds a comma or a quote (a quote
 // doubled); control bytes as '?', so a line end in a path cannot split the row.
 std::string CsvFieldText(std::string_view text);
+
+// --- What the streaming commands share (qzc showers, qzc local) --------------------------------
+// The site plane holds the array and what is near it: a core or a point farther than
+// kSitePlaneRange metres from its origin along x or y is refused (a row of qzc showers or qzc
+// local, or qzc local's --x, --y), as the plane's map to the Earth is not meant that far.
+constexpr double kSitePlaneRange = 1e5;
+constexpr const char* kOutsideSitePlane = " is outside the site plane (-100000 to 100000 m)";
+inline bool WithinSitePlane(double metres) {
+  return metres >= -kSitePlaneRange && metres <= kSitePlaneRange;  // NaN is not
+}
+
+// StreamOption(command, argc, argv, i, threads, maxErrors): takes "--threads N" (1 to 1024)
+// and "--max-errors N" (0 to 2^64 - 1) at argv[*i] as ReadArguments' `option` does: kArgTaken,
+// kArgNotMine, or kExitUsage after the message. kStreamOptionsHelp describes them.
+int StreamOption(std::string_view command, int argc, char** argv, int* i, int* threads,
+                 std::uint64_t* maxErrors);
+extern const char* const kStreamOptionsHelp;
+
+// The bad-row reports of a run: the first `limit` written to `diagnostics` as they come (one
+// line each, `message` as given), the rest counted under their `kind` (the reason without the
+// row's values). Close writes, when some were not written, one line of their number and one
+// line a kind with its count, in the order the kinds first came.
+class BadRowReports {
+ public:
+  BadRowReports(std::string command, std::FILE* diagnostics, std::uint64_t limit)
+      : command_(std::move(command)), diagnostics_(diagnostics), limit_(limit) {}
+  void Report(const std::string& message, const std::string& kind);
+  void Close();
+
+ private:
+  std::string command_;
+  std::FILE* diagnostics_;
+  std::uint64_t limit_, written_ = 0, unwritten_ = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> kinds_;  // of the rows not written
+};
 
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one
 // line to standard error and returns kExitUsage.

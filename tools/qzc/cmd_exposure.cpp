@@ -6,16 +6,20 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "QZCExposure.h"
+#include "QZCThreads.h"
 #include "cli.h"
 #include "commands.h"
 #include "csv_reader.h"
+#include "ordered_map.h"
 
 namespace qzc {
 namespace {
@@ -529,40 +533,34 @@ bool ReadArray(std::string_view path, Footprint* footprint) {
 
 // --- The output ---------------------------------------------------------------------------------
 
-// Rows gathered and written in pieces; false once writing failed (after the message).
-class Output {
- public:
-  void Add(std::initializer_list<double> values) {
-    bool first = true;
-    for (const double v : values) {
-      if (!first) text_ += ',';
-      first = false;
-      char buffer[kDoubleChars];
-      text_.append(buffer, AppendDouble(buffer, v));
-    }
-    text_ += '\n';
-  }
-  void AddPixel(std::int64_t pixel, double ra, double dec, double exposure) {
-    char buffer[kDoubleChars];
-    text_.append(buffer, AppendInteger(buffer, pixel));
-    text_ += ',';
-    text_.append(buffer, AppendDouble(buffer, ra));
-    text_ += ',';
-    text_.append(buffer, AppendDouble(buffer, dec));
-    text_ += ',';
-    text_.append(buffer, AppendDouble(buffer, exposure));
-    text_ += '\n';
-  }
-  void Header(const char* header) { text_ += header; }
-  bool Flush() {
-    const bool ok = WriteOut(kCommand, text_);
-    text_.clear();
-    return ok;
-  }
-
- private:
-  std::string text_;
+// A block of the output: a declination of the table (first) or the pixels [first, last) of the
+// map, its text, and the scratch of its evaluation.
+struct ExposureBlock {
+  std::int64_t first = 0, last = 0;
+  std::string text;
+  std::vector<double> ra, dec, values;
 };
+
+void AddRow(std::string* text, std::initializer_list<double> values) {
+  bool first = true;
+  for (const double v : values) {
+    if (!first) *text += ',';
+    first = false;
+    char buffer[kDoubleChars];
+    text->append(buffer, AppendDouble(buffer, v));
+  }
+  *text += '\n';
+}
+
+void AddPixel(std::string* text, std::int64_t pixel, double ra, double dec, double exposure) {
+  char buffer[kDoubleChars];
+  text->append(buffer, AppendInteger(buffer, pixel));
+  for (const double v : {ra, dec, exposure}) {
+    *text += ',';
+    text->append(buffer, AppendDouble(buffer, v));
+  }
+  *text += '\n';
+}
 
 }  // namespace
 
@@ -591,6 +589,7 @@ int ExposureCommand(int argc, char** argv) {
     }
     TExposureOptions options;
     options.frame = o.icrs ? TExposureFrame::kICRS : TExposureFrame::kOfDate;
+    options.threads = 1;  // the blocks of the output are what is spread over the threads
     options.areaKm2 = o.area;
     if (o.hasLat) options.latitudeDeg = o.lat;
     if (o.hasLon) options.longitudeDeg = o.lon;
@@ -624,25 +623,8 @@ int ExposureCommand(int argc, char** argv) {
       dec2exposure(dec, count, o.zenithMax, out, sommersLat);
   };
 
-  Output out;
-  if (o.nside == 0) {
-    out.Header("dec_deg,exposure\n");
-    constexpr int kRa = 360;
-    std::vector<double> ra(kRa), dec(kRa), values(kRa);
-    for (int k = 0; k < kRa; ++k) ra[static_cast<std::size_t>(k)] = k + 0.5;
-    for (int d = -90; d <= 90; ++d) {
-      std::fill(dec.begin(), dec.end(), static_cast<double>(d));
-      const std::size_t count = exposure ? kRa : 1;
-      evaluate(ra.data(), dec.data(), count, values.data());
-      double mean = 0;
-      for (std::size_t k = 0; k < count; ++k) mean += values[k];
-      out.Add({static_cast<double>(d), exposure ? mean / kRa : values[0]});
-    }
-    return out.Flush() ? kExitOk : kExitUsage;
-  }
-
-  const std::int64_t npix = 12 * o.nside * o.nside;
   if (o.hasFits) {  // the whole map, written by the Python module
+    const std::int64_t npix = 12 * o.nside * o.nside;
     std::vector<double> ra(static_cast<std::size_t>(npix)), dec(ra.size()), values(ra.size());
     for (std::int64_t p = 0; p < npix; ++p)
       healpix2lonlat(o.nside, p, &ra[static_cast<std::size_t>(p)],
@@ -651,22 +633,57 @@ int ExposureCommand(int argc, char** argv) {
     return WriteHealpixFits("exposure", values, absolute ? "km2 yr sr-1" : "relative", o.zenithMax,
                             o.fits);
   }
-  out.Header("pixel,ra_deg,dec_deg,exposure\n");
-  std::vector<double> ra, dec, values;
-  for (std::int64_t first = 0; first < npix; first += kPixelBlock) {
-    const std::int64_t last = std::min(npix, first + kPixelBlock);
-    const auto count = static_cast<std::size_t>(last - first);
-    ra.resize(count);
-    dec.resize(count);
-    values.resize(count);
+
+  // The rows are made in blocks on the workers of an ordered map and written in order: a
+  // declination of the table, or kPixelBlock pixels of the map, a block.
+  constexpr int kRa = 360;
+  const auto work = [&](ExposureBlock& b) {
+    b.text.clear();
+    if (o.nside == 0) {
+      const std::size_t count = exposure ? kRa : 1;
+      b.ra.resize(count);
+      b.dec.assign(count, static_cast<double>(b.first));
+      b.values.resize(count);
+      for (std::size_t k = 0; k < count; ++k) b.ra[k] = static_cast<double>(k) + 0.5;
+      evaluate(b.ra.data(), b.dec.data(), count, b.values.data());
+      double mean = 0;
+      for (std::size_t k = 0; k < count; ++k) mean += b.values[k];
+      AddRow(&b.text, {static_cast<double>(b.first), exposure ? mean / kRa : b.values[0]});
+      return;
+    }
+    const auto count = static_cast<std::size_t>(b.last - b.first);
+    b.ra.resize(count);
+    b.dec.resize(count);
+    b.values.resize(count);
     for (std::size_t k = 0; k < count; ++k)
-      healpix2lonlat(o.nside, first + static_cast<std::int64_t>(k), &ra[k], &dec[k]);
-    evaluate(ra.data(), dec.data(), count, values.data());
+      healpix2lonlat(o.nside, b.first + static_cast<std::int64_t>(k), &b.ra[k], &b.dec[k]);
+    evaluate(b.ra.data(), b.dec.data(), count, b.values.data());
     for (std::size_t k = 0; k < count; ++k)
-      out.AddPixel(first + static_cast<std::int64_t>(k), ra[k], dec[k], values[k]);
-    if (!out.Flush()) return kExitUsage;
+      AddPixel(&b.text, b.first + static_cast<std::int64_t>(k), b.ra[k], b.dec[k], b.values[k]);
+  };
+  bool written =
+      WriteOut(kCommand, o.nside == 0 ? "dec_deg,exposure\n" : "pixel,ra_deg,dec_deg,exposure\n");
+  const auto emit = [&](ExposureBlock& b) {
+    if (written) written = WriteOut(kCommand, b.text);
+  };
+  OrderedMap<ExposureBlock> map(
+      kQZC::Threads(), [] { return std::make_unique<ExposureBlock>(); }, work, emit);
+  const std::int64_t first = o.nside == 0 ? -90 : 0;
+  const std::int64_t end = o.nside == 0 ? 91 : 12 * o.nside * o.nside;
+  const std::int64_t step = o.nside == 0 ? 1 : kPixelBlock;
+  try {
+    for (std::int64_t at = first; at < end && written; at += step) {
+      ExposureBlock& b = map.Open();
+      b.first = at;
+      b.last = std::min(end, at + step);
+      map.Submit();
+    }
+    map.Drain();
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "qzc exposure: out of memory\n");
+    return kExitUsage;
   }
-  return kExitOk;
+  return written ? kExitOk : kExitUsage;
 }
 
 }  // namespace qzc

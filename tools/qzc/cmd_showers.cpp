@@ -20,20 +20,15 @@ int ShowersCommand(int argc, char** argv) {
   std::string_view suffix;
   SkyOptions sky;
   int threads = 0;
+  std::uint64_t maxErrors = 100;
   const auto option = [&](int* i) {
     if (const int taken = SkyOption("showers", argc, argv, i, &sky); taken != kArgNotMine)
       return taken;
+    if (const int taken = StreamOption("showers", argc, argv, i, &threads, &maxErrors);
+        taken != kArgNotMine)
+      return taken;
     std::string_view value;
     bool missing = false;
-    if (OptionValue(argc, argv, i, "threads", &value, &missing)) {
-      if (missing) return Usage("showers", "--threads needs a count");
-      std::uint32_t count = 0;
-      if (!ParseUInt32(value, &count) || count < 1 || count > 1024)
-        return Usage("showers",
-                     "threads " + Quoted(value) + " is not a whole number from 1 to 1024");
-      threads = static_cast<int>(count);
-      return kArgTaken;
-    }
     if (!OptionValue(argc, argv, i, "suffix", 's', &value, &missing)) return kArgNotMine;
     if (missing) return Usage("showers", "--suffix needs a text");
     if (value.find_first_of(",\"\r\n") != std::string_view::npos)
@@ -53,6 +48,7 @@ int ShowersCommand(int argc, char** argv) {
   options.suffix = std::string(suffix);
   options.sky = sky;
   options.threads = threads;
+  options.maxErrors = maxErrors;
   std::FILE* in = stdin;
   if (path == "-") {
     options.name = "<stdin>";

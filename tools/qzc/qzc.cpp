@@ -9,6 +9,7 @@
 //   qzc leap [--info]               qzc eop
 // Every command also takes --leap-seconds FILE and --eop FILE, after its name or before it.
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -98,11 +99,16 @@ int qzc::Main(int argc, char** argv) {
   }
   for (const Command& command : kCommands) {
     if (first != command.name) continue;
+    // What the library refuses of the run's setting (a QZC_NUM_THREADS that is not a count),
+    // and memory running out where a command does not catch it itself: one line, and what was
+    // written stays (standard output is flushed at exit).
     try {
       return command.run(argc - 1, argv + 1);
     } catch (const std::invalid_argument& refused) {
-      // What the library refuses of the run's setting (a QZC_NUM_THREADS that is not a count).
       return qzc::Usage(command.name, refused.what());
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "qzc %s: out of memory\n", std::string(command.name).c_str());
+      return qzc::kExitUsage;
     }
   }
   return qzc::Usage("", "unknown command " + qzc::Quoted(first));

@@ -4,14 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <string_view>
-#include <thread>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "QZCThreads.h"
 #include "cli.h"
 #include "csv_reader.h"
+#include "ordered_map.h"
 
 namespace qzc {
 
@@ -27,7 +27,7 @@ namespace {
 
 constexpr const char* kHelpHead =
     "usage: qzc showers [--frame icrs|of-date] [--dut1 SECONDS] [--xp ARCSEC] [--yp ARCSEC]\n"
-    "                   [-s TEXT | --suffix TEXT] [--threads N] [--] FILE\n"
+    "                   [-s TEXT | --suffix TEXT] [--threads N] [--max-errors N] [--] FILE\n"
     "       qzc showers [OPTIONS] -            (read standard input)\n"
     "\n"
     "Reads a CSV of reconstructed showers and writes it to standard output with eleven\n"
@@ -51,22 +51,18 @@ constexpr const char* kHelpSuffix =
     "  -s, --suffix TEXT      appended to the name of every added column (zenith_deg_2 for\n"
     "                         _2). An input that already has a column of the added names\n"
     "                         (say qzc showers' own output) is refused without it, as two\n"
-    "                         columns of one name would be.\n"
-    "  --threads N            rows parsed and converted on N threads (1 to 1024) while the\n"
-    "                         main one reads and writes; 1: all on one thread. Default: the\n"
-    "                         environment variable QZC_NUM_THREADS, else the machine's\n"
-    "                         cores. The output and the messages are the same on any count.\n"
-    "\n";
+    "                         columns of one name would be.\n";
 
 constexpr const char* kHelpTail =
     "A bad row (a field too many or too few, gps not such a number, u, v or cov_* empty,\n"
-    "u, v, x, y or cov_* not a finite number, u^2 + v^2 above 1 + 7.1e-15, a covariance\n"
-    "that is not positive semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above\n"
-    "cov_uu * cov_vv by more than 1e-14 of it), a quoting fault, a row over 16 MiB) is\n"
-    "reported on standard error with its line number and the reason, and not written; every\n"
-    "good row is. An uncertainty is left empty where it is undefined (dazimuth_deg of a\n"
-    "vertical shower, u = v = 0; dzenith_deg of a horizontal one, u^2 + v^2 at least 1) or\n"
-    "not finite.\n"
+    "u, v, x, y or cov_* not a finite number, x or y beyond 100000 m (100 km) of the site\n"
+    "plane's origin, u^2 + v^2 above 1 + 7.1e-15, a covariance that is not positive\n"
+    "semi-definite (cov_uu or cov_vv below 0, or cov_uv^2 above cov_uu * cov_vv by more than\n"
+    "1e-14 of it), a quoting fault, a row over 16 MiB) is reported on standard error with its\n"
+    "line number and the reason (the first --max-errors), and not written; every good row\n"
+    "is. The last line then counts the rows read, the bad and the written. An uncertainty is\n"
+    "left empty where it is undefined (dazimuth_deg of a vertical shower, u = v = 0;\n"
+    "dzenith_deg of a horizontal one, u^2 + v^2 at least 1) or not finite.\n"
     "\n"
     "Fields may be quoted (\"a,b\", \"\" for a quote) and then span lines; lines end in \\n,\n"
     "\\r\\n or \\r; empty and blank lines are skipped; a row is numbered by the line it starts\n"
@@ -76,8 +72,8 @@ constexpr const char* kHelpTail =
     "('qzc leap --help'; --leap-seconds FILE gives a newer table).\n"
     "\n"
     "Exit status 0 when every row was good, 1 when some row was bad, 2 for wrong usage, a\n"
-    "header without gps, u or v or with a column of the added names, or a failure to read\n"
-    "or write.\n";
+    "header without gps, u or v or with a column of the added names, a failure to read or\n"
+    "write, or memory running out (what was written so far stays).\n";
 
 // Lines of at most kHelpWidth characters, broken at blanks.
 constexpr std::size_t kHelpWidth = 88;
@@ -158,6 +154,12 @@ struct RawRow {
   std::string_view field[kRoles];  // the value of each role's field; kOther unused
 };
 
+// A bad row's report, "NAME:LINE: REASON", and its reason without the row's values, under which
+// the reports past --max-errors are counted.
+struct BadRow {
+  std::string message, kind;
+};
+
 // Rows of one block: at most kShowerBlock, their texts and unescaped values in `chars`, which
 // is reserved once at kBlockChars and never grows past it (so the views into it stay valid).
 constexpr std::size_t kBlockChars = std::size_t{2} << 20;
@@ -185,7 +187,7 @@ struct Block {
   std::vector<RawRow> rows;
   bool inPlace = false;  // one long row: `out` holds its added columns and line end alone
   // What the parse made of it, written in input order by the reading thread.
-  std::vector<std::string> messages;  // the bad rows' reports, "NAME:LINE: REASON", in order
+  std::vector<BadRow> messages;                      // the bad rows' reports, in order
   std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
   std::size_t outSize = 0;
   std::uint64_t good = 0, bad = 0;
@@ -194,8 +196,6 @@ struct Block {
   // how many before and after it, and the first of them.
   std::uint64_t eopBefore = 0, eopAfter = 0;
   double eopFirst = 0;
-  bool parsed = false;       // under the streamer's mutex once handed over
-  std::exception_ptr error;  // what the parse threw, rethrown by the reading thread
   // Scratch of the parse, per block so that blocks are parsed at once.
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
@@ -213,25 +213,36 @@ class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
       : in_(in), out_(out), options_(options),
-        threads_(static_cast<int>(
-            std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()))),
-        ring_(threads_ == 1 ? 1 : static_cast<std::size_t>(std::clamp(4 * threads_, 8, 256))) {}
-
-  ~Streamer() { EndStage(); }
+        map_(
+            std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()),
+            [] { return std::make_unique<Block>(); }, [this](Block& b) { Parse(&b); },
+            [this](Block& b) { Write(b); }) {}
 
   ShowerStreamResult Run() {
-    ReadRows();
-    Drain();
-    EndStage();
+    try {
+      ReadRows();
+      Drain();
+    } catch (const std::bad_alloc&) {
+      // What was written stays written; the rest of the run cannot go on.
+      Fail("out of memory after " + std::to_string(rowsIn_) + " rows read");
+    } catch (const std::system_error& error) {
+      Fail(std::string("cannot start the threads: ") + error.what());
+    }
     if (status_ != kExitUsage && !header_) Fail("no header row");
     if (status_ != kExitUsage && std::fflush(out_) != 0) WriteFailed();
     ClearProgress();
+    if (status_ != kExitUsage && rowsIn_ != result_.goodRows + result_.badRows)
+      Fail("internal error: " + std::to_string(rowsIn_) + " rows read, " +
+           std::to_string(result_.goodRows) + " written and " + std::to_string(result_.badRows) +
+           " reported bad");
     ReportEarthOrientation(options_.diagnostics);
     if (status_ != kExitUsage && result_.badRows > 0) {
       status_ = kExitBadRows;
-      Diagnose("%llu of %llu rows were bad and not written",
+      reports_.Close();
+      Diagnose("%llu of %llu rows were bad and not written; %llu written",
                static_cast<unsigned long long>(result_.badRows),
-               static_cast<unsigned long long>(result_.badRows + result_.goodRows));
+               static_cast<unsigned long long>(rowsIn_),
+               static_cast<unsigned long long>(result_.goodRows));
     }
     result_.status = status_;
     return result_;
@@ -268,6 +279,7 @@ class Streamer {
         return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
       return Header(row);
     }
+    ++rowsIn_;
     const bool keep = row.bad == CsvBad::kNone && row.fields.size() == roles_.size();
     const std::size_t size = keep ? row.text.size() : 0;
     if (size > kLongRow) return LongRow(row);
@@ -311,19 +323,19 @@ class Streamer {
   }
 
   // A good row longer than kLongRow: the blocks before it are parsed and written, then it is
-  // parsed alone and written from the reader's buffer, which holds it until the next Space.
+  // a block of its own, parsed and written from the reader's buffer, which holds it until the
+  // next Space: that is after the block is written.
   void LongRow(const CsvRow& row) {
     Drain();
     if (status_ == kExitUsage) return;
-    longBlock_.rows.clear();
-    longBlock_.inPlace = true;
-    RawRow& raw = longBlock_.rows.emplace_back();
+    Block* block = Open();
+    block->inPlace = true;
+    RawRow& raw = block->rows.emplace_back();
     Describe(row, &raw);
     raw.text = row.text;
     for (std::size_t k = 0; k < row.fields.size(); ++k)
       if (roles_[k] != kOther) raw.field[roles_[k]] = row.fields[k].value;
-    Parse(&longBlock_);
-    Write(longBlock_);
+    Drain();
   }
 
   // --- The header ------------------------------------------------------------------------------
@@ -368,15 +380,20 @@ class Streamer {
     WriteBytes(text.data(), text.size());
   }
 
-  static bool Refuse(std::string* reason, std::string text) {
-    *reason = std::move(text);
+  // A bad row's reason, and the kind of reason it is (its text without the row's values).
+  struct Reason {
+    std::string text, kind;
+  };
+  static bool Refuse(Reason* reason, std::string text, std::string kind = {}) {
+    reason->kind = kind.empty() ? text : std::move(kind);
+    reason->text = std::move(text);
     return false;
   }
 
   // The GPS second of a row, *seconds as given and *whole its whole second (for the warnings):
   // the ICRS road takes fractions, the of-date road's record holds a whole second.
   bool GpsSecond(std::string_view text, std::uint32_t* whole, double* seconds,
-                 std::string* reason) const {
+                 Reason* reason) const {
     if (ParseUInt32(text, whole)) {
       *seconds = *whole;
       return true;
@@ -388,32 +405,37 @@ class Streamer {
       *whole = static_cast<std::uint32_t>(std::floor(t));
       return true;
     }
-    if (number && t != std::floor(t))
-      return Refuse(reason, "gps " + Quoted(text) +
-                                " has a fraction: --frame of-date takes the record's whole GPS "
-                                "second (--frame icrs takes fractions)");
-    return Refuse(reason, "gps " + Quoted(text) + " is not " +
-                              (options_.sky.frame == TSkyFrame::kICRS
-                                   ? "a number from 0 to 4294967295"
-                                   : "an unsigned 32-bit integer (0 to 4294967295)"));
+    if (number && t != std::floor(t)) {
+      const std::string what =
+          " has a fraction: --frame of-date takes the record's whole GPS second (--frame icrs "
+          "takes fractions)";
+      return Refuse(reason, "gps " + Quoted(text) + what, "gps" + what);
+    }
+    const std::string what = std::string(" is not ") + (options_.sky.frame == TSkyFrame::kICRS
+                                                            ? "a number from 0 to 4294967295"
+                                                            : "an unsigned 32-bit integer (0 to "
+                                                              "4294967295)");
+    return Refuse(reason, "gps " + Quoted(text) + what, "gps" + what);
   }
 
   // --- One shower (on any thread: reads only the header's roles and the options) ------------
   // True for a good row, with its values; else false with the reason.
-  bool Shower(const RawRow& row, std::uint32_t* gps, double value[kRoles],
-              std::string* reason) const {
+  bool Shower(const RawRow& row, std::uint32_t* gps, double value[kRoles], Reason* reason) const {
     if (row.bad != CsvBad::kNone) {
-      *reason = CsvBadReason(row.bad, CsvReader::kDefaultMaxRow);
+      const std::string text = CsvBadReason(row.bad, CsvReader::kDefaultMaxRow);
       if (row.bad == CsvBad::kUnclosedQuote && row.lastLine > row.line)
-        *reason += " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")";
-      return false;
+        return Refuse(
+            reason,
+            text + " (it runs to the end of the input, line " + std::to_string(row.lastLine) + ")",
+            text);
+      return Refuse(reason, text);
     }
     const std::size_t count = row.fieldCount;
-    if (count != roles_.size()) {
-      *reason = std::to_string(count) + (count == 1 ? " field" : " fields") +
-                " where the header has " + std::to_string(roles_.size());
-      return false;
-    }
+    if (count != roles_.size())
+      return Refuse(reason,
+                    std::to_string(count) + (count == 1 ? " field" : " fields") +
+                        " where the header has " + std::to_string(roles_.size()),
+                    "a field count other than the header's");
     const Span gpsText = Trim(Span(row.field[kGPS]));
     if (gpsText.begin == gpsText.end) return Refuse(reason, "gps is empty");
     if (!GpsSecond(gpsText.View(), gps, &value[kGPS], reason)) return false;
@@ -421,23 +443,30 @@ class Streamer {
       value[r] = 0;
       if (!present_[r]) continue;
       const Span text = Trim(Span(row.field[r]));
+      const char* const name = kRoleNames[r];
       // An empty x or y reads 0, as an absent one does, on both roads: the core, which the
       // of-date road does not read (its sky is taken at the site-plane origin).
       if (text.begin == text.end && (r == kX || r == kY)) continue;
-      if (text.begin == text.end) return Refuse(reason, std::string(kRoleNames[r]) + " is empty");
-      if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r])) {
-        *reason =
-            std::string(kRoleNames[r]) + " " + Quoted(text.View()) + " is not a finite number";
-        return false;
-      }
+      if (text.begin == text.end) return Refuse(reason, std::string(name) + " is empty");
+      if (!ParseDouble(text.View(), &value[r]) || !std::isfinite(value[r]))
+        return Refuse(reason, name + (" " + Quoted(text.View())) + " is not a finite number",
+                      std::string(name) + " is not a finite number");
+      if ((r == kX || r == kY) && !WithinSitePlane(value[r]))
+        return Refuse(reason, name + (" " + Quoted(text.View())) + kOutsideSitePlane,
+                      name + std::string(kOutsideSitePlane));
     }
     // The same sum as the record's zenith angle, so a row passes exactly when its angle is defined.
     const double s = value[kU] * value[kU] + value[kV] * value[kV];
     if (s > 1 + kQZC::kUnitCircleTolerance)
-      return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1");
+      return Refuse(reason, "u^2 + v^2 = " + DoubleText(s) + " is above 1", "u^2 + v^2 is above 1");
     if (hasCov_) {
-      *reason = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
-      if (!reason->empty()) return false;
+      const std::string fault = CovarianceFault(value[kCovUU], value[kCovVV], value[kCovUV]);
+      if (fault.empty()) return true;
+      const std::size_t colon = fault.find(':');
+      return Refuse(reason, fault,
+                    colon != std::string::npos
+                        ? fault.substr(0, colon)
+                        : fault.substr(0, fault.find(' ')) + " is negative (a variance)");
     }
     return true;
   }
@@ -451,14 +480,15 @@ class Streamer {
     b->eopBefore = b->eopAfter = 0;
     const bool table = options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven;
     const std::size_t rows = b->rows.size();
-    std::string reason;
+    Reason reason;
     for (std::size_t i = 0; i < rows; ++i) {
       const RawRow& row = b->rows[i];
       const std::size_t n = b->goodRow.size();
       double value[kRoles];
       if (!Shower(row, &b->gps[n], value, &reason)) {
         ++b->bad;
-        b->messages.push_back(options_.name + ":" + std::to_string(row.line) + ": " + reason);
+        b->messages.push_back(
+            {options_.name + ":" + std::to_string(row.line) + ": " + reason.text, reason.kind});
         continue;
       }
       for (int r = kGPS; r < kRoles; ++r) b->values[r][n] = value[r];
@@ -530,110 +560,22 @@ class Streamer {
     b->outSize = static_cast<std::size_t>(out - b->out.get());
   }
 
-  // --- The ring of blocks ------------------------------------------------------------------
-  // Blocks go round a ring: filled here in input order, parsed by any of the parsing threads,
-  // written here in input order once parsed, then filled again. The parsing threads are the
-  // library's pool, taken for the whole run by one parallel loop of threads_ loops, each taking
-  // the next block handed over until the input has ended (so none waits at the end of a batch,
-  // and the loop's caller, the stage thread, is one of them: the run goes on however many of the
-  // pool's threads join). On one thread the blocks are parsed here as they are closed.
-  Block* Slot(std::uint64_t k) {
-    std::unique_ptr<Block>& slot = ring_[static_cast<std::size_t>(k % ring_.size())];
-    if (!slot) slot = std::make_unique<Block>();
-    return slot.get();
-  }
-  // The block being filled; a full ring first frees its oldest.
-  Block* Open() {
-    if (!open_) {
-      if (filled_ - written_ == ring_.size()) WriteParsed(written_ + 1);
-      Slot(filled_)->Reset();
-      open_ = true;
-    }
-    return Slot(filled_);
-  }
+  // --- The blocks in flight -----------------------------------------------------------------
+  // Blocks are filled here in input order, parsed by the map's workers and written here in
+  // input order (ordered_map.h): on one thread as on many.
+  Block* Open() { return filler_.Open(); }
   // Ends the block being filled and hands it to the parse.
-  void Close() {
-    if (!open_) return;
-    open_ = false;
-    Block* block = Slot(filled_);
-    if (block->rows.empty()) return;
-    if (threads_ == 1 || (draining_ && !stage_.joinable())) {
-      Parse(block);
-      block->parsed = true;
-      ++filled_;
-      return WriteParsed(filled_);
-    }
-    if (!stage_.joinable()) stage_ = std::thread([this] { Stage(); });
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      block->parsed = false;
-      ++filled_;
-    }
-    wake_.notify_one();
-    WriteParsed(0);
-  }
-  // Writes the blocks parsed, in order: up to `until` (exclusive) waiting for them, then those
-  // already parsed.
-  void WriteParsed(std::uint64_t until) {
-    while (written_ < filled_) {
-      Block* block = Slot(written_);
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!block->parsed) {
-          if (written_ >= until) return;
-          done_.wait(lock, [&] { return block->parsed; });
-        }
-      }
-      ++written_;
-      if (block->error) std::rethrow_exception(std::exchange(block->error, nullptr));
-      Write(*block);
-    }
-  }
+  void Close() { filler_.Close(); }
   // Every row taken so far parsed and written.
-  void Drain() {
-    draining_ = true;
-    Close();
-    WriteParsed(filled_);
-    draining_ = false;
-  }
-
-  void Stage() {
-    kQZC::ParallelFor(static_cast<std::size_t>(threads_), threads_, 1,
-                      [this](std::size_t, std::size_t) { ParseLoop(); });
-  }
-  void ParseLoop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      wake_.wait(lock, [&] { return taken_ < filled_ || ended_; });
-      if (taken_ == filled_) return;
-      Block* block = ring_[static_cast<std::size_t>(taken_++ % ring_.size())].get();
-      lock.unlock();
-      try {
-        Parse(block);
-      } catch (...) {
-        block->error = std::current_exception();
-      }
-      lock.lock();
-      block->parsed = true;
-      done_.notify_one();
-    }
-  }
-  // After the last block is written (or when the run is left early, every block handed over
-  // being parsed first).
-  void EndStage() {
-    if (!stage_.joinable()) return;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ended_ = true;
-    }
-    wake_.notify_all();
-    stage_.join();
-  }
+  void Drain() { filler_.Drain(); }
 
   // --- Output, in input order ------------------------------------------------------------------
   void Write(const Block& b) {
     if (status_ == kExitUsage) return;
-    for (const std::string& message : b.messages) Diagnose("%s", message.c_str());
+    for (const BadRow& row : b.messages) {
+      ClearProgress();
+      reports_.Report("qzc showers: " + row.message, row.kind);
+    }
     result_.badRows += b.bad;
     if (b.good > 0) {
       // One look at the expiry of the leap-second table per block: its latest instant.
@@ -708,23 +650,17 @@ class Streamer {
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
-  const int threads_;
   CsvReader reader_;
   bool header_ = false;
   std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  // The ring: blocks [written_, filled_) are handed over and not yet written, [written_,
-  // taken_) taken by a parsing thread; Slot(filled_) is being filled when open_.
-  std::vector<std::unique_ptr<Block>> ring_;
-  std::uint64_t filled_ = 0, taken_ = 0, written_ = 0;  // filled_, taken_ under mutex_
-  bool open_ = false, draining_ = false;
-  Block longBlock_;
-  // The stage thread, the caller of the parsing loops.
-  std::thread stage_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  bool ended_ = false;  // under mutex_
+  // Written by the reading thread at every row, so on a cache line of their own, away from the
+  // header's roles and the options that the workers read at every row.
+  alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
+  alignas(64) BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
+  OrderedMap<Block> map_;
+  BlockFiller<Block> filler_{&map_};  // the block being filled
   ShowerStreamResult result_;
   int status_ = kExitOk;
   bool started_ = false, drawn_ = false;
@@ -763,7 +699,8 @@ std::string ShowersHelp() {
                   "), printed with the fewest digits that read back to the same double, in fixed "
                   "notation where that "
                   "needs at most 17 digits.");
-  return help + "\nOptions:\n" + kSkyOptionsHelp + kHelpSuffix + kHelpTail;
+  return help + "\nOptions:\n" + kSkyOptionsHelp + kHelpSuffix + kStreamOptionsHelp + "\n" +
+         kHelpTail;
 }
 
 std::string ShowerOutputColumns(TSkyFrame frame) {

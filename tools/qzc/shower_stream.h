@@ -4,11 +4,12 @@
 // What it reads and writes is stated once, in ShowersHelp() (`qzc showers --help`), whose
 // added columns are the rows of kQZC::ShowerSkyQuantities; the CSV itself is read by CsvReader
 // (csv_reader.h), which states its rules. Beyond those texts column names are matched without
-// regard to case or surrounding blanks. Memory stays bounded whatever the input's length: rows
-// are read in chunks and put on the sky in blocks of kShowerBlock rows. With several threads the
-// calling thread reads the rows into blocks and writes them in input order while the library's
-// pool parses and converts the blocks read before (a ring of four blocks a thread in flight); what
-// is written to `out` and to the diagnostics is byte for byte the same on any number of threads.
+// regard to case or surrounding blanks. Memory stays bounded whatever the input's length and the
+// thread count: rows are read in chunks and put on the sky in blocks of kShowerBlock rows. The
+// calling thread reads the rows into blocks and writes them in input order while the workers of
+// an ordered map (ordered_map.h, at most kMaxInFlight blocks in flight) parse and convert the
+// blocks read before; what is written to `out` and to the diagnostics is byte for byte the same
+// on any number of threads. Every row after the header is written or reported bad.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
@@ -40,7 +41,8 @@ struct ShowerStreamOptions {
   std::string suffix;               // appended to the name of every added column
   SkyOptions sky;                   // the road and the Earth orientation of the ICRS road
   int threads = 0;                  // threads parsing and converting the rows (0: kQZC::Threads(),
-                                    // at most 1024; 1: all on the calling thread)
+                                    // at most 1024, of which at most kMaxInFlight - 1 start)
+  std::uint64_t maxErrors = 100;    // bad rows reported one by one; the rest counted by reason
 };
 
 struct ShowerStreamResult {
@@ -48,7 +50,7 @@ struct ShowerStreamResult {
   std::uint64_t badRows = 0;   // rows reported and dropped
   int status = 0;              // kExitOk, kExitBadRows, or kExitUsage (no header, the header
                                // lacks gps, u or v or has a column of the added names, or
-                               // reading or writing failed)
+                               // reading or writing failed, or memory ran out)
 };
 
 // StreamShowers(in, out, options): reads `in` to its end, writes to `out` and flushes it.
