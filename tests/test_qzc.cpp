@@ -234,6 +234,8 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"showers", "--help"},
                                                        {"exposure", "--help"},
                                                        {"local", "--help"},
+                                                       {"map", "--help"},
+                                                       {"report", "-h"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -262,8 +264,9 @@ TEST(QzcUsage, TheManPageHoldsEveryCommandsHelp) {
   for (const std::string& line :
        Split(help.substr(start + 11, help.find("\n\n", start) - start - 11), '\n'))
     if (line.size() > 2 && line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
-  const std::vector<std::string> commands = {"time",  "utm",      "latlon", "site", "showers",
-                                             "local", "exposure", "leap",   "eop"};
+  const std::vector<std::string> commands = {"time",    "utm",   "latlon",   "site",
+                                             "showers", "local", "exposure", "leap",
+                                             "eop",     "map",   "report"};
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             std::set<std::string>(commands.begin(), commands.end()));
   std::string plain;
@@ -414,6 +417,23 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+// The commands the Python module carries out: one line and status 2 for an input that cannot be
+// read, in a build with the module (its own message) and without it (that it is missing).
+TEST(QzcUsage, ThePythonCommandsFailWithOneLineAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"map", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x"},
+      {"report", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x.html"},
+      {"exposure", "--zenith-max", "60", "--nside", "2", "--uptime", "no-such.csv", "--fits",
+       "x.fits"}};
+  for (const auto& args : cases) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err.rfind("qzc " + args[0] + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(Split(r.err, '\n').size(), 1u) << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
   }
 }
 

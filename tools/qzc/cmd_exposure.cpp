@@ -24,10 +24,14 @@
 namespace qzc {
 namespace {
 
+// Up to 50 million pixels held at once for a FITS file.
+constexpr std::int64_t kMaxFitsNside = 2048;
+
 constexpr const char* kExposureHelp =
     "usage: qzc exposure --zenith-max DEG [--uptime FILE | --epoch YEAR[,YEAR]] [--nside N]\n"
     "                    [--frame icrs|of-date] [--lat DEG] [--lon DEG] [--area KM2]\n"
     "                    [--acceptance FILE] [--array FILE] [--merge-overlaps] [--relative]\n"
+    "                    [--fits FILE]\n"
     "\n"
     "The array's exposure on the sky for showers taken up to the zenith angle DEG (0 to 90)\n"
     "with an acceptance proportional to cos(zenith), as CSV on standard output after a\n"
@@ -54,6 +58,9 @@ constexpr const char* kExposureHelp =
     "                    lonlat=True))\n"
     "\n"
     "Options:\n"
+    "  --fits FILE       with --nside: the map as a HEALPix FITS file (RING, COORDSYS C, the\n"
+    "                    unit in the header), written by the Python module (healpy) as\n"
+    "                    qzc map writes its maps; status 2 where it is not available\n"
     "  --frame F         icrs (default) or of-date: the frame of ra_deg and dec_deg with\n"
     "                    --uptime, the ICRS or the mean equator and equinox of the date where\n"
     "                    qzc showers puts the showers (of date without --uptime the exposure\n"
@@ -112,6 +119,8 @@ struct Options {
   std::string_view acceptance, array;
   bool hasAcceptance = false, hasArray = false;
   bool merge = false, relative = false;
+  std::string_view fits;
+  bool hasFits = false;
 };
 
 bool Number(std::string_view text, double low, double high, double* value) {
@@ -193,6 +202,12 @@ int ReadOptions(int argc, char** argv, Options* o) {
       o->hasAcceptance = true;
       return kArgTaken;
     }
+    if (OptionValue(argc, argv, i, "fits", &value, &missing)) {
+      if (missing || value.empty()) return Usage(kCommand, "--fits needs a FILE");
+      o->fits = value;
+      o->hasFits = true;
+      return kArgTaken;
+    }
     if (OptionValue(argc, argv, i, "array", &value, &missing)) {
       if (missing || value.empty()) return Usage(kCommand, "--array needs a FILE");
       o->array = value;
@@ -222,6 +237,8 @@ int ReadOptions(int argc, char** argv, Options* o) {
     return Usage(kCommand,
                  "a map on the ICRS without --uptime needs --epoch YEAR[,YEAR] (or --frame "
                  "of-date)");
+  if (o->hasFits && !(o->nside >= 1 && o->nside <= kMaxFitsNside))
+    return Usage(kCommand, "--fits needs --nside N, N from 1 to 2048");
   if (o->hasAcceptance && !o->hasUptime) return Usage(kCommand, "--acceptance needs --uptime");
   if (o->hasArray && !o->hasUptime) return Usage(kCommand, "--array needs --uptime");
   if (o->hasArray && o->hasArea) return Usage(kCommand, "--array and --area exclude each other");
@@ -582,6 +599,7 @@ int ExposureCommand(int argc, char** argv) {
   if (const int status = ReadOptions(argc, argv, &o); status != kArgsRead) return status;
 
   std::unique_ptr<TExposure> exposure;
+  bool absolute = false;  // km^2 yr / sr, else relative
   if (o.hasUptime) {
     Uptime uptime;
     if (!ReadUptime(o.uptime, o.merge, &uptime)) return kExitUsage;
@@ -610,6 +628,7 @@ int ExposureCommand(int argc, char** argv) {
     options.acceptanceCount = zenith.size();
     options.mergeOverlaps = o.merge;
     options.relative = o.relative;
+    absolute = (o.area > 0 || uptime.hasArea || o.hasArray) && !o.relative;
     TUptime rows;
     rows.startGps = uptime.start.data();
     rows.endGps = uptime.end.data();
@@ -647,6 +666,17 @@ int ExposureCommand(int argc, char** argv) {
     else
       dec2exposure(dec, count, o.zenithMax, out, sommersLat);
   };
+
+  if (o.hasFits) {  // the whole map, written by the Python module
+    const std::int64_t npix = 12 * o.nside * o.nside;
+    std::vector<double> ra(static_cast<std::size_t>(npix)), dec(ra.size()), values(ra.size());
+    for (std::int64_t p = 0; p < npix; ++p)
+      healpix2lonlat(o.nside, p, &ra[static_cast<std::size_t>(p)],
+                     &dec[static_cast<std::size_t>(p)]);
+    evaluate(ra.data(), dec.data(), ra.size(), values.data());
+    return WriteHealpixFits("exposure", values, absolute ? "km2 yr sr-1" : "relative", o.zenithMax,
+                            o.fits);
+  }
 
   // The rows are made in blocks on the workers of an ordered map and written in order: a
   // declination of the table, or kPixelBlock pixels of the map, a block.
