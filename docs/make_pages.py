@@ -25,7 +25,7 @@ import sys
 
 SECTION = "Units, origins and senses"
 PAGES = ["guide", "command-line", "python", "tree", "accuracy", "accuracy-icrs", "exposure",
-         "performance", "thread-safety"]
+         "performance", "thread-safety", "architecture"]
 FENCE = re.compile(r"^\s*(```|~~~)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*$")
 
