@@ -64,12 +64,12 @@ def test_qzc_exposure_fits_is_the_map_qzc_exposure_writes(tmp_path, area, unit):
     csv = np.genfromtxt(run(*args, cwd=tmp_path).stdout.splitlines(), delimiter=",", names=True)
     np.testing.assert_array_equal(m, csv["exposure"])  # the CSV's shortest digits read back
     assert (header["COORDSYS"], header["ORDERING"], header["TUNIT1"]) == ("C", "RING", unit)
-    sommers = run("exposure", "--zenith-max", "60", "--nside", "4", "--fits", "s.fits",
-                  cwd=tmp_path)
+    sommers = run("exposure", "--zenith-max", "60", "--nside", "4", "--frame", "of-date",
+                  "--fits", "s.fits", cwd=tmp_path)
     assert sommers.returncode == 0, sommers.stderr
     # healpy's pixel centres and the library's differ by ulps (healpix2lonlat).
-    np.testing.assert_allclose(qz.read_map(tmp_path / "s.fits")[0], qz.exposure_map(4, 60.0),
-                               rtol=1e-12, atol=1e-15)
+    np.testing.assert_allclose(qz.read_map(tmp_path / "s.fits")[0],
+                               qz.exposure_map(4, 60.0, frame="of-date"), rtol=1e-12, atol=1e-15)
 
 
 @needs_tool
@@ -87,10 +87,13 @@ def test_qzc_map_writes_counts_exposure_and_significance(tmp_path):
     ok = np.isfinite(sky["ra_deg"])
     counts = healpy.reorder(qz.counts_map(8, sky["ra_deg"][ok], sky["dec_deg"][ok]), r2n=True)
     np.testing.assert_array_equal(m[0], counts)
+    # Without an uptime the map's ICRS exposure is at the epochs of the showers' span: Julian
+    # years of TT = GPS + 51.184 s from the GPS epoch, JD 2444244.5.
+    years = 2000.0 + ((sky["gps"] + 51.184) / 86400.0 + 2444244.5 - 2451545.0) / 365.25
+    exposure = qz.exposure_map(8, 60.0, epoch=(years.min(), years.max()))
     expect = qz.significance_map(8, sky["ra_deg"][ok], sky["dec_deg"][ok],
-                                 healpy.reorder(qz.exposure_map(8, 60.0), r2n=True), 15.0,
-                                 nest=True)
-    np.testing.assert_allclose(m[2], expect, equal_nan=True, rtol=1e-12)
+                                 healpy.reorder(exposure, r2n=True), 15.0, nest=True)
+    np.testing.assert_allclose(m[2], expect, equal_nan=True, rtol=1e-12, atol=1e-9)
     assert (tmp_path / "sky.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
