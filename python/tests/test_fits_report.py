@@ -110,6 +110,22 @@ def test_the_commands_refuse_bad_usage_with_one_line_and_status_2(tmp_path, args
     assert message in r.stderr and len(r.stderr.strip().splitlines()) == 1, r.stderr
 
 
+@needs_tool
+def test_qzc_report_hands_the_tables_it_was_given_to_the_module(tmp_path):
+    # qzc --eop FILE report: the page names FILE as the IERS table in use; a refused one is
+    # qzc's own one line, before any Python runs.
+    eop = os.path.abspath(os.path.join(SOURCE, "tests", "eop", "finals2000A_excerpt.txt"))
+    showers = os.path.join(SOURCE, "examples", "showers.csv")
+    r = run("--eop", eop, "report", "--showers", showers, "--zenith-max", "60", "--nside", "4",
+            "--out", "r.html", cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert "finals2000A_excerpt.txt" in (tmp_path / "r.html").read_text()
+    bad = run("--eop", "missing.txt", "report", "--showers", showers, "--zenith-max", "60",
+              "--out", "r.html", cwd=tmp_path)
+    assert bad.returncode == 2 and len(bad.stderr.strip().splitlines()) == 1, bad.stderr
+    assert "missing.txt" in bad.stderr
+
+
 def png_size_and_colours(path):
     """Width, height and the number of distinct pixel values of an 8-bit RGB(A) PNG."""
     data = path.read_bytes()
