@@ -22,7 +22,7 @@ import re
 import sys
 
 SECTION = "Units, origins and senses"
-PAGES = ["accuracy", "accuracy-icrs", "exposure", "performance", "thread-safety"]
+PAGES = ["accuracy", "accuracy-icrs", "exposure", "performance", "thread-safety", "architecture"]
 FENCE = re.compile(r"^\s*(```|~~~)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*$")
 

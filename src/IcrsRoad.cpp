@@ -20,39 +20,8 @@ namespace {
 
 // --- Time -------------------------------------------------------------------------------------
 
-constexpr double kGPSEpochJD = 2444244.5;  // 1980-01-06 00:00:00 UTC
-constexpr double kTTMinusGPS = 51.184;     // TT - TAI = 32.184 s, TAI - GPS = 19 s
-constexpr std::int64_t kDay = 86400;
-
-// A count of seconds since the GPS epoch split into a two-part Julian date: whole days (exact)
-// and the fraction of the day carried by `extra` seconds on top of the count's own.
-void SplitDate(std::int64_t seconds, double extra, std::int64_t* day, double* fraction) {
-  *day = seconds / kDay;
-  std::int64_t second = seconds - *day * kDay;
-  if (second < 0) {
-    second += kDay;
-    --*day;
-  }
-  *fraction = (static_cast<double>(second) + extra) / kDay;
-}
-
-// Earth rotation angle in turns, [0, 1), at the UT1 Julian date 2444244.5 + day + fraction:
-// the IAU 2000 expression of eraEra00, 2 pi (0.7790572732640 + 1.00273781191135448 Du) with
-// Du = JD(UT1) - 2451545.0, its whole turns dropped exactly. Du = n + g with n = day - 7300
-// whole and g = fraction - 0.5; the whole days drop out of Du itself, and 0.00273781191135448 n
-// is formed exactly from the constant split into a 26-bit head (exact times any |n| < 2^27)
-// and its tail: so no fmod of a Julian date (eraEra00's costliest step) and no rounding of a
-// product of some hundred turns.
-double EarthRotationAngle(std::int64_t day, double fraction) {
-  constexpr double kHead = 0.002737811882980168;  // 0.00273781191135448 = kHead + kTail
-  constexpr double kTail = 2.8374312014550762e-11;
-  const double n = static_cast<double>(day - 7300);
-  const double g = fraction - 0.5;
-  const double head = kHead * n;
-  double turns =
-      0.7790572732640 + g + 0.00273781191135448 * g + (head - std::floor(head)) + kTail * n;
-  return turns - std::floor(turns);
-}
+constexpr double kGPSEpochJD = kQZC::GPSEpochJD;  // 1980-01-06 00:00:00 UTC
+constexpr std::int64_t kDay = kSecondsPerDay;
 
 // cos and sin of an angle given in turns, reduced to the nearest quarter turn first so that
 // the library's sin and cos see at most an eighth of a turn. NaN gives NaN.
@@ -567,16 +536,9 @@ int IcrsLeap(double gps) {
 }
 
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at) {
-  if (!(std::fabs(gps) <= kIcrsGpsLimit) || !std::isfinite(dut1)) return false;
-  const double whole = std::floor(gps);
-  const double fraction = gps - whole;
-  const auto second = static_cast<std::int64_t>(whole);
-  std::int64_t ttDay = 0, utDay = 0;
-  double ttFraction = 0, utFraction = 0;
-  SplitDate(second, fraction + kTTMinusGPS, &ttDay, &ttFraction);
-  // The library's leap-second table rules UTC, so a leap second added to it moves the road.
-  SplitDate(second - kQZC::detail::LeapAtGPS(second), fraction + dut1, &utDay, &utFraction);
-  const double tt1 = kGPSEpochJD + static_cast<double>(ttDay), tt2 = ttFraction;
+  TSkyInstant instant;
+  if (!MakeSkyInstant(gps, dut1, &instant)) return false;
+  const double tt1 = kGPSEpochJD + static_cast<double>(instant.ttDay), tt2 = instant.ttFraction;
   const double days = (tt1 - ERFA_DJ00) + tt2;
 
   double rows[6], earth[6];
@@ -589,8 +551,8 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrs
   bpn[2][2] = bpn[0][0] * bpn[1][1] - bpn[0][1] * bpn[1][0];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
-  double eral =
-      EarthRotationAngle(utDay, utFraction) + (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
+  double eral = EarthRotationAngle(instant.utDay, instant.utFraction) +
+                (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
   eral -= std::floor(eral);
   CosSinOfTurns(eral, &at->ce, &at->se);
 

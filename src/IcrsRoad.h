@@ -29,16 +29,9 @@
 #include <cstdint>
 
 #include "QZCIcrs.h"
+#include "SkyCore.h"
 
 namespace kQZC::detail {
-
-// The Earth orientation of the instant `gps` (GPS seconds) where the caller gives none: the
-// functions of QZCIcrs.h with eop == nullptr, and showers2sky and sky2local (QZCBatch.h)
-// without Earth orientation columns. The one place that decides it: the values of the IERS
-// table in use at that instant (kEOP::AtGPS: interpolated inside it, its first or last row
-// held outside it), DUT1 = 0 and no polar motion when no table is loaded, NaN for a NaN gps.
-// Thread-safe; some 10 ns.
-TEarthOrientation DefaultEarthOrientation(double gps);
 
 // Constants of one observer on WGS-84, and of the local frame in which its directions are
 // given: a right-handed frame (a, b, up) whose first axis a points at a horizontal bearing
@@ -99,7 +92,7 @@ struct TIcrsInstant {
 };
 
 // Largest |gps| the road converts: about 1663 to 2297.
-constexpr double kIcrsGpsLimit = 1e10;
+constexpr double kIcrsGpsLimit = kSkyGpsLimit;
 
 // The nodes of the context that the instants gps[0], gps[step], ... (count of them) need and
 // the table lacks, computed ahead on up to ThreadCount(0) threads (QZC_NUM_THREADS, else the
@@ -113,8 +106,8 @@ void PrepareNodes(const double* gps, std::size_t count, std::ptrdiff_t step);
 void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t step);
 
 // The instant of GPS second `gps` (sub-second), UT1 = UTC + dut1 (s), UTC from
-// kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s. False, leaving *at unset, for a gps that
-// is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
+// kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s: the sky core's MakeSkyInstant. False, leaving *at
+// unset, for a gps that is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
 
 // The leap-second count MakeIcrsInstant takes for GPS second `gps`: LeapAtGPS(floor(gps)), 0

@@ -1,10 +1,8 @@
 #include "QZCBatch.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "IcrsRoad.h"
-#include "LatLong_UTMConversion.h"
 #include "Numeric.h"
 #include "ParallelFor.h"
 #include "QZCIcrs.h"
@@ -12,6 +10,7 @@
 #include "QZClibrary.h"
 #include "ShowerSky.h"
 #include "SiteConstants.h"
+#include "SkyCore.h"
 
 using kQZC::Deg2Rad;
 using kQZC::Rad2Deg;
@@ -133,49 +132,6 @@ void OfDateSky(std::uint32_t gps, double theta, double phi, const TShowerSkyColu
   Put(out.sgb, i, kNaN);
 }
 
-// The observer at a site-plane point on the of-date road: xy2ne, then UTMtoLL on WGS-84 in the
-// site's zone, as quarn2radec finds it; the last point's kept, as points mostly repeat.
-class TPlanePoint {
- public:
-  void At(double x, double y, double* lat, double* lon) {
-    if (!valid_ || std::memcmp(&x, &x_, sizeof x) != 0 || std::memcmp(&y, &y_, sizeof y) != 0) {
-      double northing = 0, easting = 0;
-      xy2ne(x, y, &northing, &easting);
-      UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, lat_, lon_);
-      x_ = x;
-      y_ = y;
-      valid_ = true;
-    }
-    *lat = lat_;
-    *lon = lon_;
-  }
-
- private:
-  bool valid_ = false;
-  double x_ = 0, y_ = 0, lat_ = 0, lon_ = 0;
-};
-
-// The of-date road's way back for one direction, into zenith, azimuth, u, v (degrees and
-// cosines); NaN for a GPS second that is not a whole number from 0 to 4294967295.
-void OfDateLocal(TPlanePoint& point, double gps, double ra, double dec, double x, double y,
-                 double local[4]) {
-  if (!(gps >= 0 && gps <= 4294967295.0) || gps != std::floor(gps)) {
-    for (int k = 0; k < 4; ++k) local[k] = kNaN;
-    return;
-  }
-  double lat = 0, lon = 0, jdBase = 0, jdDays = 0, az = 0, el = 0;
-  point.At(x, y, &lat, &lon);
-  gps2jd(static_cast<std::uint32_t>(gps), &jdBase, &jdDays);
-  radec2azel(lat, lon, ra / 15, dec, jdDays, &az, &el, jdBase);
-  // quarn2radec's az = FoldInto180(270 - phi), el = 90 - theta, undone.
-  const double zenith = 90 - el, azimuth = kQZC::detail::FoldInto180(270 - az);
-  const double s = std::sin(zenith * Deg2Rad);
-  local[0] = zenith;
-  local[1] = azimuth;
-  local[2] = s * std::cos(azimuth * Deg2Rad);
-  local[3] = s * std::sin(azimuth * Deg2Rad);
-}
-
 // showers2sky over the elements [begin, end).
 void ShowersRange(const TShowerColumns& in, const TShowerSkyColumns& out, bool icrs,
                   std::size_t begin, std::size_t end) {
@@ -225,7 +181,6 @@ void ShowersRange(const TShowerColumns& in, const TShowerSkyColumns& out, bool i
 void LocalRange(const TSkyColumns& in, const TLocalColumns& out, bool icrs, std::size_t begin,
                 std::size_t end) {
   TOrientationColumns orientation(in.dut1, in.xp, in.yp);
-  TPlanePoint point;
   for (std::size_t i = begin; i < end; ++i) {
     const double gps = Read(in.gps, i, 0.0), ra = Read(in.ra, i, kNaN);
     const double dec = Read(in.dec, i, kNaN), x = Read(in.x, i, 0.0), y = Read(in.y, i, 0.0);
@@ -233,7 +188,7 @@ void LocalRange(const TSkyColumns& in, const TLocalColumns& out, bool icrs, std:
     if (icrs) {
       icrs2quarn(x, y, gps, ra, dec, &local[2], &local[3], &local[0], &local[1], orientation.At(i));
     } else {
-      OfDateLocal(point, gps, ra, dec, x, y, local);
+      kQZC::detail::OfDateToLocal(gps, ra, dec, x, y, local);
     }
     Put(out.zenith, i, local[0]);
     Put(out.azimuth, i, local[1]);

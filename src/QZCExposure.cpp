@@ -1,7 +1,5 @@
 #include "QZCExposure.h"
 
-#include <erfa.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -14,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "LatLong_UTMConversion.h"
 #include "ParallelFor.h"
 #include "SiteConstants.h"
-#include "TVornUtil.h"
+#include "SkyCore.h"
 #include "TimeScale.h"
 
 namespace {
@@ -27,10 +24,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDeg2Rad = kQZC::Deg2Rad;
 constexpr double kGPSEnd = 4294967296.0;  // 2^32
-// TT - GPS: TAI - GPS is 19 s, TT - TAI 32.184 s.
-constexpr double kTTMinusGPS = 51.184;
-// UTC days since J2000.0 of the GPS epoch, (jdBase - J2000) of ct2lst for gps2jd's base.
-constexpr double kEpochDaysFromJ2000 = kQZC::GPSEpochJD - kQZC::J2000;
+using kQZC::detail::kTTMinusGPS;
+constexpr double kEpochDaysFromJ2000 = kQZC::detail::kGPSEpochDaysFromJ2000;
 
 // cos(theta) = A + B cos(h) of a direction at hour angle h: A = sin(lat) sin(dec),
 // B = cos(lat) cos(dec). The hour angles within the cut cos(theta) >= cos(thetaMax) are
@@ -266,6 +261,25 @@ void CheckOptions(const TExposureOptions& o) {
     throw std::invalid_argument("TExposure: unknown frame");
 }
 
+// The local Earth rotation angle of the ICRS road over the piece [a, b) of GPS seconds, one
+// leap-second count throughout: its start in turns, [0, 1), and its span in turns. UT1 by the
+// library's Earth-orientation policy (the IERS table in use, else UT1 = UTC), taken at the
+// piece's ends and linear between them; `endsAtLeap` when b is the second after a leap second,
+// where UT1 - UTC steps by it: the end's value is then that of the leap second, the last of
+// the UTC day, so that the span stays the continuous UT1 one.
+void IcrsTurns(double a, double b, bool endsAtLeap, double lonTurns, double* start, double* span) {
+  const double dut1a = kQZC::detail::DefaultEarthOrientation(a).fDUT1;
+  const double dut1b = kQZC::detail::DefaultEarthOrientation(endsAtLeap ? b - 1 : b).fDUT1;
+  kQZC::detail::TSkyInstant at;
+  if (!kQZC::detail::MakeSkyInstant(a, dut1a, &at)) {
+    *start = *span = 0;
+    return;
+  }
+  const double turns = kQZC::detail::EarthRotationAngle(at.utDay, at.utFraction) + lonTurns;
+  *start = turns - std::floor(turns);
+  *span = ((b - a) + (dut1b - dut1a)) / kQZC::SecondsPerDay * kQZC::detail::kEarthTurnsPerDay;
+}
+
 // A message naming element i (snprintf: std::to_string would export a table of libstdc++).
 std::string Numbered(const char* format, std::size_t i) {
   char text[160];
@@ -278,17 +292,6 @@ std::string Numbered(const char* format, std::size_t i, std::size_t j) {
   char text[160];
   std::snprintf(text, sizeof text, format, i, j);
   return text;
-}
-
-// The next GPS instant after t at which the leap-second count changes, +inf when none does:
-// the second after a leap second, LeapVal[k] + k + 1.
-double NextLeapBoundary(double t) {
-  double next = std::numeric_limits<double>::infinity();
-  for (int k = 0; k < kVornUtil::LeapValCount; ++k) {
-    const double b = static_cast<double>(static_cast<std::int64_t>(kVornUtil::LeapVal[k]) + k + 1);
-    if (b > t && b < next) next = b;
-  }
-  return next;
 }
 
 // The largest efficiency and area taken: beyond them the sums of the coverage could overflow.
@@ -442,11 +445,10 @@ std::vector<Ring> Rings(const std::vector<double>& zenith, const std::vector<dou
   return rings;
 }
 
-// The geodetic observer at a site-plane point, degrees (xy2ne, then UTMtoLL, as quarn2icrs).
+// The geodetic observer at a site-plane point, degrees: the sky core's site point (xy2ne,
+// then UTMtoLL, as quarn2icrs and quarn2radec take it).
 void PlaneObserver(double x, double y, double* lat, double* lon) {
-  double northing = 0, easting = 0;
-  xy2ne(x, y, &northing, &easting);
-  UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, *lat, *lon);
+  kQZC::detail::SitePosition(x, y, lat, lon);
 }
 
 // Prefix sums of a finished coverage.
@@ -629,14 +631,10 @@ TExposure::TExposure(const TUptime& uptime, const TExposureOptions& options) : f
   const bool icrs = options.frame == TExposureFrame::kICRS;
   const double lonTurns = options.longitudeDeg / 360;
 
-  // Turns of local sidereal time at UTC days d since J2000.0 (unwrapped): ct2lst's IAU 1982
-  // mean sidereal time, or eraEra00's Earth rotation angle with UT1 = UTC.
-  auto turnsAt = [&](double d) {
-    if (icrs) return (0.7790572732640 + 0.00273781191135448 * d) + d + lonTurns;
-    const double t = d / kQZC::DaysPerCentury;
-    const double theta =
-        (360.98564736629 * d + 280.46061837) + t * t * (0.000387933 - t / 38710000);
-    return theta / 360 + lonTurns;
+  // Turns of local mean sidereal time (ct2lst's IAU 1982) at UTC days d since J2000.0,
+  // unwrapped: the of-date road.
+  auto siderealTurnsAt = [&](double d) {
+    return kQZC::detail::MeanSiderealDegrees(d) / 360 + lonTurns;
   };
 
   // By period (of a footprint; 0 otherwise), then epoch bin (a single one, 0, of date).
@@ -647,7 +645,8 @@ TExposure::TExposure(const TUptime& uptime, const TExposureOptions& options) : f
     // Pieces of constant leap-second count and epoch bin.
     double a = t0;
     while (a < t1) {
-      double b = std::min(t1, NextLeapBoundary(a));
+      const double leapStep = kQZC::detail::NextLeapStepAfterGPS(a);
+      double b = std::min(t1, leapStep);
       std::int64_t epoch = 0;
       if (icrs) {
         const double ttDays = (a + kTTMinusGPS) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
@@ -658,13 +657,20 @@ TExposure::TExposure(const TUptime& uptime, const TExposureOptions& options) : f
             kTTMinusGPS;
         if (edge > a) b = std::min(b, edge);
       }
-      const int leap = kQZC::detail::LeapAtGPS(static_cast<std::int64_t>(std::floor(a)));
-      const double d0 = (a - leap) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
-      const double d1 = (b - leap) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
-      const double turns0 = turnsAt(d0);
-      double start = (turns0 - std::floor(turns0)) * nb;
+      double start = 0, span = 0;
+      if (icrs) {
+        IcrsTurns(a, b, b == leapStep, lonTurns, &start, &span);
+      } else {
+        const int leap = kQZC::detail::LeapAtGPS(static_cast<std::int64_t>(std::floor(a)));
+        const double d0 = (a - leap) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
+        const double d1 = (b - leap) / kQZC::SecondsPerDay + kEpochDaysFromJ2000;
+        const double turns0 = siderealTurnsAt(d0);
+        start = turns0 - std::floor(turns0);
+        span = siderealTurnsAt(d1) - turns0;
+      }
+      start *= nb;
       if (!(start < nb)) start = 0;
-      const double span = (turnsAt(d1) - turns0) * nb;
+      span *= nb;
       const double seconds = eta * (b - a);
       Accumulator& acc = gather.try_emplace(std::make_pair(period, epoch), bins).first->second;
       acc.Add(start, span, seconds);
@@ -727,7 +733,7 @@ TExposure::TExposure(const TUptime& uptime, const TExposureOptions& options) : f
     Epoch e;
     const double ttDays = acc.weightTime / acc.weight;
     e.jd = kQZC::J2000 + ttDays;
-    if (icrs) eraC2i06a(kQZC::J2000, ttDays, e.rotation);
+    if (icrs) kQZC::detail::IcrsToEquatorOfEpoch(ttDays, e.rotation);
     if (footprint) {
       const std::size_t p = entry.first.first;
       auto found = nodes.find(p);

@@ -9,10 +9,9 @@
 #include <limits>
 
 #include "IcrsRoad.h"
-#include "LatLong_UTMConversion.h"
 #include "Numeric.h"
-#include "QZCEarthOrientation.h"
 #include "SiteConstants.h"
+#include "SkyCore.h"
 
 namespace {
 
@@ -20,8 +19,7 @@ using kQZC::detail::TIcrsInstant;
 using kQZC::detail::TObserverFrame;
 
 using kQZC::detail::kNaN;
-constexpr double kDeg = ERFA_DD2R;           // radians per degree
-constexpr double kUTMCentralMeridian = -69;  // zone 19, degrees
+constexpr double kDeg = ERFA_DD2R;  // radians per degree
 
 std::uint64_t Bits(double v) {
   std::uint64_t b = 0;
@@ -59,49 +57,14 @@ struct TOrientation {
 
 // The caller's Earth orientation, or the library's default for the instant.
 TOrientation Resolve(const TEarthOrientation* eop, double gps) {
-  const TEarthOrientation e = eop != nullptr ? *eop : kQZC::detail::DefaultEarthOrientation(gps);
+  const TEarthOrientation e = kQZC::detail::EarthOrientationAt(eop, gps);
   return {e.fDUT1, e.fXp * ERFA_DAS2R, e.fYp * ERFA_DAS2R, eop != nullptr};
 }
 
 // --- The exact site-plane frame ---------------------------------------------------------------
 
-// Meridian convergence of the transverse Mercator projection on WGS-84: the bearing of grid
-// north clockwise from true north, radians, at geodetic latitude phi and longitude dlambda
-// east of the central meridian. The series in powers of dlambda to the fifth (Redfearn 1948;
-// Snyder 1987, ch. 8), with its terms in eta^2, written without tan(phi); against
-// GeographicLib's exact projection below 1 µas within 1 deg of the central meridian, 0.05 mas
-// at 3 deg.
-double GridConvergence(double phi, double dlambda) {
-  constexpr double kE2 = 0.00669437999014;  // WGS-84 first eccentricity squared
-  constexpr double kEp2 = kE2 / (1 - kE2);
-  const double s = std::sin(phi), c = std::cos(phi);
-  const double eta2 = kEp2 * c * c;
-  const double l2 = dlambda * dlambda;
-  return dlambda * s *
-         (1 + l2 * c * c / 3 * (1 + 3 * eta2 + 2 * eta2 * eta2) +
-          l2 * l2 * c * c * (2 * c * c - s * s) / 15);
-}
-
-// The frame at a site-plane point: its geodetic position (xy2ne, UTMtoLL in the site's zone)
-// and the bearing of the plane's x axis, 90 deg + delta clockwise from true north, with
-// delta = gamma - atan(PlaneCross / PlaneDiagonal): the plane's x axis lies atan(s/c)
-// counter-clockwise of grid east, grid north gamma clockwise of true north.
-struct TSitePoint {
-  double lat, lon;  // degrees
-  double aN, aE;    // north and east components of the plane's x axis
-};
-
-TSitePoint SitePoint(double x, double y) {
-  TSitePoint p{};
-  double northing = 0, easting = 0;
-  xy2ne(x, y, &northing, &easting);
-  UTMtoLL(kQZC::WGS84, northing, easting, kQZC::QuarnUTMZone, p.lat, p.lon);
-  const double gamma = GridConvergence(p.lat * kDeg, (p.lon - kUTMCentralMeridian) * kDeg);
-  const double delta = gamma - std::atan2(kQZC::PlaneCross, kQZC::PlaneDiagonal);
-  p.aN = -std::sin(delta);
-  p.aE = std::cos(delta);
-  return p;
-}
+using kQZC::detail::SitePointAt;
+using kQZC::detail::TSitePoint;
 
 // The last observer of each kind, per thread, at three levels: the site (for a site-plane
 // point the UTM inverse and the convergence, then the rotations and the geocentric position),
@@ -181,7 +144,7 @@ struct TObserverCache {
 TObserverCache& SiteObserver(double x, double y, const TOrientation& eo) {
   thread_local TObserverCache cache;
   return cache.Select(TKey<3>{{Bits(x), Bits(y), 0}}, eo, [&](kQZC::detail::TObserverSite* site) {
-    const TSitePoint p = SitePoint(x, y);
+    const TSitePoint p = SitePointAt(x, y);
     kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN,
                                    p.aE, site);
   });
@@ -257,15 +220,6 @@ void Trxp(const double r[3][3], const double p[3], double out[3]) {
 }  // namespace
 
 // --- Horizontal and ICRS -----------------------------------------------------------------------
-
-TEarthOrientation kQZC::detail::DefaultEarthOrientation(double gps) {
-  const kEOP::TValues v = kEOP::AtGPS(gps);
-  TEarthOrientation e;
-  e.fDUT1 = v.fDUT1;
-  e.fXp = v.fXp;
-  e.fYp = v.fYp;
-  return e;
-}
 
 void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
                double* raDeg, double* decDeg, const TEarthOrientation* eop) {
@@ -344,7 +298,7 @@ void quarn2azel(double x, double y, double u, double v, double* lat, double* lon
     Fail(lat, lon);
     return Fail(az, el);
   }
-  const TSitePoint p = SitePoint(x, y);
+  const TSitePoint p = SitePointAt(x, y);
   // (u, v, w) in (x axis, y axis, up) to (south, east, up); the y axis is the x axis turned
   // 90 deg counter-clockwise.
   const double north = p.aN * local[0] + p.aE * local[1];
@@ -357,7 +311,7 @@ void quarn2azel(double x, double y, double u, double v, double* lat, double* lon
 
 void azel2quarn(double x, double y, double az, double el, double* u, double* v) {
   if (!Finite(x, y) || !Finite(az, el)) return Fail(u, v);
-  const TSitePoint p = SitePoint(x, y);
+  const TSitePoint p = SitePointAt(x, y);
   double h[3];
   HorizontalVector(az, el, h);
   const double north = -h[0], east = h[1];

@@ -10,6 +10,7 @@
 #include "QZCExposure.h"
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
+#include "ShowerSky.h"
 #include "SiteConstants.h"
 
 namespace {
@@ -32,16 +33,16 @@ constexpr std::uint64_t MulHigh(std::uint64_t a, std::uint64_t b) {
   return hihi + (hilo >> 32) + (cross >> 32);
 }
 
-// The ICRS road's toSky: quarn2icrs without Earth orientation.
-void IcrsToSky(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg) {
+}  // namespace
+
+void quarnuv2icrs(double x, double y, double gps, double u, double v, double* raDeg,
+                  double* decDeg) {
   quarn2icrs(x, y, gps, u, v, raDeg, decDeg);
 }
 
-}  // namespace
-
 TSkyRoad kQZCExposure::IcrsRoad() {
   TSkyRoad road;
-  road.toSky = &IcrsToSky;
+  road.toSky = &quarnuv2icrs;
   road.toGalactic = &icrs2gal;
   return road;
 }
@@ -53,15 +54,14 @@ void quarnuv2radec(double /*x*/, double /*y*/, double gps, double u, double v, d
     *decDeg = kNaN;
     return;
   }
-  // TShowerParams::Theta and Phi in radians, and its Ra()/Dec() call.
-  const double theta = std::asin(std::sqrt(u * u + v * v));
-  const double phi = std::atan2(v, u);
-  quarn2radec(0, 0, static_cast<std::uint32_t>(gps), theta, phi, raDeg, decDeg);
+  // TShowerParams::Theta and Phi in radians, and its Ra()/Dec() chain.
+  const double theta = kQZC::detail::ShowerTheta(u, v);
+  const double phi = kQZC::detail::ShowerPhi(u, v);
+  kQZC::detail::ShowerRaDec(static_cast<std::uint32_t>(gps), theta, phi, raDeg, decDeg);
 }
 
 void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg) {
-  radec2gal(raDeg / 15, decDeg, lDeg, bDeg, 2000);
-  *lDeg = kQZC::detail::FoldInto180(*lDeg);
+  kQZC::detail::ShowerGalactic(raDeg, decDeg, lDeg, bDeg);
 }
 
 std::uint64_t scrambleindex(std::uint64_t seed, std::uint64_t set, std::uint64_t index,

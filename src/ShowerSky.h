@@ -9,6 +9,7 @@
 
 #include "Numeric.h"
 #include "QZClibrary.h"
+#include "SkyCore.h"
 
 namespace kQZC::detail {
 
@@ -32,15 +33,13 @@ inline double ShowerDTheta(double theta, double phi, double c11, double c22, dou
 // Right ascension (degrees, 0 to 360) and declination (degrees) of the direction (theta, phi)
 // at GPS second gps, seen from the site-plane origin: quarn2radec at (0, 0).
 inline void ShowerRaDec(std::uint32_t gps, double theta, double phi, double* ra, double* dec) {
-  quarn2radec(0, 0, gps, theta, phi, ra, dec);
+  OfDateToSky(0, 0, gps, theta, phi, ra, dec);
 }
 
 // Galactic l (degrees, folded into [-180, 180]) and b of ShowerRaDec's ra and dec: the rest of
 // quarn2gal's road, radec2gal(ra / 15, dec), then the fold.
 inline void ShowerGalactic(double ra, double dec, double* l, double* b) {
-  double l360 = 0;
-  radec2gal(ra / 15, dec, &l360, b, 2000);
-  *l = FoldInto180(l360);
+  OfDateGalactic(ra, dec, l, b);
 }
 
 }  // namespace kQZC::detail

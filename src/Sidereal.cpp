@@ -5,6 +5,7 @@
 #include "Numeric.h"
 #include "QZClibrary.h"
 #include "SiteConstants.h"
+#include "SkyCore.h"
 
 using kQZC::Deg2Rad;
 using kQZC::Rad2Deg;
@@ -31,10 +32,7 @@ double mod(double value, double modulus) {
 
 void ct2lst(double lon, double jdDays, double* lst, double jdBase) {
   const double d = (jdBase - kQZC::J2000) + jdDays;
-  const double t = d / kQZC::DaysPerCentury;
-  // Mean sidereal time of Greenwich in degrees, IAU 1982.
-  const double theta =
-      ((360.98564736629 * d + 280.46061837) + t * t * (0.000387933 - t / 38710000)) + lon;
+  const double theta = kQZC::detail::MeanSiderealDegrees(d) + lon;
   *lst = mod(theta, 360) * kQZC::Deg2Hour;
 }
 

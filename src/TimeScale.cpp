@@ -110,6 +110,24 @@ int LeapAtUTC(const InUseTable& table, std::int64_t utc) {
   return LeapOfUTC(utc, [&table](std::int64_t) { return &table; });
 }
 
+double NextLeapStepAfterGPS(double gps) {
+  const InUseTable& table = kVornUtil::detail::TableInUse();
+  double next = INFINITY;
+  for (int k = 0; k < LeapValCount; ++k) {
+    const double b = static_cast<double>(static_cast<std::int64_t>(LeapVal[k]) + k + 1);
+    if (b > gps && b < next) next = b;
+  }
+  // A loaded list's steps count where the table's own lookup takes them (from extraFromGPS
+  // on) and where the count really changes there.
+  for (int k = 0; k < table.extraCount; ++k) {
+    const std::int64_t step = table.extra[k].gps;
+    const double b = static_cast<double>(step);
+    if (step < table.extraFromGPS || !(b > gps && b < next)) continue;
+    if (LeapAtGPS(table, step) != LeapAtGPS(table, step - 1)) next = b;
+  }
+  return next;
+}
+
 std::uint64_t UTCCountOfDate(int year, int month, int day, int hour, int minute, int second) {
   static const char kBeforeGPS[] = "This year is previous to 1980 when GPS starts!!!";
   if (year < 1980) {

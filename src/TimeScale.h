@@ -40,6 +40,11 @@ int LeapAtUTC(std::int64_t utc);
 int LeapAtGPS(const kVornUtil::detail::InUseTable& table, std::int64_t gps);
 int LeapAtUTC(const kVornUtil::detail::InUseTable& table, std::int64_t utc);
 
+// The first GPS second after `gps` at which the leap-second count of the table in use changes
+// (the second after a leap second, LeapVal[k] + k + 1, and the steps of a loaded list): +inf
+// when none does, and for NaN.
+double NextLeapStepAfterGPS(double gps);
+
 // UTC count of calendar fields, the rule of date2gps: the day count of date2jd from the GPS
 // epoch, times 86400, plus the fields as they are, in 64 bits. Throws std::out_of_range for a
 // year before 1980 (after date2gps's console line) and for an instant before the epoch.

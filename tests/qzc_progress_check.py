@@ -98,7 +98,8 @@ def main():
             ("showers", ["showers", showers], rows, rows - 1, 1, 1),
             ("local", ["local", directions], rows, rows, 0, 0),
             # 12 * 128^2 pixels in three blocks; no uptime, so no rows in.
-            ("exposure", ["exposure", "--zenith-max", "60", "--nside", "128"], 0, 196608, 0, 0),
+            ("exposure", ["exposure", "--zenith-max", "60", "--nside", "128", "--frame",
+                          "of-date"], 0, 196608, 0, 0),
         ]
         for cmd, args, rows_in, rows_out, bad, want in cases:
             status, out, err = run(qzc, args, True, env)

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "LatLong_UTMConversion.h"
+#include "LeapLists.h"
+#include "LeapSeconds.h"
 #include "QZCExposure.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
@@ -282,6 +284,60 @@ TEST(Sommers, IntegratesToPiSinSquaredOverTheSky) {
   }
 }
 
+// Uniform sidereal coverage on the ICRS at an epoch: a full ERFA integral over one sidereal day
+// around the epoch (ICRS to observed at every instant, the observer at rest, no refraction),
+// while Sommers' omega of the ICRS declination itself is off by the precession since J2000.0.
+// Over a span of epochs: near the middle epoch's, as precession is nearly linear in time.
+TEST(Sommers, OnTheIcrsAtAnEpochMatchesAnErfaIntegral) {
+  std::vector<double> ra, dec;
+  RandomDirections(40, 11, ra, dec);
+  const double cut = 60, lat = kQZCExposure::OriginLatitudeDeg;
+  ErfaObserver atRest;
+  atRest.aberration = false;
+  const double sidereal = 86164.0905;
+  for (double epoch : {2005.0, 2019.5}) {
+    SCOPED_TRACE(epoch);
+    // The GPS second of the epoch (TT), near enough: precession moves 0.06 arcsec in a day.
+    const double middle = ((epoch - 2000) * 365.25 + (2451545.0 - kGPSEpochJD)) * 86400 - 51.184;
+    const std::vector<double> start = {middle - sidereal / 2}, end = {middle + sidereal / 2},
+                              eta = {1};
+    std::vector<double> got(ra.size()), icrsDec(ra.size());
+    icrs2exposure(ra.data(), dec.data(), ra.size(), cut, epoch, epoch, got.data(), lat);
+    dec2exposure(dec.data(), dec.size(), cut, icrsDec.data(), lat);
+    double worst = 0, worstIcrsDec = 0;
+    for (std::size_t i = 0; i < ra.size(); ++i) {
+      auto cosTheta = [&](double gps) { return atRest.CosTheta(gps, ra[i], dec[i]); };
+      const double brute = BruteTime(cosTheta, start, end, eta, cut, 30) / sidereal;
+      EXPECT_NEAR(got[i], brute, 2e-6) << "ra " << ra[i] << " dec " << dec[i];
+      worst = std::max(worst, std::fabs(got[i] - brute));
+      worstIcrsDec = std::max(worstIcrsDec, std::fabs(icrsDec[i] - brute));
+    }
+    EXPECT_GT(worstIcrsDec, 100 * worst);
+    RecordProperty("worst_" + std::to_string(static_cast<int>(epoch)), Figure(worst));
+    RecordProperty("worst_of_icrs_dec_" + std::to_string(static_cast<int>(epoch)),
+                   Figure(worstIcrsDec));
+  }
+  std::vector<double> span(ra.size()), middle(ra.size());
+  icrs2exposure(ra.data(), dec.data(), ra.size(), cut, 2010, 2020, span.data(), lat);
+  icrs2exposure(ra.data(), dec.data(), ra.size(), cut, 2015, 2015, middle.data(), lat);
+  // Nutation moves the pole up to 9.2 arcsec (4.5e-5 rad) at one epoch and mostly averages out
+  // over the span; omega changes at most about one per radian of declination.
+  for (std::size_t i = 0; i < ra.size(); ++i) EXPECT_NEAR(span[i], middle[i], 1e-4) << i;
+  // Refused epochs and directions: NaN; a negative thread count throws.
+  const double nan = std::numeric_limits<double>::quiet_NaN(), ra1 = 10, dec1 = -30;
+  const double refused[][2] = {{2020, 2010}, {nan, 2010}, {1700, 1800}, {2100, 2300}};
+  for (const auto& epochs : refused) {
+    double e = 0;
+    icrs2exposure(&ra1, &dec1, 1, cut, epochs[0], epochs[1], &e, lat);
+    EXPECT_TRUE(std::isnan(e)) << epochs[0] << " " << epochs[1];
+  }
+  const double badRa[] = {nan, 10, 10}, badDec[] = {0, 91, nan};
+  double e3[3] = {0, 0, 0};
+  icrs2exposure(badRa, badDec, 3, cut, 2020, 2020, e3, lat);
+  for (double e : e3) EXPECT_TRUE(std::isnan(e));
+  EXPECT_THROW(icrs2exposure(&ra1, &dec1, 1, cut, 2020, 2020, e3, lat, -1), std::invalid_argument);
+}
+
 // --- Exposure of real uptime ------------------------------------------------------------------
 
 TEST(Uptime, DefaultObserverIsTheShowerRecordsOrigin) {
@@ -369,6 +425,7 @@ TEST(Uptime, OfDateMatchesADirectIntegralOverTime) {
   }
   for (std::size_t bins : {std::size_t{86400}, std::size_t{1440}}) {
     TExposureOptions o;
+    o.frame = TExposureFrame::kOfDate;
     o.lstBins = bins;
     const TExposure x(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o);
     const std::vector<double> got = Evaluate(x, ra, dec, cut);
@@ -437,7 +494,9 @@ TEST(Uptime, ShowsEachShowerWhereTheRecordPutsIt) {
     const double start = gps - 0.5, end = gps + 0.5;
     double ra = 0, dec = 0;
     quarn2radec(0, 0, gps, theta, phi, &ra, &dec);
-    const TExposure ofDate(&start, &end, 1);
+    TExposureOptions of;
+    of.frame = TExposureFrame::kOfDate;
+    const TExposure ofDate(&start, &end, 1, nullptr, of);
     double e = 0;
     ofDate.Evaluate(&ra, &dec, 1, 60, &e);
     EXPECT_NEAR(e, std::cos(theta), 2e-4) << gps << " " << theta << " " << phi;
@@ -579,6 +638,47 @@ TEST(Uptime, CoverageEpochsAndBookkeeping) {
   o.frame = TExposureFrame::kOfDate;
   EXPECT_EQ(TExposure(c.start.data(), c.end.data(), c.start.size(), c.eta.data(), o).EpochCount(),
             1u);
+}
+
+// A leap second of a list loaded at run time counts as the compiled-in ones do: an uptime
+// interval across the inserted 2027-06-30 23:59:60 gives the coverage of the same interval
+// split at the step, on both roads, and its UTC follows the new count after the step (the
+// coverage of the hour after it is that of the same UTC hour without the leap second, one GPS
+// second later).
+TEST(Uptime, ALoadedLeapSecondSplitsAnIntervalAsTheCompiledOnesDo) {
+  const std::string path = testing::TempDir() + "exposure_future.list";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs(qzctest::kFutureList.c_str(), f);
+  std::fclose(f);
+  const double step = qzctest::kFutureLeapSecond + 1.0;  // 2027-07-01 00:00:00 after the load
+  const double start = step - 1800.25, end = step + 3600.5;
+  std::string error;
+  for (TExposureFrame frame : {TExposureFrame::kOfDate, TExposureFrame::kICRS}) {
+    SCOPED_TRACE(frame == TExposureFrame::kICRS ? "icrs" : "of-date");
+    TExposureOptions o;
+    o.frame = frame;
+    o.lstBins = 1440;
+    kVornUtil::UseCompiledLeapSeconds();
+    const double after[2] = {step - 1, end - 1};  // the UTC of [step, end) after the load
+    std::vector<double> compiledAfter(o.lstBins);
+    TExposure(&after[0], &after[1], 1, nullptr, o).Coverage(compiledAfter.data());
+    ASSERT_TRUE(kVornUtil::LoadLeapSecondsList(path, &error)) << error;
+    const double splitStart[2] = {start, step}, splitEnd[2] = {step, end};
+    std::vector<double> whole(o.lstBins), split(o.lstBins), loadedAfter(o.lstBins);
+    TExposure(&start, &end, 1, nullptr, o).Coverage(whole.data());
+    TExposure(splitStart, splitEnd, 2, nullptr, o).Coverage(split.data());
+    TExposure(&step, &end, 1, nullptr, o).Coverage(loadedAfter.data());
+    kVornUtil::UseCompiledLeapSeconds();
+    double worst = 0, worstShift = 0;
+    for (std::size_t k = 0; k < o.lstBins; ++k) {
+      worst = std::max(worst, std::fabs(whole[k] - split[k]));
+      worstShift = std::max(worstShift, std::fabs(loadedAfter[k] - compiledAfter[k]));
+    }
+    EXPECT_LE(worst, 1e-9) << "seconds in one bin";
+    EXPECT_LE(worstShift, 1e-6) << "seconds in one bin";
+  }
+  std::remove(path.c_str());
 }
 
 TEST(Uptime, BadInputs) {

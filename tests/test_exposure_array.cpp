@@ -236,7 +236,8 @@ TEST(Cores, EachEventIsSeenFromItsCore) {
 }
 
 // Areas per interval: the sum of each interval's exposure times its area; relative divided by
-// the total area * time.
+// the total area * time. Of date, where one epoch serves all (on the ICRS the two intervals'
+// epoch bin takes the mean instant of both, unlike each alone).
 TEST(Growth, AreasPerIntervalAndTwoPeriodsOfStations) {
   const std::vector<double> start = {kG0, kG0 + 200000}, end = {kG0 + 86400, kG0 + 200000 + 43200};
   const std::vector<double> area = {1000, 3000};
@@ -248,10 +249,12 @@ TEST(Growth, AreasPerIntervalAndTwoPeriodsOfStations) {
   u.endGps = end.data();
   u.count = 2;
   u.areaKm2 = area.data();
-  const TExposure grown(u);
+  TExposureOptions ofDate;
+  ofDate.frame = TSkyFrame::kOfDate;
+  const TExposure grown(u, ofDate);
   std::vector<double> got(ra.size()), one(ra.size()), two(ra.size());
   grown.Evaluate(ra.data(), dec.data(), ra.size(), cut, got.data());
-  TExposureOptions o1, o2;
+  TExposureOptions o1 = ofDate, o2 = ofDate;
   o1.areaKm2 = area[0];
   o2.areaKm2 = area[1];
   TExposure(&start[0], &end[0], 1, nullptr, o1)
@@ -261,7 +264,7 @@ TEST(Growth, AreasPerIntervalAndTwoPeriodsOfStations) {
   for (std::size_t i = 0; i < ra.size(); ++i)
     EXPECT_NEAR(got[i], one[i] + two[i], 1e-9 * (one[i] + two[i]) + 1e-12) << i;
   EXPECT_EQ(grown.AreaSeconds(), 1000 * 86400.0 + 3000 * 43200.0);
-  TExposureOptions rel;
+  TExposureOptions rel = ofDate;
   rel.relative = true;
   const TExposure relative(u, rel);
   std::vector<double> r(ra.size());

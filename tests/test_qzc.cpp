@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -233,6 +234,8 @@ TEST(QzcUsage, HelpForTheToolAndEachCommand) {
                                                        {"showers", "--help"},
                                                        {"exposure", "--help"},
                                                        {"local", "--help"},
+                                                       {"map", "--help"},
+                                                       {"report", "-h"},
                                                        {"utm", "1", "2", "--help"}};
   for (const auto& args : cases) {
     const Result r = Qzc(args);
@@ -261,8 +264,9 @@ TEST(QzcUsage, TheManPageHoldsEveryCommandsHelp) {
   for (const std::string& line :
        Split(help.substr(start + 11, help.find("\n\n", start) - start - 11), '\n'))
     if (line.size() > 2 && line[2] != ' ') listed.push_back(line.substr(2, line.find(' ', 2) - 2));
-  const std::vector<std::string> commands = {"time",  "utm",      "latlon", "site", "showers",
-                                             "local", "exposure", "leap",   "eop"};
+  const std::vector<std::string> commands = {"time",    "utm",   "latlon",   "site",
+                                             "showers", "local", "exposure", "leap",
+                                             "eop",     "map",   "report"};
   EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()),
             std::set<std::string>(commands.begin(), commands.end()));
   std::string plain;
@@ -375,6 +379,15 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
       {{"exposure", "--zenith-max", "60", "--uptime"}, "--uptime needs a FILE"},
       {{"exposure", "--zenith-max", "60", "extra"}, "unexpected argument 'extra'"},
       {{"exposure", "--zenith-max", "60", "--bogus"}, "unknown option '--bogus'"},
+      {{"exposure", "--zenith-max", "60", "--nside", "3"},
+       "a map on the ICRS without --uptime needs --epoch YEAR[,YEAR]"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020,2010"}, "--epoch needs a Julian year"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "1700"}, "not '1700'"},
+      {{"exposure", "--zenith-max", "60", "--epoch"}, "--epoch needs a Julian year"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020", "--frame", "of-date"},
+       "--epoch is for the ICRS"},
+      {{"exposure", "--zenith-max", "60", "--epoch", "2020", "--uptime", "-"},
+       "--epoch is for uniform coverage"},
       {{"showers", "--frame", "fk5", "-"}, "frame 'fk5' is not icrs or of-date"},
       {{"showers", "--frame"}, "--frame needs icrs or of-date"},
       {{"showers", "--dut1", "0.95", "-"}, "dut1 '0.95' is not a number from -0.9 to 0.9"},
@@ -404,6 +417,23 @@ TEST(QzcUsage, WrongUsageIsOneLineAndStatus2) {
     EXPECT_EQ(r.out, "") << what;
     EXPECT_EQ(Lines(r.err), 1) << what << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << what << ": " << r.err;
+  }
+}
+
+// The commands the Python module carries out: one line and status 2 for an input that cannot be
+// read, in a build with the module (its own message) and without it (that it is missing).
+TEST(QzcUsage, ThePythonCommandsFailWithOneLineAndStatus2) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"map", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x"},
+      {"report", "--showers", "no-such.csv", "--zenith-max", "60", "--out", "x.html"},
+      {"exposure", "--zenith-max", "60", "--nside", "2", "--uptime", "no-such.csv", "--fits",
+       "x.fits"}};
+  for (const auto& args : cases) {
+    const Result r = Qzc(args);
+    EXPECT_EQ(r.status, 2) << args[0];
+    EXPECT_EQ(r.err.rfind("qzc " + args[0] + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(Split(r.err, '\n').size(), 1u) << r.err;
+    EXPECT_EQ(r.out, "") << args[0];
   }
 }
 
@@ -1647,7 +1677,7 @@ TEST(QzcExposure, DeclinationTableIsSommers) {
 }
 
 TEST(QzcExposure, HealpixMapAtThePixelCentres) {
-  const Result r = Qzc({"exposure", "--zenith-max", "60", "--nside", "3"});
+  const Result r = Qzc({"exposure", "--zenith-max", "60", "--nside", "3", "--frame", "of-date"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Table t = ReadTable(r.out);
   EXPECT_EQ(t.header, (std::vector<std::string>{"pixel", "ra_deg", "dec_deg", "exposure"}));
@@ -1661,8 +1691,34 @@ TEST(QzcExposure, HealpixMapAtThePixelCentres) {
     ExpectSame(t.rows[k][2], dec, "dec");
     ExpectSame(t.rows[k][3], omega, "omega");
   }
+  // On the ICRS: icrs2exposure of the epoch or the span at the same centres; the declination
+  // table then the mean over the 360 right ascensions, as with an uptime.
+  for (const char* epoch : {"2019.5", "2010,2030"}) {
+    const double first = std::strcmp(epoch, "2019.5") == 0 ? 2019.5 : 2010;
+    const double last = first == 2019.5 ? 2019.5 : 2030;
+    const Result icrs = Qzc({"exposure", "--zenith-max", "60", "--nside", "3", "--epoch", epoch});
+    ASSERT_EQ(icrs.status, 0) << icrs.err;
+    const Table m = ReadTable(icrs.out);
+    ASSERT_EQ(m.rows.size(), 108u);
+    for (std::size_t k = 0; k < m.rows.size(); ++k) {
+      double ra = 0, dec = 0, omega = 0;
+      healpix2lonlat(3, static_cast<std::int64_t>(k), &ra, &dec);
+      icrs2exposure(&ra, &dec, 1, 60, first, last, &omega);
+      ExpectSame(m.rows[k][3], omega, "omega on the ICRS");
+    }
+    const Result table = Qzc({"exposure", "--zenith-max", "60", "--epoch", epoch});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const Table d = ReadTable(table.out);
+    ASSERT_EQ(d.rows.size(), 181u);
+    std::vector<double> ra(360), dec(360, 30.0), omega(360);
+    for (int j = 0; j < 360; ++j) ra[static_cast<std::size_t>(j)] = j + 0.5;
+    icrs2exposure(ra.data(), dec.data(), 360, 60, first, last, omega.data());
+    double mean = 0;
+    for (double w : omega) mean += w;
+    ExpectSame(d.rows[120][1], mean / 360, "mean omega at dec 30");
+  }
   // A map of more than one block of pixels is written whole.
-  const Result big = Qzc({"exposure", "--zenith-max", "60", "--nside", "80"});
+  const Result big = Qzc({"exposure", "--zenith-max", "60", "--nside", "80", "--frame", "of-date"});
   ASSERT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(Lines(big.out), 1 + 12 * 80 * 80);
   EXPECT_EQ(Split(big.out, '\n').back().rfind("76799,", 0), 0u);
@@ -1902,8 +1958,9 @@ TEST(QzcExposure, BadUptimeFilesStopWithTheirLine) {
     EXPECT_EQ(r.out, "") << c.input;
     EXPECT_EQ(r.err.rfind(std::string("qzc exposure: ") + c.message, 0), 0u) << r.err;
   }
-  const Result full =
-      RunProgram(QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64"}, "", "/dev/full");
+  const Result full = RunProgram(
+      QZC_TOOL, {"exposure", "--zenith-max", "60", "--nside", "64", "--frame", "of-date"}, "",
+      "/dev/full");
   EXPECT_EQ(full.status, 2);
   EXPECT_NE(full.err.find("cannot write the output"), std::string::npos) << full.err;
 }
@@ -2407,6 +2464,54 @@ TEST(QzcEop, OneWarningPerRunForInstantsOutsideTheTable) {
   // qzc local gives the leap-second table's expiry warning too, as every command of instants.
   EXPECT_EQ(TakeLeapWarnings(Qzc({"local", "--eop", "none", "1600000000", "10", "-30"}).err).count,
             1);
+}
+
+// qzc exposure --uptime warns as qzc showers does: an uptime outside the IERS table on the ICRS
+// (whose coverage takes UT1 from it), an uptime past the leap-second table's expiry on either
+// road; nothing without uptime, nothing of the IERS table on the of-date road.
+TEST(QzcEop, ExposureOfUptimeWarnsAsTheOtherCommandsDo) {
+  const std::string c04 = kEOPFixtures + "/eopc04_excerpt.txt";
+  const std::string inside = "start_gps,end_gps\n1166270000,1166280000\n";
+  const std::string after = "start_gps,end_gps\n1166270000,1166280000\n1300000000,1300003600\n";
+  const std::string expired = "start_gps,end_gps\n1600000000,1600003600\n";
+  struct Case {
+    std::vector<std::string> args;
+    const std::string* input;
+    int eopWarnings, leapWarnings;
+  };
+  const std::vector<std::string> uptime = {"exposure", "--zenith-max", "60", "--uptime", "-"};
+  auto with = [&](std::vector<std::string> head, std::vector<std::string> tail) {
+    head.insert(head.end(), uptime.begin(), uptime.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {with({"--eop", c04}, {}), &after, 1, 0},
+      {with({"--eop", c04}, {"--frame", "icrs"}), &after, 1, 0},
+      {with({"--eop", c04}, {}), &inside, 0, 0},
+      {with({"--eop", c04}, {"--frame", "of-date"}), &after, 0, 0},
+      {with({"--eop", "none"}, {}), &after, 0, 0},
+      {with({"--eop", "none"}, {}), &expired, 0, 1},
+      {with({"--eop", "none"}, {"--frame", "of-date"}), &expired, 0, 1},
+      {{"--eop", c04, "exposure", "--zenith-max", "60"}, nullptr, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunProgram(QZC_TOOL, c.args, c.input ? *c.input : "");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result taken = TakeEopWarnings(r);
+    EXPECT_EQ(taken.eopWarnings, c.eopWarnings) << r.err;
+    const auto leap = TakeLeapWarnings(taken.err);
+    EXPECT_EQ(leap.count, c.leapWarnings) << r.err;
+    EXPECT_EQ(leap.rest, "") << r.err;
+    if (c.eopWarnings > 0) {
+      EXPECT_EQ(r.err.rfind("qzc exposure: warning: the IERS table in use (" + c04, 0), 0u)
+          << r.err;
+    }
+    if (c.leapWarnings > 0) {
+      EXPECT_EQ(leap.first.rfind("qzc exposure: warning: GPS second 1600003600 ", 0), 0u)
+          << leap.first;
+    }
+  }
 }
 
 // --- The thread count from the environment --------------------------------------------------

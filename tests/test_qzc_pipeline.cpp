@@ -165,7 +165,8 @@ TEST(QzcPipeline, LocalWritesTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
 
 TEST(QzcPipeline, ExposureMapsWriteTheBytesOfOneThreadUnderDelays) {
   // 196608 pixels: three blocks of the map, the last short.
-  const std::vector<std::string> args{"exposure", "--zenith-max", "60", "--nside", "128"};
+  const std::vector<std::string> args{"exposure", "--zenith-max", "60",     "--nside",
+                                      "128",      "--frame",      "of-date"};
   std::vector<std::string> plain{QZC_TOOL};
   plain.insert(plain.end(), args.begin(), args.end());
   const Outcome one = Spawn(plain, {"QZC_NUM_THREADS=1"});

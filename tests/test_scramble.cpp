@@ -144,7 +144,8 @@ TEST(Scramble, OfDateRoadIsTheShowerRecordOnAnyThreadCount) {
   const Events e = Isotropic(3000, 70, 1, [](Uniform& u) { return 1.2e9 + 1e8 * u(); });
   const std::size_t n = e.gps.size(), sets = 3;
   std::vector<double> ra1(n * sets), dec1(n * sets), l1(n * sets), b1(n * sets);
-  scramble(e.View(), sets, 2024, {ra1.data(), dec1.data(), l1.data(), b1.data()}, TSkyRoad(), 1);
+  const TSkyRoad road = kQZCExposure::OfDateRoad();
+  scramble(e.View(), sets, 2024, {ra1.data(), dec1.data(), l1.data(), b1.data()}, road, 1);
   for (std::size_t k = 0; k < n * sets; k += 7) {
     const std::size_t s = k / n, i = k % n, j = scrambleindex(2024, s, i, n);
     TShowerParams p;
@@ -158,12 +159,12 @@ TEST(Scramble, OfDateRoadIsTheShowerRecordOnAnyThreadCount) {
   }
   for (int threads : {0, 2, 9}) {
     std::vector<double> ra(n * sets), b(n * sets);
-    scramble(e.View(), sets, 2024, {ra.data(), nullptr, nullptr, b.data()}, TSkyRoad(), threads);
+    scramble(e.View(), sets, 2024, {ra.data(), nullptr, nullptr, b.data()}, road, threads);
     ASSERT_EQ(ra, ra1) << threads;
     ASSERT_EQ(b, b1) << threads;
   }
   std::vector<double> other(n * sets);
-  scramble(e.View(), sets, 2025, {other.data(), nullptr, nullptr, nullptr});
+  scramble(e.View(), sets, 2025, {other.data(), nullptr, nullptr, nullptr}, road);
   std::size_t same = 0;
   for (std::size_t k = 0; k < other.size(); ++k) same += other[k] == ra1[k];
   EXPECT_LT(same, other.size() / 100);
@@ -229,10 +230,18 @@ TEST(Scramble, IcrsRoadIsQuarn2IcrsOnAnyThreadCount) {
       ASSERT_EQ(std::memcmp(&b[k], &b1[k], sizeof(double)), 0) << threads << " " << k;
     }
   }
-  // The of-date road's names give TSkyRoad's default pair.
-  EXPECT_EQ(kQZCExposure::OfDateRoad().toSky, TSkyRoad().toSky);
-  EXPECT_EQ(kQZCExposure::OfDateRoad().toGalactic, &radecdeg2gal);
+  // The ICRS road is TSkyRoad's default pair, as the ICRS is the default of every road; the
+  // of-date road's names give the pair of the shower record, and Road() each by its frame.
+  EXPECT_EQ(TSkyRoad().toSky, &quarnuv2icrs);
+  EXPECT_EQ(road.toSky, &quarnuv2icrs);
+  EXPECT_EQ(TSkyRoad().toGalactic, &icrs2gal);
   EXPECT_EQ(road.toGalactic, &icrs2gal);
+  EXPECT_EQ(kQZCExposure::OfDateRoad().toSky, &quarnuv2radec);
+  EXPECT_EQ(kQZCExposure::OfDateRoad().toGalactic, &radecdeg2gal);
+  EXPECT_EQ(kQZCExposure::Road(TSkyFrame::kOfDate).toSky, &quarnuv2radec);
+  EXPECT_EQ(kQZCExposure::Road(TSkyFrame::kICRS).toSky, &quarnuv2icrs);
+  EXPECT_EQ(TExposureOptions().frame, TSkyFrame::kICRS);
+  EXPECT_EQ(TBatchOptions().frame, TSkyFrame::kICRS);
 }
 
 TEST(Scramble, ScrambleIndexIsTheDocumentedDrawAndUniform) {
@@ -407,7 +416,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, ScrambleIsotropy, testing::Bool(),
 });
 
 // Showers of a month of nights and their scrambled sets are modulated in right ascension as
-// the exposure of the same uptime says: 24 bins against the map's marginal over declination
+// the exposure of the same uptime says, on either road with its frame (the defaults of
+// scramble and TExposure agree): 24 bins against the map's marginal over declination
 // (chi-square of 23 degrees of freedom below 49.73), and far from flat.
 TEST(ScrambleStatistics, NightsFollowTheExposureOfTheirUptime) {
   const double cut = 60, first = 1231551378;  // 2019-01-15 21:00 local mean time
@@ -420,38 +430,50 @@ TEST(ScrambleStatistics, NightsFollowTheExposureOfTheirUptime) {
     return start[std::min<std::size_t>(29, static_cast<std::size_t>(30 * u()))] + 8 * 3600 * u();
   });
   const std::size_t n = e.gps.size();
-  std::vector<double> ra(n), scrambled(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    double dec = 0;
-    quarnuv2radec(0, 0, e.gps[i], e.u[i], e.v[i], &ra[i], &dec);
-  }
-  scramble(e.View(), 1, 8, {scrambled.data(), nullptr, nullptr, nullptr});
-
-  constexpr int kBins = 24, kSub = 15, kDec = 400;
-  const TExposure exposure(start.data(), end.data(), start.size());
-  std::vector<double> gridRa, gridDec;
-  for (int k = 0; k < kBins * kSub; ++k)
-    for (int d = 0; d < kDec; ++d) {
-      gridRa.push_back((k + 0.5) * 360.0 / (kBins * kSub));
-      gridDec.push_back(std::asin(-1 + (2 * d + 1.0) / kDec) / kDeg);
+  for (TSkyFrame frame : {TSkyFrame::kOfDate, TSkyFrame::kICRS}) {
+    SCOPED_TRACE(frame == TSkyFrame::kICRS ? "icrs" : "of-date");
+    const bool byDefault = frame == TSkyFrame::kICRS;
+    const TSkyRoad road = kQZCExposure::Road(frame);
+    std::vector<double> ra(n), scrambled(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double dec = 0;
+      road.toSky(0, 0, e.gps[i], e.u[i], e.v[i], &ra[i], &dec);
     }
-  std::vector<double> map(gridRa.size());
-  exposure.Evaluate(gridRa.data(), gridDec.data(), gridRa.size(), cut, map.data());
-  std::vector<double> expected(kBins, 0);
-  double total = 0;
-  for (std::size_t p = 0; p < map.size(); ++p) {
-    expected[p / (kSub * kDec)] += map[p];
-    total += map[p];
-  }
-  for (double& x : expected) x *= static_cast<double>(n) / total;
-  for (const std::vector<double>* sample : {&ra, &scrambled}) {
-    std::vector<double> counts(kBins, 0);
-    for (double a : *sample) counts[std::min(kBins - 1, static_cast<int>(a / 360 * kBins))] += 1;
-    const double chi2 = Chi2(counts, expected);
-    RecordProperty(sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof",
-                   std::to_string(chi2));
-    EXPECT_LT(chi2, kChi2_999_23) << (sample == &ra ? "events" : "scrambled");
-    EXPECT_GT(rayleigh(sample->data(), n).amplitude, 0.5);
+    if (byDefault) {
+      scramble(e.View(), 1, 8, {scrambled.data(), nullptr, nullptr, nullptr});
+    } else {
+      scramble(e.View(), 1, 8, {scrambled.data(), nullptr, nullptr, nullptr}, road);
+    }
+
+    constexpr int kBins = 24, kSub = 15, kDec = 400;
+    TExposureOptions options;
+    if (!byDefault) options.frame = frame;
+    const TExposure exposure(start.data(), end.data(), start.size(), nullptr, options);
+    std::vector<double> gridRa, gridDec;
+    for (int k = 0; k < kBins * kSub; ++k)
+      for (int d = 0; d < kDec; ++d) {
+        gridRa.push_back((k + 0.5) * 360.0 / (kBins * kSub));
+        gridDec.push_back(std::asin(-1 + (2 * d + 1.0) / kDec) / kDeg);
+      }
+    std::vector<double> map(gridRa.size());
+    exposure.Evaluate(gridRa.data(), gridDec.data(), gridRa.size(), cut, map.data());
+    std::vector<double> expected(kBins, 0);
+    double total = 0;
+    for (std::size_t p = 0; p < map.size(); ++p) {
+      expected[p / (kSub * kDec)] += map[p];
+      total += map[p];
+    }
+    for (double& x : expected) x *= static_cast<double>(n) / total;
+    for (const std::vector<double>* sample : {&ra, &scrambled}) {
+      std::vector<double> counts(kBins, 0);
+      for (double a : *sample) counts[std::min(kBins - 1, static_cast<int>(a / 360 * kBins))] += 1;
+      const double chi2 = Chi2(counts, expected);
+      RecordProperty(std::string(byDefault ? "icrs_" : "of_date_") +
+                         (sample == &ra ? "chi2_events_23dof" : "chi2_scrambled_23dof"),
+                     std::to_string(chi2));
+      EXPECT_LT(chi2, kChi2_999_23) << (sample == &ra ? "events" : "scrambled");
+      EXPECT_GT(rayleigh(sample->data(), n).amplitude, 0.5);
+    }
   }
 }
 

@@ -8,7 +8,8 @@
     (Sommers 2001), closed form;
   - TExposure: the exposure of real uptime (GPS intervals, optional efficiency) at any set of
     directions (a HEALPix map is the caller passing pixel centres), relative or absolute, on
-    the of-date road of quarn2radec or on the ICRS road;
+    the ICRS road (the default, @ref skyframes) or the of-date road of quarn2radec;
+  - icrs2exposure: dec2exposure's uniform coverage on the ICRS, at an epoch or over a span;
   - scramble: isotropic reference samples by time scrambling, reproducible for a seed;
   - rayleigh: the first harmonic in right ascension (Linsley 1975), plain or exposure-weighted;
   - healpix2lonlat: the centres of a HEALPix map's pixels (RING ordering), where a map's
@@ -45,7 +46,9 @@ of the scrambled samples are in
 #include <cstdint>
 #include <memory>
 
+#include "QZCBatch.h"
 #include "QZCExport.h"
+#include "QZCIcrs.h"
 
 /// @addtogroup exposure
 /// @{
@@ -95,24 +98,47 @@ constexpr std::size_t DefaultLSTBins = 86400;
 QZC_EXPORT void dec2exposure(const double* decDeg, std::size_t count, double zenithMaxDeg,
                              double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg);
 
+/// Sommers' relative exposure of uniform sidereal coverage at ICRS directions: dec2exposure's
+/// omega of each direction's declination on the equator of the epoch (the celestial
+/// intermediate pole of ERFA's eraC2i06a, IAU 2006/2000A bias-precession-nutation), where the
+/// Earth turns; the mean of it over a span of epochs when firstEpoch < lastEpoch. On the ICRS
+/// the exposure of an array depends on right ascension too: for a year of uniform coverage the
+/// first harmonic of omega in right ascension near the equator grows as the equator of the
+/// date moves from the ICRS's (about 1e-3 over two decades). dec2exposure of an ICRS
+/// declination is this for J2000.0 without nutation, and no answer for another epoch.
+/// The span is averaged with the midpoint rule on at most one epoch per Julian year, at least
+/// one, at most 200; its error is far below the precession within a year. Thread-safe.
+/// @param[in] raDeg `count` ICRS right ascensions, degrees (any finite value)
+/// @param[in] decDeg `count` ICRS declinations, degrees, [-90, 90]; outside, NaN or infinite,
+///            or a right ascension that is not finite: NaN out
+/// @param[in] count number of directions
+/// @param[in] zenithMaxDeg zenith cut, degrees, [0, 90]; outside or NaN: all NaN
+/// @param[in] firstEpoch, lastEpoch the epochs as Julian years of TT (2000.0 is J2000.0),
+///            1800 <= firstEpoch <= lastEpoch <= 2200 (else all NaN); equal: one epoch
+/// @param[out] exposure `count` values of omega, [0, 1]
+/// @param[in] latitudeDeg latitude a0 of the array, degrees, [-90, 90] (else all NaN)
+/// @param[in] threads threads (see the top of the header; negative: std::invalid_argument)
+QZC_EXPORT void icrs2exposure(const double* raDeg, const double* decDeg, std::size_t count,
+                              double zenithMaxDeg, double firstEpoch, double lastEpoch,
+                              double* exposure, double latitudeDeg = kQZCExposure::SiteLatitudeDeg,
+                              int threads = 0);
+
 /// @}
 
 /// @name Exposure of real uptime
 /// @{
 
-/// The sky frame of an exposure: the road of the shower record (quarn2radec: right ascension
-/// and declination of the mean equator and equinox of the date, from the IAU 1982 mean
-/// sidereal time ct2lst, UTC taken as UT1) or the ICRS.
-enum class TExposureFrame {
-  kOfDate,  ///< the mean equator and equinox of the date, where quarn2radec puts showers
-  kICRS     ///< the ICRS
-};
+/// The sky frame of an exposure: the one frame type of every road (TSkyFrame, QZCBatch.h),
+/// under its former name. kICRS, the default; kOfDate, the road of the shower record
+/// (quarn2radec: right ascension and declination of the mean equator and equinox of the date,
+/// from the IAU 1982 mean sidereal time ct2lst, UTC taken as UT1). See @ref skyframes.
+using TExposureFrame = TSkyFrame;
 
-/// Options of TExposure; the defaults give the relative exposure on the of-date road, seen from
+/// Options of TExposure; the defaults give the relative exposure on the ICRS road, seen from
 /// the site-plane origin, on all cores.
 struct TExposureOptions {
-  /// Sky frame of the directions passed to Evaluate.
-  TExposureFrame frame = TExposureFrame::kOfDate;
+  /// Sky frame of the directions passed to Evaluate: the ICRS by default, as on every road.
+  TSkyFrame frame = TSkyFrame::kICRS;
   /// Effective area of the array in km^2 (its horizontal area: a shower at zenith angle theta
   /// sees areaKm2 * cos(theta)). 0: relative exposure; > 0: absolute; negative, NaN or
   /// infinite: std::invalid_argument.
@@ -198,14 +224,17 @@ struct TUptime {
 /// kernel over the hour angles within the cut exactly for a coverage spread evenly over each
 /// bin (prefix sums, constant time per direction and epoch whatever the uptime).
 ///   - Of-date road: the sidereal time is ct2lst's, of UTC days from gps2jd's rule (leap
-///     seconds of kVornUtil; an interval across a leap second is split there, so the repeated
+///     seconds of the table in use, a loaded list's included; an interval across a leap second
+///     is split there, so the repeated
 ///     second of UTC is counted as the library counts it), and the direction's right ascension
 ///     is the of-date one that quarn2radec gives to a shower.
 ///   - ICRS road: the uptime is also cut into epoch bins of `epochDays`; per bin the
 ///     direction is turned from the ICRS to the CIRS of the bin's mean epoch (ERFA eraC2i06a,
 ///     IAU 2006/2000A precession-nutation with frame bias) and the hour angle is the local Earth
-///     rotation angle (eraEra00, UT1 taken as UTC) minus the CIRS right ascension, the CIO-based
-///     equivalent of GAST minus the true right ascension. TT = GPS + 51.184 s.
+///     rotation angle (eraEra00's expression) minus the CIRS right ascension, the CIO-based
+///     equivalent of GAST minus the true right ascension. TT = GPS + 51.184 s; UT1 by the
+///     library's Earth-orientation policy (@ref skyframes; the IERS table in use, UT1 = UTC
+///     without one), taken at the ends of each piece of one leap-second count.
 /// Binning error (the only approximation on the of-date road): within each interval every bin
 /// is covered fully except the two bins holding its ends, whose partial coverage is spread
 /// over the whole bin, moving at most one bin's time (86164.09 / lstBins s, 1.0 s by default)
@@ -227,8 +256,9 @@ struct TUptime {
 /// stations of single observers for an array 55 km across, tests/test_exposure_array.cpp), at
 /// the cost of one observer per node whatever the number of stations.
 /// ICRS road, besides: a direction is off by at most the precession and nutation within half
-/// an epoch bin (about 25 arcsec for a year), and aberration (up to 20.5 arcsec) is left out;
-/// UT1 - UTC (up to 0.9 s, 13.5 arcsec in hour angle) is left out on both roads.
+/// an epoch bin (about 25 arcsec for a year), aberration (up to 20.5 arcsec) and polar motion
+/// (below 1 arcsec) are left out, and UT1 - UTC is taken as linear within a piece (the table's
+/// changes are a few ms a day). The of-date road takes UTC as UT1, as quarn2radec does.
 ///
 /// Thread-safe: an object is read-only once built, so Evaluate may be called on one object
 /// from several threads at once.
@@ -370,27 +400,46 @@ QZC_EXPORT void quarnuv2radec(double x, double y, double gps, double u, double v
 /// @param[out] bDeg galactic latitude, degrees
 QZC_EXPORT void radecdeg2gal(double raDeg, double decDeg, double* lDeg, double* bDeg);
 
+/// The ICRS road of scramble: quarn2icrs(x, y, gps, u, v, raDeg, decDeg) of QZCIcrs.h bit for
+/// bit, Earth orientation by the library's policy (@ref skyframes). Thread-safe.
+/// @param[in] x core x in the site plane, metres
+/// @param[in] y core y in the site plane, metres
+/// @param[in] gps GPS second, with its fraction
+/// @param[in] u direction cosine along the plane's x
+/// @param[in] v direction cosine along the plane's y
+/// @param[out] raDeg ICRS right ascension, degrees, [0, 360)
+/// @param[out] decDeg ICRS declination, degrees
+QZC_EXPORT void quarnuv2icrs(double x, double y, double gps, double u, double v, double* raDeg,
+                             double* decDeg);
+
 /// A road from the site to the sky for scramble: two thread-safe functions. The default is
-/// the of-date road (kQZCExposure::OfDateRoad()); kQZCExposure::IcrsRoad() is the ICRS one;
-/// a caller may plug in any pair of its own.
+/// the ICRS road (kQZCExposure::IcrsRoad(), as on every road: @ref skyframes);
+/// kQZCExposure::OfDateRoad() is the road of the shower record; kQZCExposure::Road(frame) the
+/// road of a TSkyFrame; a caller may plug in any pair of its own.
 struct TSkyRoad {
   /// Sky direction (degrees) of local direction (u, v) with core (x, y) at GPS second gps.
   void (*toSky)(double x, double y, double gps, double u, double v, double* raDeg,
-                double* decDeg) = &quarnuv2radec;
+                double* decDeg) = &quarnuv2icrs;
   /// Galactic coordinates (degrees) of a direction toSky gave; nullptr: none (l, b not wanted).
-  void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &radecdeg2gal;
+  void (*toGalactic)(double raDeg, double decDeg, double* lDeg, double* bDeg) = &icrs2gal;
 };
 
 namespace kQZCExposure {
 
-/// The of-date road, TSkyRoad's default: quarnuv2radec and radecdeg2gal, the directions of
-/// TShowerParams (right ascension [0, 360], galactic l [-180, 180]). Thread-safe.
+/// The of-date road: quarnuv2radec and radecdeg2gal, the directions of TShowerParams (right
+/// ascension [0, 360], galactic l [-180, 180]). Thread-safe.
 /// @return the pair of functions
-inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
+inline TSkyRoad OfDateRoad() {
+  TSkyRoad road;
+  road.toSky = &quarnuv2radec;
+  road.toGalactic = &radecdeg2gal;
+  return road;
+}
 
-/// The ICRS road: toSky is quarn2icrs(x, y, gps, u, v, &raDeg, &decDeg) of QZCIcrs.h bit for
-/// bit (the exact site-plane frame at the core, the full IAU 2006/2000A chain, Earth
-/// orientation not given: UT1 = UTC, no polar motion, as TExposure's ICRS road has it);
+/// The ICRS road, TSkyRoad's default: toSky is quarnuv2icrs, quarn2icrs(x, y, gps, u, v,
+/// &raDeg, &decDeg) of QZCIcrs.h bit for bit (the exact site-plane frame at the core, the full
+/// IAU 2006/2000A chain, Earth orientation by the library's policy (@ref skyframes), the IERS
+/// table in use, UT1 = UTC and no polar motion without one, as TExposure's ICRS road has it);
 /// toGalactic is icrs2gal. Right ascension and l in [0, 360); the GPS second keeps its
 /// fraction; NaN for what quarn2icrs refuses (NaN or infinite input, |gps| > 1e10,
 /// u^2 + v^2 > 1). The scrambled times are the events' own, so the road's node table
@@ -400,6 +449,13 @@ inline TSkyRoad OfDateRoad() { return TSkyRoad(); }
 /// on the of-date road (bench/bench_exposure.cpp). Thread-safe.
 /// @return the pair of functions
 QZC_EXPORT TSkyRoad IcrsRoad();
+
+/// The road of a sky frame: IcrsRoad() for TSkyFrame::kICRS, OfDateRoad() for kOfDate.
+/// @param[in] frame the frame
+/// @return the pair of functions
+inline TSkyRoad Road(TSkyFrame frame) {
+  return frame == TSkyFrame::kOfDate ? OfDateRoad() : IcrsRoad();
+}
 
 }  // namespace kQZCExposure
 
@@ -434,8 +490,8 @@ struct TScrambleSky {
 /// @param[in] sets number of scrambled sets
 /// @param[in] seed seed of the draws
 /// @param[out] out the wanted outputs
-/// @param[in] road sky frame (default: the of-date road of the shower record;
-///            kQZCExposure::IcrsRoad() for the ICRS)
+/// @param[in] road sky frame (default: the ICRS road, kQZCExposure::IcrsRoad();
+///            kQZCExposure::OfDateRoad() for the road of the shower record)
 /// @param[in] threads threads (see the top of the header)
 /// @throws std::invalid_argument when gps, u, v or road.toSky is nullptr while count > 0, or
 ///         lDeg/bDeg is wanted without road.toGalactic, or threads is negative

@@ -104,6 +104,15 @@ Units, origins and senses (the same table is in the README)
     scramble                  gps, u, v, x, y (m)              ra, dec, l, b DEGREES
     rayleigh                  ra_deg (DEGREES), weights        amplitude, phase_deg [0, 360),
                                                                probability
+    lima, smooth_map,         counts (no unit), alpha; ra_deg, significance (sigma); disc sums;
+    excess_maps,              dec_deg (DEGREES); exposure map; counts, expected, excess, flux
+    significance_map          radius_deg
+    dipole, harmonic,         ra_deg, dec_deg (DEGREES),       amplitude, ra, dec DEGREES and
+    dipole_harmonics,         exposure map; gps (seconds),     uncertainties; phase_deg;
+    east_west, zenith_ra,     azimuth_deg, zenith_deg          P-values; C_l
+    power_spectrum
+    write_map, read_map,      HEALPix maps (COORDSYS C or G);  FITS files; an HTML page
+    report                    gps, u, v, zenith_max_deg
     azel2icrs / icrs2azel     lat, lon, height_m (m), az from  ICRS ra DEGREES [0, 360), dec /
                               the SOUTH towards the WEST, el;  az, el
                               gps (seconds, a float)
@@ -238,7 +247,11 @@ the exposure of real uptime at given directions and exposure_map() on a HEALPix 
 optional: only the two map functions need it), counts_map() a HEALPix map of event counts,
 scramble() isotropic reference sets by time scrambling on the ICRS or the of-date road, and
 rayleigh() the first harmonic in right ascension. skymap(..., exposure=...) draws an exposure
-in place of the uniform field-of-view band.
+in place of the uniform field-of-view band. On them (healpy and scipy): smooth_map(),
+excess_maps() and significance_map() (Li & Ma 1983 eq. 17, lima()), dipole() (Aublin &
+Parizot 2005; Sommers 2001), dipole_harmonics() (right ascension and azimuth), east_west() (Bonino et al. 2011), harmonic(), power_spectrum()
+(healpy.anafast against scrambled sets), write_map() and read_map() (HEALPix FITS) and
+report(), a run's HTML page.
 """
 
 import os as _os
@@ -296,12 +309,18 @@ from ._core import (
     polygon_cells,
     rayleigh,
     Rayleigh,
+    lima,
     set_num_threads,
     get_num_threads,
 )
 from ._tables import showers, sky2local, scramble
 from ._skymap import skymap, field_of_view_dec
 from ._exposure import exposure_map, counts_map
+from ._anisotropy import (smooth_map, excess_maps, significance_map, dipole, dipole_harmonics,
+                          harmonic,
+                          zenith_ra, east_west, power_spectrum)
+from ._fits import write_map, read_map
+from ._report import report
 
 __all__ = [
     "LLtoUTM", "UTMtoLL", "ne2xy", "xy2ne",
@@ -319,6 +338,9 @@ __all__ = [
     "WGS84", "QuarnUTMZone",
     "exposure", "exposure_at", "exposure_map", "counts_map", "polygon_cells", "scramble", "rayleigh",
     "Rayleigh",
+    "lima", "smooth_map", "excess_maps", "significance_map", "dipole", "dipole_harmonics", "harmonic",
+    "zenith_ra",
+    "east_west", "power_spectrum", "write_map", "read_map", "report",
     "set_num_threads", "get_num_threads",
 ]
 

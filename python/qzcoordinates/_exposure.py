@@ -22,14 +22,14 @@ def _healpy():
 
 
 def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=None,
-                 area_km2=None, nest=False, *, latitude_deg=None, longitude_deg=None,
+                 area_km2=None, nest=False, *, epoch=None, latitude_deg=None, longitude_deg=None,
                  lst_bins=86400, epoch_days=365.25, threads=None, acceptance=None,
                  footprint=None, merge_overlaps=False, relative=False,
                  progress=False):
     """Exposure of the array on a whole HEALPix map.
 
     The pixel centres come from healpy (pix2ang, lonlat=True), the sums from C++
-    (exposure_at, or exposure() for uniform coverage).
+    (exposure_at, or for uniform coverage exposure() of date and icrs2exposure on the ICRS).
 
     Parameters
     ----------
@@ -38,11 +38,17 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
     zenith_max_deg : float
         Zenith cut, degrees, [0, 90].
     uptime : array_like, shape (n, 2), optional
-        Rows [start_gps, end_gps) of GPS seconds. None: uptime uniform in sidereal time, the
-        map of Sommers' omega(dec) (exposure()); frame then only names the declinations.
+        Rows [start_gps, end_gps) of GPS seconds. None: uptime uniform in sidereal time,
+        Sommers' omega of the declination on the equator where the Earth turns: of date, the
+        map's own declination (exposure()); on the ICRS, the declination on the equator of
+        `epoch` (needed then), so that the map depends on right ascension too.
     frame : {"icrs", "of-date"}
         The map's equatorial frame: ICRS, or the mean equator and equinox of the date where
         showers() puts the showers.
+    epoch : float or (float, float), optional
+        Without uptime on the ICRS (and only there): the Julian year (TT) of the equator, 2000.0
+        for J2000.0, or the first and last of a span of them, over which the coverage is
+        uniform; 1800 to 2200. With an uptime its instants give the epochs.
     efficiency : array_like, shape (n,), optional
         Efficiency of each uptime row (default 1).
     area_km2 : float or array_like, optional
@@ -71,13 +77,18 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
     ImportError
         Without healpy (Debian: python3-healpy).
     ValueError
-        For a bad frame, uptime, efficiency, area or option (the message names it).
+        For a bad frame, uptime, efficiency, area, epoch or option (the message names it); on
+        the ICRS without uptime and without epoch, whose map would otherwise be the ICRS
+        declinations' omega, off by the precession since J2000.0.
 
     Examples
     --------
     >>> m = qz.exposure_map(4, 60.0, [[1000000000, 1000086400]])
     >>> print(m.shape, f"{m.max():.4f}")
     (192,) 0.4044
+    >>> m = qz.exposure_map(4, 60.0, epoch=(2015.0, 2025.0))
+    >>> print(f"{m.max():.4f}", qz.exposure_map(4, 60.0, frame="of-date").shape)
+    0.4041 (192,)
     """
     healpy = _healpy()
     if frame not in ("icrs", "of-date"):
@@ -89,7 +100,15 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
             raise ValueError(
                 "exposure_map: area_km2, efficiency, acceptance and footprint need an uptime")
         lat = SITE_LATITUDE_DEG if latitude_deg is None else latitude_deg
-        return _core.exposure(dec, zenith_max_deg, lat)
+        if frame == "of-date":
+            if epoch is not None:
+                raise ValueError('exposure_map: epoch is for the ICRS (the map of date has none)')
+            return _core.exposure(dec, zenith_max_deg, lat)
+        first, last = _epoch_span(epoch)
+        return _core._icrs_exposure(ra, dec, float(zenith_max_deg), first, last, float(lat),
+                                    threads)
+    if epoch is not None:
+        raise ValueError("exposure_map: with an uptime the epochs are its instants: no epoch")
     return _progress.exposure_at(_core.exposure_at, ra, dec, progress,
                                  zenith_max_deg=zenith_max_deg, uptime=uptime, frame=frame,
                                  efficiency=efficiency, area_km2=area_km2,
@@ -97,6 +116,22 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
                                  lst_bins=lst_bins, epoch_days=epoch_days, threads=threads,
                                  acceptance=acceptance, footprint=footprint,
                                  merge_overlaps=merge_overlaps, relative=relative)
+
+
+def _epoch_span(epoch):
+    """The (first, last) Julian years of exposure_map's epoch, checked."""
+    if epoch is None:
+        raise ValueError("exposure_map: on the ICRS without an uptime give epoch= (a Julian year, "
+                         "or a (first, last) span of them): the equator the Earth turns about "
+                         "moves on the ICRS by precession")
+    span = np.atleast_1d(np.asarray(epoch, dtype=float))
+    if span.ndim != 1 or span.size not in (1, 2):
+        raise ValueError(f"exposure_map: epoch must be a Julian year or (first, last), not {epoch!r}")
+    first, last = float(span[0]), float(span[-1])
+    if not (1800 <= first <= last <= 2200):
+        raise ValueError(f"exposure_map: epoch must lie within 1800 to 2200, first <= last, "
+                         f"not {epoch!r}")
+    return first, last
 
 
 def counts_map(nside, ra_deg, dec_deg, weights=None, nest=False):

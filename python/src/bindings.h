@@ -26,6 +26,7 @@ void DefineLeapSeconds(py::module_& m);       // the table in use, LeapExpiryWar
 void DefineEarthOrientation(py::module_& m);  // the IERS table, EarthOrientationWarning (eop.cpp)
 void DefineClasses(py::module_& m);           // TShowerParams, TQZSky, gQZSky
 void DefineExposure(py::module_& m);          // exposure, exposure_at, scramble, rayleigh, Rayleigh
+void DefineAnisotropy(py::module_& m);        // lima and the sums of the anisotropy maps and fits
 
 }  // namespace qzpy
 

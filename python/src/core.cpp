@@ -30,6 +30,7 @@ PYBIND11_MODULE(_core, m) {
     qzpy::DefineLeapSeconds(m);
     qzpy::DefineEarthOrientation(m);
     qzpy::DefineExposure(m);
+    qzpy::DefineAnisotropy(m);
   }
   qzpy::DefineClasses(m);
   m.def(

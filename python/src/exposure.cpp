@@ -5,6 +5,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +16,9 @@
 #include "arguments.h"
 #include "bindings.h"
 #include "broadcast.h"
+#include "earth_orientation.h"
 #include "elementwise.h"
+#include "leap_expiry.h"
 
 namespace qzpy {
 namespace {
@@ -59,6 +63,27 @@ py::object exposurev(py::handle dec, py::handle zenithMax, py::handle latitude) 
   return Elementwise<double>(
       bc, [](double d, double z, double a, double* omega) { dec2exposure(&d, 1, z, omega, a); },
       bc.Get<double>(kd), bc.Get<double>(kz), bc.Get<double>(kl));
+}
+
+// Sommers' exposure on the ICRS at an epoch or over a span of epochs, for exposure_map: 1-D
+// arrays of pixel centres.
+py::array_t<double> icrs_exposurev(
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& ra,
+    const py::array_t<double, py::array::c_style | py::array::forcecast>& dec, double zenithMax,
+    double firstEpoch, double lastEpoch, double latitude, py::handle threads) {
+  if (ra.ndim() != 1 || dec.ndim() != 1 || ra.size() != dec.size())
+    throw py::value_error("_icrs_exposure: ra_deg and dec_deg must be 1-D of one length");
+  const int threadCount = Threads(threads, "exposure_map");
+  py::array_t<double> out(ra.size());
+  const double* raData = ra.data();
+  const double* decData = dec.data();
+  double* outData = out.mutable_data();
+  {
+    py::gil_scoped_release release;
+    icrs2exposure(raData, decData, static_cast<std::size_t>(ra.size()), zenithMax, firstEpoch,
+                  lastEpoch, outData, latitude, threadCount);
+  }
+  return out;
 }
 
 // --- Exposure of real uptime ------------------------------------------------------------------
@@ -214,6 +239,14 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
   std::vector<double> keepRa, keepDec, keepX, keepY;
   const double* raData = Contiguous(bc.Get<double>(kr), bc.size(), &keepRa);
   const double* decData = Contiguous(bc.Get<double>(kd), bc.size(), &keepDec);
+  // The warnings of every road of instants: past the leap-second table's expiry, and on the
+  // ICRS outside the IERS table whose UT1 the coverage takes.
+  if (n > 0) {
+    const double first = *std::min_element(start.begin(), start.end());
+    const double last = *std::max_element(end.begin(), end.end());
+    if (last >= 0 && last <= 4294967296.0) NoteLatestInstant(static_cast<std::int64_t>(last));
+    if (options.frame == TSkyFrame::kICRS && first <= last) NoteEarthOrientation(first, last);
+  }
   const double* xData = cores ? Contiguous(bc.Get<double>(kx), bc.size(), &keepX) : nullptr;
   const double* yData = cores ? Contiguous(bc.Get<double>(ky), bc.size(), &keepY) : nullptr;
   py::array_t<double> out = bc.New<double>();
@@ -282,6 +315,16 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py:
   events.y = Contiguous(bc.Get<double>(ky), count, &keep[4]);
   if (count > 0 && sets > static_cast<std::size_t>(PY_SSIZE_T_MAX / 8 / count))
     throw py::value_error("scramble: n * the number of events is too large");
+  // The scrambled instants are the events' own: the warnings of the events' span.
+  NoteInstants(bc, bc.Get<double>(kg));
+  if (icrs) {
+    double first = INFINITY, last = -INFINITY;
+    for (ssize_t i = 0; i < count; ++i) {
+      first = std::min(first, events.gps[i]);  // NaN passed over
+      last = std::max(last, events.gps[i]);
+    }
+    if (first <= last) NoteEarthOrientation(first, last);
+  }
   std::vector<ssize_t> shape{static_cast<ssize_t>(sets)};
   shape.insert(shape.end(), bc.shape().begin(), bc.shape().end());
   py::array_t<double> ra(shape), dec(shape), l(shape), b(shape);
@@ -343,6 +386,10 @@ std::string RayleighRepr(const TRayleigh& r) {
 }  // namespace
 
 void DefineExposure(py::module_& m) {
+  m.def("_icrs_exposure", &icrs_exposurev, py::arg("ra_deg"), py::arg("dec_deg"),
+        py::arg("zenith_max_deg"), py::arg("first_epoch"), py::arg("last_epoch"),
+        py::arg("latitude_deg"), py::arg("threads") = py::none(),
+        "icrs2exposure of C++ over 1-D arrays, for exposure_map (not public).");
   m.def("exposure", &exposurev, py::arg("dec_deg"), py::arg("zenith_max_deg"),
         py::arg("latitude_deg") = kQZCExposure::SiteLatitudeDeg,
         R"(exposure(dec_deg, zenith_max_deg, latitude_deg=-35.25) -> omega

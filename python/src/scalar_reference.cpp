@@ -1,7 +1,7 @@
 // The test-only extension module _scalar: the library's scalar functions, each called once through
 // pybind11's own argument conversions, outputs as tuples. The tests of qzcoordinates compare every
 // vectorised function with these element by element. It is built beside the package in the build
-// tree (python/testing/) and never installed.
+// tree (build/<preset>/python/testing/) and never installed.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 

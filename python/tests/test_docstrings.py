@@ -38,7 +38,8 @@ PLAIN = {"WGS84", "QuarnUTMZone", "gQZSky", "LeapExpiryWarning", "EarthOrientati
 # (the default where python3-astropy is installed): the test puts that series in use.
 NEEDS_EOP = {"showers", "sky2local", "azel2icrs", "quarn2icrs", "icrs2quarn", "scramble"}
 # Their examples need healpy (optional: the module works without it).
-NEEDS_HEALPY = {"exposure_map", "counts_map"}
+NEEDS_HEALPY = {"exposure_map", "counts_map", "smooth_map", "excess_maps", "significance_map",
+                "dipole", "power_spectrum", "write_map", "read_map", "report"}
 FLAGS = doctest.NORMALIZE_WHITESPACE | doctest.ELLIPSIS
 
 

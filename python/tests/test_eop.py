@@ -209,6 +209,26 @@ def test_an_instant_outside_the_table_warns_once(excerpt):
         assert len(caught) == 2
 
 
+@pytest.mark.parametrize("call, warns", [
+    (lambda t: qz.scramble([GPS_2016_12_20, t], 0.1, 0.2, 2, seed=3), True),
+    (lambda t: qz.exposure_at(0.0, -35.0, 60.0, [[GPS_2016_12_20, t]]), True),
+    (lambda t: qz.scramble([GPS_2016_12_20, t], 0.1, 0.2, 2, seed=3, frame="of-date"), False),
+    (lambda t: qz.exposure_at(0.0, -35.0, 60.0, [[GPS_2016_12_20, t]], frame="of-date"), False),
+], ids=["scramble", "exposure_at", "scramble-of-date", "exposure_at-of-date"])
+def test_scramble_and_the_exposure_warn_as_showers_does(excerpt, call, warns):
+    """Their ICRS roads take UT1 from the table in use, so they warn outside it as showers does."""
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        warnings.simplefilter("ignore", qz.LeapExpiryWarning)
+        call(GPS_2016_12_20 + DAY)
+        assert caught == []
+        call(GPS_2016_12_20 + 400 * DAY)
+        assert len(caught) == (1 if warns else 0)
+        if warns:
+            assert issubclass(caught[0].category, qz.EarthOrientationWarning)
+            assert "after the last row (2017-01-15)" in str(caught[0].message)
+
+
 @pytest.mark.parametrize("variable, origin, kind", [
     (str(C04), "QZC_EOP", "EOP 14 C04"),
     ("none", "QZC_EOP", None),

@@ -124,10 +124,11 @@ def test_exposure_map_without_uptime_is_sommers():
     healpy = healpy_or_skip()
     for nest in (False, True):
         _, dec = healpy.pix2ang(8, np.arange(768), nest=nest, lonlat=True)
-        assert_same_bits(qz.exposure_map(8, 55, nest=nest), qz.exposure(dec, 55, -35.25), "sommers")
+        assert_same_bits(qz.exposure_map(8, 55, nest=nest, frame="of-date"),
+                         qz.exposure(dec, 55, -35.25), "sommers")
     _, dec = healpy.pix2ang(8, np.arange(768), lonlat=True)
-    np.testing.assert_allclose(qz.exposure_map(8, 55, latitude_deg=10.0), sommers(dec, 55, 10.0),
-                               atol=1e-14)
+    np.testing.assert_allclose(qz.exposure_map(8, 55, latitude_deg=10.0, frame="of-date"),
+                               sommers(dec, 55, 10.0), atol=1e-14)
     # Uptime spread evenly over whole sidereal days (100 of them) gives Sommers' omega too.
     sidereal_day = 86164.0905
     even = qz.exposure_map(8, 55, [[1.2e9, 1.2e9 + 100 * sidereal_day]], frame="of-date")
@@ -188,6 +189,44 @@ def test_exposure_at_arguments_and_errors():
         qz.exposure_map(4, 60, frame="ofdate")
 
 
+def test_exposure_map_on_the_icrs_without_uptime_takes_an_epoch():
+    """Uniform coverage on the ICRS: the declination on the equator of the epoch, so the map has
+    a first harmonic in right ascension that grows with the years since J2000.0 (near ra 180
+    deg: the pole precesses towards ra 0 h), and no NaN weights where omega > 0. Without an
+    epoch it refuses rather than give the ICRS declinations' omega."""
+    healpy = healpy_or_skip()
+    nside = 32
+    ra, dec = healpy.pix2ang(nside, np.arange(healpy.nside2npix(nside)), lonlat=True)
+    with pytest.raises(ValueError, match="epoch="):
+        qz.exposure_map(nside, 60)
+    for bad in [(2020.0, 2010.0), 1700.0, (1.0, 2.0, 3.0), float("nan")]:
+        with pytest.raises(ValueError, match="epoch"):
+            qz.exposure_map(nside, 60, epoch=bad)
+    with pytest.raises(ValueError, match="no epoch"):
+        qz.exposure_map(nside, 60, NIGHTS, epoch=2019.0)
+    with pytest.raises(ValueError, match="epoch is for the ICRS"):
+        qz.exposure_map(nside, 60, frame="of-date", epoch=2019.0)
+    amplitude = {}
+    for year in (2005.0, 2019.0, 2029.0):
+        m = qz.exposure_map(nside, 60, epoch=year)
+        assert np.all(np.isfinite(m)) and m.max() <= 1
+        r = qz.rayleigh(ra, weights=m)
+        assert abs(r.phase_deg - 180) < 10
+        amplitude[year] = r.amplitude
+    # 50.3 arcsec a year of general precession tilts the pole by 20.0 arcsec a year towards
+    # ra 0 h: the harmonic is near linear in the years since 2000.
+    assert 0.3e-3 < amplitude[2005.0] < 0.7e-3
+    assert 1.5e-3 < amplitude[2019.0] < 2.2e-3
+    assert 2.5e-3 < amplitude[2029.0] < 3.4e-3
+    # J2000.0: the ICRS declinations' omega within the frame bias and nutation (the pole within
+    # 20 mas + 17 arcsec, 8.3e-5 rad, where omega changes up to about 2 per radian); a span: the
+    # mean of its epochs, near the middle one's.
+    np.testing.assert_allclose(qz.exposure_map(nside, 60, epoch=2000.0), qz.exposure(dec, 60),
+                               rtol=0, atol=2e-4)
+    np.testing.assert_allclose(qz.exposure_map(nside, 60, epoch=(2014.0, 2016.0)),
+                               qz.exposure_map(nside, 60, epoch=2015.0), rtol=0, atol=1e-4)
+
+
 def test_without_healpy_the_maps_say_where_to_get_it(monkeypatch):
     monkeypatch.setitem(sys.modules, "healpy", None)  # import healpy raises ImportError
     with pytest.raises(ImportError, match="python3-healpy"):
@@ -227,7 +266,7 @@ def qzc_rows(*args):
 @pytest.mark.parametrize("nside", [1, 2, 3, 5, 8, 13, 64])
 def test_qzc_pixel_centres_are_healpys(nside):
     healpy = healpy_or_skip()
-    header, rows = qzc_rows("--zenith-max", "60", "--nside", str(nside))
+    header, rows = qzc_rows("--zenith-max", "60", "--nside", str(nside), "--frame", "of-date")
     assert header == ["pixel", "ra_deg", "dec_deg", "exposure"]
     npix = healpy.nside2npix(nside)
     assert_same_bits(rows[:, 0], np.arange(npix, dtype=float), "pixels")
@@ -235,7 +274,8 @@ def test_qzc_pixel_centres_are_healpys(nside):
     dlon = np.abs((rows[:, 1] - lon + 180) % 360 - 180)
     assert dlon.max() < 1e-12 and np.abs(rows[:, 2] - lat).max() < 1e-12
     # Its exposure column is exposure_map's, to the ulps of the centres.
-    np.testing.assert_allclose(rows[:, 3], qz.exposure_map(nside, 60), rtol=0, atol=1e-14)
+    np.testing.assert_allclose(rows[:, 3], qz.exposure_map(nside, 60, frame="of-date"), rtol=0,
+                               atol=1e-14)
 
 
 def test_qzc_exposure_of_an_uptime_file_is_exposure_map(tmp_path):

@@ -192,8 +192,11 @@ PAST = 2000000000  # 2043: past every table's expiry
     lambda: qz.GPS2ISO(10**10),
     lambda: qz.ISO2GPS(["2011-09-14 01:46:25", "2040-01-01 00:00:00"]),
     lambda: qz.StringDate2GPS("2040-01-01 00:00:00"),
+    lambda: qz.scramble([1.2e9, PAST], 0.1, 0.0, 2, seed=1),
+    lambda: qz.scramble([1.2e9, PAST], 0.1, 0.0, 2, seed=1, frame="of-date"),
+    lambda: qz.exposure_at(0.0, -35.0, 60.0, [[1.2e9, 1.2e9 + 3600], [PAST, PAST + 60]]),
 ], ids=["Leap", "UNIXsecond", "gps2jd", "quarn2radec", "quarn2gal", "showers", "UTCDate",
-        "GPS2ISO", "ISO2GPS", "StringDate2GPS"])
+        "GPS2ISO", "ISO2GPS", "StringDate2GPS", "scramble", "scramble-of-date", "exposure_at"])
 def test_an_instant_past_the_expiry_warns_once(call):
     qz.load_leap_seconds()  # the warning may be given again
     with warnings.catch_warnings(record=True) as caught:

@@ -24,10 +24,14 @@
 namespace qzc {
 namespace {
 
+// Up to 50 million pixels held at once for a FITS file.
+constexpr std::int64_t kMaxFitsNside = 2048;
+
 constexpr const char* kExposureHelp =
-    "usage: qzc exposure --zenith-max DEG [--uptime FILE] [--nside N]\n"
+    "usage: qzc exposure --zenith-max DEG [--uptime FILE | --epoch YEAR[,YEAR]] [--nside N]\n"
     "                    [--frame icrs|of-date] [--lat DEG] [--lon DEG] [--area KM2]\n"
     "                    [--acceptance FILE] [--array FILE] [--merge-overlaps] [--relative]\n"
+    "                    [--fits FILE]\n"
     "\n"
     "The array's exposure on the sky for showers taken up to the zenith angle DEG (0 to 90)\n"
     "with an acceptance proportional to cos(zenith), as CSV on standard output after a\n"
@@ -35,24 +39,32 @@ constexpr const char* kExposureHelp =
     "\n"
     "Without --uptime: uptime uniform in sidereal time, Sommers' (2001) relative exposure\n"
     "omega(dec), the mean over a sidereal day of cos(zenith) while the direction is within\n"
-    "the cut: 0 where never seen, at most 1, pi sin^2(DEG) integrated over the sky (sr).\n"
+    "the cut: 0 where never seen, at most 1, pi sin^2(DEG) integrated over the sky (sr),\n"
+    "of the declination on the equator the Earth turns about. On the ICRS that equator\n"
+    "moves with the epoch: a map (--nside) on the ICRS without --uptime needs --epoch YEAR\n"
+    "(a Julian year, 2000 for J2000.0) or --epoch FIRST,LAST (the mean over that span),\n"
+    "1800 to 2200, and is then a map in right ascension too.\n"
     "With --uptime FILE (- for standard input): the exposure of that uptime, relative (the\n"
     "mean over the uptime of efficiency * cos(zenith)) or, with --area KM2 (the array's\n"
     "horizontal area), absolute in km^2 yr / sr (Julian years).\n"
     "\n"
     "Output:\n"
     "  without --nside   dec_deg,exposure for dec = -90, -89, ..., 90 (181 rows); with\n"
-    "                    --uptime the mean over the 360 right ascensions 0.5, 1.5, ... 359.5\n"
+    "                    --uptime or --epoch the mean over the 360 right ascensions 0.5,\n"
+    "                    1.5, ... 359.5\n"
     "  --nside N         pixel,ra_deg,dec_deg,exposure for the 12 N^2 pixels of a HEALPix\n"
     "                    map in RING ordering (N 1 to 536870912, any whole number), at the\n"
     "                    pixel centres (Gorski et al. 2005: healpy.pix2ang(N, pixel,\n"
     "                    lonlat=True))\n"
     "\n"
     "Options:\n"
+    "  --fits FILE       with --nside: the map as a HEALPix FITS file (RING, COORDSYS C, the\n"
+    "                    unit in the header), written by the Python module (healpy) as\n"
+    "                    qzc map writes its maps; status 2 where it is not available\n"
     "  --frame F         icrs (default) or of-date: the frame of ra_deg and dec_deg with\n"
     "                    --uptime, the ICRS or the mean equator and equinox of the date where\n"
-    "                    qzc showers puts the showers (without --uptime the exposure depends\n"
-    "                    on the declination alone)\n"
+    "                    qzc showers puts the showers (of date without --uptime the exposure\n"
+    "                    depends on the declination alone)\n"
     "  --lat, --lon DEG  the observer, north and east; default with --uptime the site plane's\n"
     "                    origin (-35.2500060828694, -69.25000732259448), without it Sommers'\n"
     "                    latitude -35.25 (--lon is then not used)\n"
@@ -106,9 +118,13 @@ struct Options {
   bool hasLat = false, hasLon = false;
   double area = 0;
   bool hasArea = false;
+  double firstEpoch = std::nan(""), lastEpoch = std::nan("");
+  bool hasEpoch = false;
   std::string_view acceptance, array;
   bool hasAcceptance = false, hasArray = false;
   bool merge = false, relative = false;
+  std::string_view fits;
+  bool hasFits = false;
   bool quiet = false;
 };
 
@@ -164,6 +180,20 @@ int ReadOptions(int argc, char** argv, Options* o) {
       o->hasLon = true;
       return kArgTaken;
     }
+    if (OptionValue(argc, argv, i, "epoch", &value, &missing)) {
+      const std::size_t comma = missing ? std::string_view::npos : value.find(',');
+      const std::string_view first = value.substr(0, comma);
+      const std::string_view last =
+          comma == std::string_view::npos ? value : value.substr(comma + 1);
+      if (missing || !Number(first, 1800, 2200, &o->firstEpoch) ||
+          !Number(last, 1800, 2200, &o->lastEpoch) || o->lastEpoch < o->firstEpoch)
+        return Usage(kCommand,
+                     "--epoch needs a Julian year, or FIRST,LAST with FIRST <= LAST, from 1800 "
+                     "to 2200" +
+                         (missing ? std::string() : ", not " + Quoted(value)));
+      o->hasEpoch = true;
+      return kArgTaken;
+    }
     if (OptionValue(argc, argv, i, "area", &value, &missing)) {
       if (missing || !Number(value, 0, 1e12, &o->area) || !(o->area > 0))
         return Usage(kCommand, "--area needs an area above 0 (km^2)" +
@@ -175,6 +205,12 @@ int ReadOptions(int argc, char** argv, Options* o) {
       if (missing || value.empty()) return Usage(kCommand, "--acceptance needs a FILE");
       o->acceptance = value;
       o->hasAcceptance = true;
+      return kArgTaken;
+    }
+    if (OptionValue(argc, argv, i, "fits", &value, &missing)) {
+      if (missing || value.empty()) return Usage(kCommand, "--fits needs a FILE");
+      o->fits = value;
+      o->hasFits = true;
       return kArgTaken;
     }
     if (OptionValue(argc, argv, i, "array", &value, &missing)) {
@@ -197,6 +233,17 @@ int ReadOptions(int argc, char** argv, Options* o) {
   if (!positional.empty()) return Usage(kCommand, "unexpected argument " + Quoted(positional[0]));
   if (std::isnan(o->zenithMax)) return Usage(kCommand, "expected --zenith-max DEG");
   if (o->hasArea && !o->hasUptime) return Usage(kCommand, "--area needs --uptime");
+  if (o->hasEpoch && o->hasUptime)
+    return Usage(kCommand,
+                 "--epoch is for uniform coverage: the instants of --uptime are its epochs");
+  if (o->hasEpoch && !o->icrs)
+    return Usage(kCommand, "--epoch is for the ICRS: of date the exposure has no epoch");
+  if (o->nside > 0 && o->icrs && !o->hasUptime && !o->hasEpoch)
+    return Usage(kCommand,
+                 "a map on the ICRS without --uptime needs --epoch YEAR[,YEAR] (or --frame "
+                 "of-date)");
+  if (o->hasFits && !(o->nside >= 1 && o->nside <= kMaxFitsNside))
+    return Usage(kCommand, "--fits needs --nside N, N from 1 to 2048");
   if (o->hasAcceptance && !o->hasUptime) return Usage(kCommand, "--acceptance needs --uptime");
   if (o->hasArray && !o->hasUptime) return Usage(kCommand, "--array needs --uptime");
   if (o->hasArray && o->hasArea) return Usage(kCommand, "--array and --area exclude each other");
@@ -558,6 +605,7 @@ int ExposureCommand(int argc, char** argv) {
 
   std::unique_ptr<TExposure> exposure;
   std::uint64_t rowsIn = 0;  // the uptime's
+  bool absolute = false;     // km^2 yr / sr, else relative
   if (o.hasUptime) {
     Uptime uptime;
     if (!ReadUptime(o.uptime, o.merge, &uptime)) return kExitUsage;
@@ -587,6 +635,7 @@ int ExposureCommand(int argc, char** argv) {
     options.acceptanceCount = zenith.size();
     options.mergeOverlaps = o.merge;
     options.relative = o.relative;
+    absolute = (o.area > 0 || uptime.hasArea || o.hasArray) && !o.relative;
     TUptime rows;
     rows.startGps = uptime.start.data();
     rows.endGps = uptime.end.data();
@@ -601,15 +650,40 @@ int ExposureCommand(int argc, char** argv) {
       std::fprintf(stderr, "qzc exposure: %s\n", error.what());
       return kExitUsage;
     }
+    // The run's warnings, as every command of instants gives them: past the leap-second
+    // table's expiry, and on the ICRS outside the IERS table whose UT1 the coverage takes.
+    if (!uptime.start.empty()) {
+      const double first = *std::min_element(uptime.start.begin(), uptime.start.end());
+      const double last = *std::max_element(uptime.end.begin(), uptime.end.end());
+      NoteInstant(static_cast<std::int64_t>(std::floor(last)));
+      if (o.icrs) {  // one instant: the uptime's first outside the table, of its two ends
+        NoteEarthOrientation(EarthOrientationSide(first) != 0 ? first : last);
+        ReportEarthOrientation();
+      }
+    }
   }
   const double sommersLat = o.hasLat ? o.lat : kQZCExposure::SiteLatitudeDeg;
-  // The exposure of `count` directions (ra is not used without uptime).
+  // The exposure of `count` directions (ra is not used without uptime or epoch).
+  const bool byRa = exposure != nullptr || o.hasEpoch;
   const auto evaluate = [&](const double* ra, const double* dec, std::size_t count, double* out) {
     if (exposure)
       exposure->Evaluate(ra, dec, count, o.zenithMax, out);
+    else if (o.hasEpoch)
+      icrs2exposure(ra, dec, count, o.zenithMax, o.firstEpoch, o.lastEpoch, out, sommersLat);
     else
       dec2exposure(dec, count, o.zenithMax, out, sommersLat);
   };
+
+  if (o.hasFits) {  // the whole map, written by the Python module
+    const std::int64_t npix = 12 * o.nside * o.nside;
+    std::vector<double> ra(static_cast<std::size_t>(npix)), dec(ra.size()), values(ra.size());
+    for (std::int64_t p = 0; p < npix; ++p)
+      healpix2lonlat(o.nside, p, &ra[static_cast<std::size_t>(p)],
+                     &dec[static_cast<std::size_t>(p)]);
+    evaluate(ra.data(), dec.data(), ra.size(), values.data());
+    return WriteHealpixFits("exposure", values, absolute ? "km2 yr sr-1" : "relative", o.zenithMax,
+                            o.fits);
+  }
 
   // The rows are made in blocks on the workers of an ordered map and written in order: a
   // declination of the table, or kPixelBlock pixels of the map, a block.
@@ -617,7 +691,7 @@ int ExposureCommand(int argc, char** argv) {
   const auto work = [&](ExposureBlock& b) {
     b.text.clear();
     if (o.nside == 0) {
-      const std::size_t count = exposure ? kRa : 1;
+      const std::size_t count = byRa ? kRa : 1;
       b.ra.resize(count);
       b.dec.assign(count, static_cast<double>(b.first));
       b.values.resize(count);
@@ -625,7 +699,7 @@ int ExposureCommand(int argc, char** argv) {
       evaluate(b.ra.data(), b.dec.data(), count, b.values.data());
       double mean = 0;
       for (std::size_t k = 0; k < count; ++k) mean += b.values[k];
-      AddRow(&b.text, {static_cast<double>(b.first), exposure ? mean / kRa : b.values[0]});
+      AddRow(&b.text, {static_cast<double>(b.first), byRa ? mean / kRa : b.values[0]});
       return;
     }
     const auto count = static_cast<std::size_t>(b.last - b.first);

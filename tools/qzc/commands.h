@@ -4,6 +4,9 @@
 #ifndef QZC_TOOLS_COMMANDS_H
 #define QZC_TOOLS_COMMANDS_H
 
+#include <string_view>
+#include <vector>
+
 namespace qzc {
 
 int TimeCommand(int argc, char** argv);      // cmd_time.cpp
@@ -15,6 +18,13 @@ int ExposureCommand(int argc, char** argv);  // cmd_exposure.cpp
 int LeapCommand(int argc, char** argv);      // cmd_leap.cpp
 int LocalCommand(int argc, char** argv);     // cmd_local.cpp
 int EOPCommand(int argc, char** argv);       // cmd_eop.cpp
+int MapCommand(int argc, char** argv);       // cmd_python.cpp
+int ReportCommand(int argc, char** argv);    // cmd_python.cpp
+
+// A HEALPix map (RING) as a FITS file through the Python module (cmd_python.cpp): the values go
+// to it in a temporary file; the exit status, with one line on standard error for a failure.
+int WriteHealpixFits(const char* command, const std::vector<double>& values, const char* unit,
+                     double zenithMaxDeg, std::string_view path);
 
 // The whole tool: argv[0] is the program, argv[1] the command (qzc.cpp).
 int Main(int argc, char** argv);

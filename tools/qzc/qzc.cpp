@@ -38,6 +38,8 @@ constexpr const char* kHelp =
     "            declination table or on a HEALPix map\n"
     "  leap      the leap-second table in use, where it came from and its expiry\n"
     "  eop       the Earth orientation table in use (UT1 - UTC, polar motion), its span\n"
+    "  map       counts, exposure and significance maps of a showers CSV, FITS and PNG\n"
+    "  report    one self-contained HTML page of a run's showers\n"
     "\n"
     "--leap-seconds FILE (before or after the command) gives the leap-second table as an\n"
     "IERS/NIST leap-seconds.list; without it QZC_LEAP_SECONDS may name one, and otherwise the\n"
@@ -63,7 +65,8 @@ constexpr Command kCommands[] = {
     {"latlon", qzc::LatLonCommand},   {"site", qzc::SiteCommand},
     {"showers", qzc::ShowersCommand}, {"exposure", qzc::ExposureCommand},
     {"leap", qzc::LeapCommand},       {"local", qzc::LocalCommand},
-    {"eop", qzc::EOPCommand},
+    {"eop", qzc::EOPCommand},         {"map", qzc::MapCommand},
+    {"report", qzc::ReportCommand},
 };
 
 }  // namespace
