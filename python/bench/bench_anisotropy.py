@@ -26,7 +26,7 @@ def main():
     nside, events, dipole_events, repeat = ((8, 1000, 1000, 1) if args.smoke else
                                             (64, 10 ** 6, 10 ** 7, args.repeat))
     rng = np.random.default_rng(1)
-    exposure = qz.exposure_map(nside, 60.0)
+    exposure = qz.exposure_map(nside, 60.0, frame="of-date")
     ra = rng.uniform(0, 360, dipole_events)
     dec = np.degrees(np.arcsin(rng.uniform(-1, np.sin(np.radians(24.0)), dipole_events)))
     t = best_seconds(lambda: qz.significance_map(nside, ra[:events], dec[:events], exposure,

@@ -149,7 +149,7 @@ def excess_maps(ra_deg, dec_deg, exposure, radius_deg, weights=None, nest=False,
 
     Examples
     --------
-    >>> e = qz.exposure_map(8, 60.0)
+    >>> e = qz.exposure_map(8, 60.0, frame="of-date")
     >>> m = qz.excess_maps([100.0, 101.0, 250.0], [-30.0, -31.0, -60.0], e, 10.0)
     >>> sorted(m)
     ['counts', 'excess', 'expected', 'flux', 'significance']
@@ -208,7 +208,7 @@ def significance_map(nside, ra_deg, dec_deg, exposure, radius_deg, weights=None,
 
     Examples
     --------
-    >>> e = qz.exposure_map(4, 60.0)
+    >>> e = qz.exposure_map(4, 60.0, frame="of-date")
     >>> s = qz.significance_map(4, [10.0, 12.0], [-40.0, -41.0], e, 20.0)
     >>> print(s.shape, np.nanargmax(s) == qz.counts_map(4, [10.0], [-40.0]).argmax())
     (192,) True
@@ -306,7 +306,7 @@ def dipole(ra_deg, dec_deg, exposure, weights=None, method="moments", nest=False
 
     Examples
     --------
-    >>> e = qz.exposure_map(16, 60.0)
+    >>> e = qz.exposure_map(16, 60.0, frame="of-date")
     >>> rng = np.random.default_rng(5)
     >>> ra, dec = rng.uniform(0, 360, 2000), np.degrees(np.arcsin(rng.uniform(-1, 0.4, 2000)))
     >>> d = qz.dipole(ra, dec, e)
@@ -606,7 +606,7 @@ def power_spectrum(ra_deg, dec_deg, exposure, isotropic=None, lmax=None, nest=Fa
 
     Examples
     --------
-    >>> e = qz.exposure_map(8, 60.0)
+    >>> e = qz.exposure_map(8, 60.0, frame="of-date")
     >>> rng = np.random.default_rng(2)
     >>> ra, dec = rng.uniform(0, 360, 500), rng.uniform(-80, 20, 500)
     >>> ps = qz.power_spectrum(ra, dec, e, lmax=4)

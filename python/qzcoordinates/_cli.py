@@ -60,18 +60,31 @@ def _uptime(path):
     return np.column_stack([cols["start_gps"], cols["end_gps"]]), cols.get("efficiency")
 
 
-def _exposure_map(qz, args, coord):
+def _exposure_map(qz, args, coord, gps):
     """The exposure map of the options, in the map's frame (galactic: at the pixels' ICRS
-    directions)."""
+    directions). Without an uptime the ICRS map takes the epochs of its equator from the
+    showers' span of gps."""
     import healpy
+    from . import _core
+    from ._exposure import SITE_LATITUDE_DEG, _julian_year
     uptime, efficiency = _uptime(args.uptime)
+    epoch = None
+    if uptime is None and args.frame == "icrs":
+        gps = gps[np.isfinite(gps)] if gps is not None else None
+        if gps is None or not gps.size:
+            raise _Usage(f"{args.showers}: a map on the ICRS without --uptime needs the showers' "
+                         "gps column (the epochs of its equator)")
+        epoch = (_julian_year(gps.min()), _julian_year(gps.max()))
     if coord == "C":
         return qz.exposure_map(args.nside, args.zenith_max, uptime, frame=args.frame,
-                               efficiency=efficiency)
+                               efficiency=efficiency, epoch=epoch)
     l, b = healpy.pix2ang(args.nside, np.arange(healpy.nside2npix(args.nside)), lonlat=True)
     ra, dec = qz.gal2icrs(l, b)
     if uptime is None:
-        return qz.exposure(dec, args.zenith_max)
+        return _core._icrs_exposure(np.ascontiguousarray(ra, dtype=float),
+                                    np.ascontiguousarray(dec, dtype=float),
+                                    float(args.zenith_max), epoch[0], epoch[1],
+                                    float(SITE_LATITUDE_DEG), None)
     return qz.exposure_at(ra, dec, args.zenith_max, uptime, frame="icrs", efficiency=efficiency)
 
 
@@ -91,13 +104,14 @@ def _map(qz, args):
     coord = {"C": "C", "G": "G"}[args.coord]
     if coord == "G" and args.frame != "icrs":
         raise _Usage("--coord G needs --frame icrs")
-    cols = _read_columns(args.showers, ["ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"], "map")
+    cols = _read_columns(args.showers, ["gps", "ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"],
+                         "map")
     lon, lat = ("ra_deg", "dec_deg") if coord == "C" else ("gal_l_deg", "gal_b_deg")
     if lon not in cols or lat not in cols:
         raise _Usage(f"{args.showers}: the showers need the columns {lon} and {lat} "
                      "(the output of qzc showers)")
     ok = np.isfinite(cols[lon]) & np.isfinite(cols[lat])
-    exposure = _exposure_map(qz, args, coord)
+    exposure = _exposure_map(qz, args, coord, cols.get("gps"))
     maps = qz.excess_maps(cols[lon][ok] % 360.0, cols[lat][ok], exposure, args.radius)
     counts = qz.counts_map(args.nside, cols[lon][ok] % 360.0, cols[lat][ok])
     stack = [counts, exposure, maps["significance"]]

@@ -118,6 +118,11 @@ def exposure_map(nside, zenith_max_deg, uptime=None, frame="icrs", efficiency=No
                                  merge_overlaps=merge_overlaps, relative=relative)
 
 
+def _julian_year(gps):
+    """The Julian year (TT) of a GPS second: TT = GPS + 51.184 s, the GPS epoch JD 2444244.5."""
+    return 2000.0 + ((gps + 51.184) / 86400.0 + 2444244.5 - 2451545.0) / 365.25
+
+
 def _epoch_span(epoch):
     """The (first, last) Julian years of exposure_map's epoch, checked."""
     if epoch is None:

@@ -10,7 +10,7 @@ import numpy as np
 
 from . import _core
 from ._anisotropy import dipole, excess_maps, harmonic
-from ._exposure import exposure_map, _healpy
+from ._exposure import exposure_map, _healpy, _julian_year
 from ._tables import showers
 
 _STYLE = """body{font-family:sans-serif;margin:24px;max-width:1100px;color:#222;background:#fff}
@@ -106,11 +106,14 @@ def report(path, gps, u, v, zenith_max_deg, uptime=None, x=0.0, y=0.0, nside=16,
 
     gps = np.asarray(gps, dtype=float).ravel()
     sky = showers(gps.astype(np.uint32), u, v, x=x, y=y, frame=frame)
-    keep = np.isfinite(sky["ra"]) & (sky["zenith"] <= zenith_max_deg)
-    ra, dec = sky["ra"][keep], sky["dec"][keep]
-    zen, az = sky["zenith"][keep], sky["azimuth"][keep]
+    keep = np.isfinite(sky["ra_deg"]) & (sky["zenith_deg"] <= zenith_max_deg)
+    ra, dec = sky["ra_deg"][keep], sky["dec_deg"][keep]
+    zen, az = sky["zenith_deg"][keep], sky["azimuth_deg"][keep]
     t = gps[keep]
-    exposure = exposure_map(nside, zenith_max_deg, uptime, frame=frame)
+    # Without an uptime the ICRS map needs the epochs of its equator: the events' own span.
+    epoch = (_julian_year(t.min()), _julian_year(t.max())) if (
+        uptime is None and frame == "icrs" and t.size) else None
+    exposure = exposure_map(nside, zenith_max_deg, uptime, frame=frame, epoch=epoch)
     counts = np.bincount(healpy.ang2pix(nside, ra, dec, lonlat=True),
                          minlength=exposure.size).astype(float)
     maps = excess_maps(ra, dec, exposure, radius_deg)

@@ -74,7 +74,7 @@ def test_lima_is_the_signed_root_of_the_poisson_likelihood_ratio():
 def test_pixel_significances_are_standard_normal_under_isotropy():
     # Pixels more than two radii apart are independent within a set; the sets are independent.
     nside, radius = 16, 10.0
-    exposure = qz.exposure_map(nside, ZENITH_MAX)
+    exposure = qz.exposure_map(nside, ZENITH_MAX, frame="of-date")
     rng = np.random.default_rng(7)
     pixels = np.flatnonzero(exposure > 0.3 * exposure.max())
     chosen = []
@@ -100,7 +100,7 @@ def test_pixel_significances_are_standard_normal_under_isotropy():
 
 def test_an_injected_hotspot_is_found_where_it_was_put():
     nside, radius = 32, 5.0
-    exposure = qz.exposure_map(nside, ZENITH_MAX)
+    exposure = qz.exposure_map(nside, ZENITH_MAX, frame="of-date")
     rng = np.random.default_rng(3)
     ra, dec = draw(rng, 30000)
     spot = unit(250.0, -45.0)
@@ -119,7 +119,7 @@ def test_an_injected_hotspot_is_found_where_it_was_put():
 
 
 def test_the_functions_refuse_empty_sets_and_empty_exposures():
-    e = qz.exposure_map(4, ZENITH_MAX)
+    e = qz.exposure_map(4, ZENITH_MAX, frame="of-date")
     for call, message in ((lambda: qz.harmonic([]), "no events"),
                           (lambda: qz.east_west([], [], []), "no events"),
                           (lambda: qz.dipole([], [], e), "no events"),
@@ -132,7 +132,7 @@ def test_the_functions_refuse_empty_sets_and_empty_exposures():
 
 
 def test_maps_refuse_nan_weights_naming_them():
-    e = qz.exposure_map(4, ZENITH_MAX)
+    e = qz.exposure_map(4, ZENITH_MAX, frame="of-date")
     with pytest.raises(ValueError, match=r"2 weights are NaN or infinite \(the first at index 1, 3\)"):
         qz.excess_maps([1.0, 2.0, 3.0, 4.0], [0.0, 0.0, 0.0, 0.0], e, 10.0,
                        weights=[1.0, np.nan, 1.0, np.inf])
@@ -153,7 +153,7 @@ def within(fit, expect_vector, level=0.999):
 
 
 def test_a_ten_percent_dipole_comes_back_within_its_uncertainty(dipole_set):
-    exposure = qz.exposure_map(32, ZENITH_MAX)
+    exposure = qz.exposure_map(32, ZENITH_MAX, frame="of-date")
     fit = qz.dipole(*dipole_set, exposure)
     truth = DIPOLE_AMPLITUDE * unit(DIPOLE_RA, DIPOLE_DEC)
     assert within(fit, truth)
@@ -168,18 +168,18 @@ def test_a_ten_percent_dipole_comes_back_within_its_uncertainty(dipole_set):
 
 def test_sommers_estimator_on_a_whole_sky_exposure():
     # From the equator with a horizon cut every declination but the poles is seen.
-    e = qz.exposure_map(32, 90.0, latitude_deg=0.0)
+    e = qz.exposure_map(32, 90.0, latitude_deg=0.0, frame="of-date")
     e = np.maximum(e, 1e-3)  # the two polar rings' centres sit next to the exposure's zeros
     rng = np.random.default_rng(5)
     ra, dec = draw(rng, 100000, dipole=DIPOLE_AMPLITUDE, latitude=0.0, zenith_max=90.0)
     fit = qz.dipole(ra, dec, e, method="sommers")
     assert within(fit, DIPOLE_AMPLITUDE * unit(DIPOLE_RA, DIPOLE_DEC))
     with pytest.raises(ValueError, match="whole sky"):
-        qz.dipole(ra, dec, qz.exposure_map(8, ZENITH_MAX), method="sommers")
+        qz.dipole(ra, dec, qz.exposure_map(8, ZENITH_MAX, frame="of-date"), method="sommers")
 
 
 def test_the_fits_refuse_nan_and_infinite_weights():
-    e = qz.exposure_map(4, ZENITH_MAX)
+    e = qz.exposure_map(4, ZENITH_MAX, frame="of-date")
     w = np.ones(10)
     w[[2, 7]] = np.nan, -np.inf
     for fit in (lambda: qz.dipole(np.zeros(10), np.zeros(10), e, weights=w),
@@ -236,7 +236,7 @@ def test_the_harmonics_in_right_ascension_and_azimuth_recover_the_dipole():
     assert within(fit, DIPOLE_AMPLITUDE * unit(DIPOLE_RA, DIPOLE_DEC))
     assert abs(fit["amplitude"] - DIPOLE_AMPLITUDE) < 3 * fit["sigma_amplitude"]
     # The moments' fit of the same events agrees within the two uncertainties.
-    moments = qz.dipole(ra, dec, qz.exposure_map(16, ZENITH_MAX))
+    moments = qz.dipole(ra, dec, qz.exposure_map(16, ZENITH_MAX, frame="of-date"))
     diff = fit["vector"] - moments["vector"]
     assert float(diff @ np.linalg.solve(fit["covariance"] + moments["covariance"], diff)) < \
         stats.chi2.ppf(0.999, 3)
@@ -244,7 +244,7 @@ def test_the_harmonics_in_right_ascension_and_azimuth_recover_the_dipole():
 
 def test_p_values_are_uniform_under_isotropy():
     rng = np.random.default_rng(21)
-    e = qz.exposure_map(8, ZENITH_MAX)
+    e = qz.exposure_map(8, ZENITH_MAX, frame="of-date")
     gps, az, zen, ra, dec = simulated_showers(rng, 100 * 300, 0.0)
     p = {"dipole": [], "harmonics": [], "first": [], "second": [], "east-west": []}
     for k in range(100):
@@ -260,7 +260,7 @@ def test_p_values_are_uniform_under_isotropy():
 
 def test_power_spectrum_shows_a_dipole_against_scrambled_references():
     rng = np.random.default_rng(13)
-    e = qz.exposure_map(16, ZENITH_MAX)
+    e = qz.exposure_map(16, ZENITH_MAX, frame="of-date")
     ra, dec = draw(rng, 20000, dipole=3 * DIPOLE_AMPLITUDE)
     iso = [draw(rng, 20000) for _ in range(10)]
     ps = qz.power_spectrum(ra, dec, e, isotropic=([r for r, _ in iso], [d for _, d in iso]),

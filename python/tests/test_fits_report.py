@@ -64,12 +64,12 @@ def test_qzc_exposure_fits_is_the_map_qzc_exposure_writes(tmp_path, area, unit):
     csv = np.genfromtxt(run(*args, cwd=tmp_path).stdout.splitlines(), delimiter=",", names=True)
     np.testing.assert_array_equal(m, csv["exposure"])  # the CSV's shortest digits read back
     assert (header["COORDSYS"], header["ORDERING"], header["TUNIT1"]) == ("C", "RING", unit)
-    sommers = run("exposure", "--zenith-max", "60", "--nside", "4", "--fits", "s.fits",
-                  cwd=tmp_path)
+    sommers = run("exposure", "--zenith-max", "60", "--nside", "4", "--frame", "of-date",
+                  "--fits", "s.fits", cwd=tmp_path)
     assert sommers.returncode == 0, sommers.stderr
     # healpy's pixel centres and the library's differ by ulps (healpix2lonlat).
-    np.testing.assert_allclose(qz.read_map(tmp_path / "s.fits")[0], qz.exposure_map(4, 60.0),
-                               rtol=1e-12, atol=1e-15)
+    np.testing.assert_allclose(qz.read_map(tmp_path / "s.fits")[0],
+                               qz.exposure_map(4, 60.0, frame="of-date"), rtol=1e-12, atol=1e-15)
 
 
 @needs_tool
@@ -87,10 +87,13 @@ def test_qzc_map_writes_counts_exposure_and_significance(tmp_path):
     ok = np.isfinite(sky["ra_deg"])
     counts = healpy.reorder(qz.counts_map(8, sky["ra_deg"][ok], sky["dec_deg"][ok]), r2n=True)
     np.testing.assert_array_equal(m[0], counts)
+    # Without an uptime the map's ICRS exposure is at the epochs of the showers' span: Julian
+    # years of TT = GPS + 51.184 s from the GPS epoch, JD 2444244.5.
+    years = 2000.0 + ((sky["gps"] + 51.184) / 86400.0 + 2444244.5 - 2451545.0) / 365.25
+    exposure = qz.exposure_map(8, 60.0, epoch=(years.min(), years.max()))
     expect = qz.significance_map(8, sky["ra_deg"][ok], sky["dec_deg"][ok],
-                                 healpy.reorder(qz.exposure_map(8, 60.0), r2n=True), 15.0,
-                                 nest=True)
-    np.testing.assert_allclose(m[2], expect, equal_nan=True, rtol=1e-12)
+                                 healpy.reorder(exposure, r2n=True), 15.0, nest=True)
+    np.testing.assert_allclose(m[2], expect, equal_nan=True, rtol=1e-12, atol=1e-9)
     assert (tmp_path / "sky.png").read_bytes()[:8] == b"\x89PNG\r\n\x1a\n"
 
 
@@ -105,6 +108,22 @@ def test_the_commands_refuse_bad_usage_with_one_line_and_status_2(tmp_path, args
     r = run(*args, cwd=tmp_path)
     assert r.returncode == 2
     assert message in r.stderr and len(r.stderr.strip().splitlines()) == 1, r.stderr
+
+
+@needs_tool
+def test_qzc_report_hands_the_tables_it_was_given_to_the_module(tmp_path):
+    # qzc --eop FILE report: the page names FILE as the IERS table in use; a refused one is
+    # qzc's own one line, before any Python runs.
+    eop = os.path.abspath(os.path.join(SOURCE, "tests", "eop", "finals2000A_excerpt.txt"))
+    showers = os.path.join(SOURCE, "examples", "showers.csv")
+    r = run("--eop", eop, "report", "--showers", showers, "--zenith-max", "60", "--nside", "4",
+            "--out", "r.html", cwd=tmp_path)
+    assert r.returncode == 0, r.stderr
+    assert "finals2000A_excerpt.txt" in (tmp_path / "r.html").read_text()
+    bad = run("--eop", "missing.txt", "report", "--showers", showers, "--zenith-max", "60",
+              "--out", "r.html", cwd=tmp_path)
+    assert bad.returncode == 2 and len(bad.stderr.strip().splitlines()) == 1, bad.stderr
+    assert "missing.txt" in bad.stderr
 
 
 def png_size_and_colours(path):

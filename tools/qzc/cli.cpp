@@ -258,6 +258,8 @@ int SetUpEarthOrientation(std::string_view command) {
 bool EOPNoneAsked() { return Run().eopOption == "none"; }
 
 const std::string& LeapSecondsExplicitPath() { return Run().explicitPath; }
+const std::string& LeapSecondsOption() { return Run().leapOption; }
+const std::string& EOPOption() { return Run().eopOption; }
 const char* LeapSecondsExplicitOrigin() { return Run().origin; }
 
 bool LeapWarningPending(std::int64_t gps) {

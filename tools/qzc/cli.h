@@ -96,6 +96,10 @@ int SetUpLeapSeconds(std::string_view command);
 // and which of them named it ("--leap-seconds", "QZC_LEAP_SECONDS" or "").
 const std::string& LeapSecondsExplicitPath();
 const char* LeapSecondsExplicitOrigin();
+// The --leap-seconds and --eop given before the command, as BeginRun took them ("" for none):
+// what qzc map and qzc report hand on to the Python module (QZC_LEAP_SECONDS, QZC_EOP).
+const std::string& LeapSecondsOption();
+const std::string& EOPOption();
 
 // --- The Earth orientation table of a run ------------------------------------------------------
 // Every subcommand takes --eop FILE, after its name or before it: an IERS EOP 14 C04 series or

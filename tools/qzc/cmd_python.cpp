@@ -48,8 +48,10 @@ constexpr const char* kPythonNote =
     "\n"
     "It runs the Python module's command line (python3 -m qzcoordinates._cli) with the\n"
     "interpreter and package found when qzc was built; without them, or without healpy and\n"
-    "matplotlib, it says so on one line and exits with status 2. Exit status 0, or 2 for\n"
-    "wrong usage or an unreadable input.\n";
+    "matplotlib, it says so on one line and exits with status 2. The tables given with\n"
+    "--leap-seconds and --eop (before the command) are checked here and handed on to the\n"
+    "module as QZC_LEAP_SECONDS and QZC_EOP. Exit status 0, or 2 for wrong usage or an\n"
+    "unreadable input.\n";
 
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -76,17 +78,27 @@ int RunPythonCli(const char* command, const std::vector<std::string>& arguments)
   for (std::string& a : args) childArgv.push_back(a.data());
   childArgv.push_back(nullptr);
 
-  // The environment, with the package's directories ahead of any PYTHONPATH.
+  // The environment, with the package's directories ahead of any PYTHONPATH, and the tables
+  // qzc was given (--leap-seconds, --eop) named to the module as its own variables would.
+  const std::string& leap = LeapSecondsOption();
+  const std::string& eop = EOPOption();
+  const auto named = [](const char* entry, const char* variable) {
+    const std::size_t n = std::strlen(variable);
+    return std::strncmp(entry, variable, n) == 0 && entry[n] == '=';
+  };
   std::vector<std::string> env;
   std::string path = std::string("PYTHONPATH=") + kPythonPath;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (std::strncmp(*e, "PYTHONPATH=", 11) == 0) {
+    if (named(*e, "PYTHONPATH")) {
       if ((*e)[11] != '\0') path += std::string(":") + (*e + 11);
-    } else {
+    } else if (!(named(*e, "QZC_LEAP_SECONDS") && !leap.empty()) &&
+               !(named(*e, "QZC_EOP") && !eop.empty())) {
       env.emplace_back(*e);
     }
   }
   env.push_back(path);
+  if (!leap.empty()) env.push_back("QZC_LEAP_SECONDS=" + leap);
+  if (!eop.empty()) env.push_back("QZC_EOP=" + eop);
   std::vector<char*> childEnv;
   for (std::string& e : env) childEnv.push_back(e.data());
   childEnv.push_back(nullptr);
@@ -115,8 +127,12 @@ int RunPythonCli(const char* command, const std::vector<std::string>& arguments)
 
 // The command's help, or the command carried out by the Python module.
 int HelpOrRun(const char* command, const char* help, int argc, char** argv) {
-  if (!AsksForHelp(argc, argv))
+  if (!AsksForHelp(argc, argv)) {
+    // The tables qzc was given are checked here, so that a refused one is qzc's one line.
+    if (SetUpLeapSeconds(command) != kArgsRead) return kExitUsage;
+    if (!EOPOption().empty() && SetUpEarthOrientation(command) != kArgsRead) return kExitUsage;
     return RunPythonCli(command, std::vector<std::string>(argv + 1, argv + argc));
+  }
   std::fputs(help, stdout);
   std::fputs(kPythonNote, stdout);
   return kExitOk;
