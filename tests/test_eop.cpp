@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshFifo.h"
 #include "QZCEarthOrientation.h"
 
 namespace {
@@ -331,7 +332,8 @@ TEST(EarthOrientation, FilesThatCannotBeRead) {
   // What is not a regular file is refused before a byte is read (a FIFO would block the load
   // until a writer came); a loop of links is named as such, not as a missing file.
   const std::string base = testing::TempDir() + "eop_" + std::to_string(getpid());
-  ASSERT_EQ(mkfifo((base + ".fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(qzctest::MakeFreshFifo(base + ".fifo"));
+  ::unlink((base + ".loop").c_str());  // left by an earlier run under the same process id
   ASSERT_EQ(symlink((base + ".loop").c_str(), (base + ".loop").c_str()), 0);
   const struct {
     std::string path, reason;

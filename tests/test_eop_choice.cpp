@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshFifo.h"
 #include "LeapLists.h"
 #include "LeapSeconds.h"
 #include "QZCEarthOrientation.h"
@@ -70,7 +71,7 @@ class EarthOrientationChoice : public testing::Test {
     future_ = TempPath("future.list");
     WriteFile(future_, qzctest::kFutureList);
     fifo_ = TempPath("eop.fifo");
-    ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+    ASSERT_TRUE(qzctest::MakeFreshFifo(fifo_));
   }
   void TearDown() override {
     kVornUtil::UseCompiledLeapSeconds();

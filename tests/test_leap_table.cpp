@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshFifo.h"
 #include "LeapLists.h"
 #include "LeapSeconds.h"
 #include "QZClibrary.h"
@@ -397,7 +398,7 @@ TEST_F(LeapList, RefusesMalformedLists) {
   EXPECT_FALSE(kVornUtil::LoadLeapSecondsList("/dev/zero", &error));
   EXPECT_NE(error.find("/dev/zero: not a regular file"), std::string::npos) << error;
   const std::string fifo = testing::TempDir() + "leap_fifo_" + std::to_string(getpid());
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(qzctest::MakeFreshFifo(fifo));
   EXPECT_FALSE(kVornUtil::LoadLeapSecondsList(fifo, &error));
   EXPECT_NE(error.find(": not a regular file"), std::string::npos) << error;
   std::remove(fifo.c_str());

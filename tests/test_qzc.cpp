@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshFifo.h"
 #include "LatLong_UTMConversion.h"
 #include "LeapLists.h"
 #include "QZCBatch.h"
@@ -2251,7 +2252,7 @@ TEST(QzcEop, ANamedFileThatIsRefusedIsStatus2) {
   const std::string notIERS = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
   const std::string missing = TempPath("no-such-eop.txt");
   const std::string fifo = TempPath("eop.fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(qzctest::MakeFreshFifo(fifo));
   for (const std::string& path : {missing, notIERS, fifo}) {
     for (const char* command : {"eop", "showers", "local"}) {
       SCOPED_TRACE(path + " " + command);
@@ -2281,7 +2282,7 @@ TEST(QzcEop, CommandsWithoutEarthOrientationNeverReadTheTable) {
   // orientation does not touch what --eop or QZC_EOP names, and writes what it writes without
   // it; one that reads a leap-second list refuses a FIFO with one line and status 2.
   const std::string fifo = TempPath("unread.fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(qzctest::MakeFreshFifo(fifo));
   const std::string showers = std::string(QZC_SOURCE_DIR) + "/examples/showers.csv";
   const std::vector<std::vector<std::string>> commands = {
       {"time", "1000000000"},

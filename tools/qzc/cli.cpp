@@ -1,8 +1,11 @@
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -385,7 +388,8 @@ const char* const kStreamOptionsHelp =
     "                         QZC_NUM_THREADS, else the machine's cores. The output and the\n"
     "                         messages are the same on any count.\n"
     "  --max-errors N         bad rows reported one by one (default 100); past them, one line\n"
-    "                         of their count and one a reason with its count at the end\n";
+    "                         of their count and one a reason with its count at the end\n"
+    "  --quiet                no progress line and no summary line on a terminal\n";
 
 static_assert(kMaxInFlight == 32, "the help of --threads counts 32 blocks in flight");
 
@@ -462,6 +466,81 @@ bool WriteOut(std::string_view command, const std::string& text) {
   const std::string name = command.empty() ? "qzc" : "qzc " + std::string(command);
   std::fprintf(stderr, "%s: cannot write the output: %s\n", name.c_str(), std::strerror(errno));
   return false;
+}
+
+// --- Progress of the long runs -------------------------------------------------------------------
+bool ProgressWanted(bool quiet) { return !quiet && isatty(fileno(stderr)) != 0; }
+
+namespace {
+std::int64_t SteadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// "42 s", "3 min 20 s", "5 h 12 min"; whole seconds, at most 10^6 hours.
+std::string DurationText(double seconds) {
+  const double whole = std::min(std::max(seconds, 0.0), 3.6e9);  // also for NaN: 0
+  const auto s = static_cast<long long>(std::isnan(seconds) ? 0.0 : whole + 0.5);
+  if (s < 60) return std::to_string(s) + " s";
+  if (s < 3600) return std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s";
+  return std::to_string(s / 3600) + " h " + std::to_string(s / 60 % 60) + " min";
+}
+}  // namespace
+
+RunProgress::RunProgress(std::string command, std::FILE* diagnostics, bool draw)
+    : command_(std::move(command)), diagnostics_(diagnostics), draw_(draw && diagnostics),
+      start_(SteadyNanoseconds()) {
+  double delay = 0;
+  if (const char* text = std::getenv(kProgressDelayVariable);
+      text != nullptr && ParseDouble(text, &delay) && delay >= 0 && delay <= 1e6)
+    delay_ = delay;
+}
+
+double RunProgress::Elapsed() const {
+  return 1e-9 * static_cast<double>(SteadyNanoseconds() - start_);
+}
+
+void RunProgress::Update(std::uint64_t rows, double done) {
+  rows_ = rows;
+  if (!draw_) return;
+  const std::int64_t now = SteadyNanoseconds();
+  const double elapsed = 1e-9 * static_cast<double>(now - start_);
+  if (elapsed < delay_ || (everDrawn_ && now - lastDraw_ < 250000000)) return;
+  lastDraw_ = now;
+  // A rate over no time at all is not one: at least a microsecond.
+  const double seconds = std::max(elapsed, 1e-6);
+  std::string line = "\rqzc " + command_ + ": " + std::to_string(rows) + " rows";
+  if (done >= 0 && done <= 1) {
+    char percent[16];
+    std::snprintf(percent, sizeof percent, ", %.0f%%", 100 * done);
+    line += percent;
+  }
+  char rate[48];
+  std::snprintf(rate, sizeof rate, ", %.0f rows/s", static_cast<double>(rows) / seconds);
+  line += rate;
+  if (done > 0 && done <= 1) line += ", " + DurationText(seconds * (1 - done) / done) + " left";
+  line += "\033[K";
+  std::fputs(line.c_str(), diagnostics_);
+  std::fflush(diagnostics_);
+  drawn_ = everDrawn_ = true;
+}
+
+void RunProgress::Clear() {
+  if (!drawn_) return;
+  std::fputs("\r\033[K", diagnostics_);
+  drawn_ = false;
+}
+
+void RunProgress::Summary(std::uint64_t in, std::uint64_t out, std::uint64_t bad) {
+  if (!draw_) return;
+  Clear();
+  const double seconds = std::max(Elapsed(), 1e-6);
+  std::fprintf(diagnostics_, "qzc %s: %llu rows in, %llu out, %llu bad, %.1f s, %.0f rows/s\n",
+               command_.c_str(), static_cast<unsigned long long>(in),
+               static_cast<unsigned long long>(out), static_cast<unsigned long long>(bad), seconds,
+               static_cast<double>(rows_) / seconds);
+  std::fflush(diagnostics_);
 }
 
 }  // namespace qzc

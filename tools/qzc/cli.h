@@ -161,7 +161,7 @@ inline bool WithinSitePlane(double metres) {
 
 // StreamOption(command, argc, argv, i, threads, maxErrors): takes "--threads N" (1 to 1024)
 // and "--max-errors N" (0 to 2^64 - 1) at argv[*i] as ReadArguments' `option` does: kArgTaken,
-// kArgNotMine, or kExitUsage after the message. kStreamOptionsHelp describes them.
+// kArgNotMine, or kExitUsage after the message. kStreamOptionsHelp describes them and --quiet.
 int StreamOption(std::string_view command, int argc, char** argv, int* i, int* threads,
                  std::uint64_t* maxErrors);
 extern const char* const kStreamOptionsHelp;
@@ -182,6 +182,39 @@ class BadRowReports {
   std::FILE* diagnostics_;
   std::uint64_t limit_, written_ = 0, unwritten_ = 0;
   std::vector<std::pair<std::string, std::uint64_t>> kinds_;  // of the rows not written
+};
+
+// --- Progress of the long runs (qzc showers, qzc local, qzc exposure) --------------------------
+// ProgressWanted(quiet): standard error is a terminal and --quiet was not given. Only then does
+// a run draw its progress and close with its summary, so what goes to a file or a pipe is the
+// same with or without them.
+bool ProgressWanted(bool quiet);
+// QZC_PROGRESS_DELAY=SECONDS: how long into the run the first progress line waits (default 1;
+// 0 draws at the first update, as the tests do).
+constexpr const char* kProgressDelayVariable = "QZC_PROGRESS_DELAY";
+
+// The progress of one run on `diagnostics`, when `draw`: Update(rows, done) draws, in place
+// ("\r", cleared with "\r\033[K"), the rows so far, the share done where it is known (`done`
+// 0 to 1; negative for unknown), their rate and the time left, from the delay on and at most
+// four times a second; Clear() takes the line away before another message; Summary(in, out,
+// bad) ends the run with one line "qzc COMMAND: IN rows in, OUT out, BAD bad, T s, R rows/s"
+// (the rate of the rows last given to Update). Without `draw` it writes nothing.
+class RunProgress {
+ public:
+  RunProgress(std::string command, std::FILE* diagnostics, bool draw);
+  bool Drawing() const { return draw_; }
+  void Update(std::uint64_t rows, double done);
+  void Clear();
+  void Summary(std::uint64_t in, std::uint64_t out, std::uint64_t bad);
+
+ private:
+  double Elapsed() const;
+  std::string command_;
+  std::FILE* diagnostics_;
+  bool draw_, drawn_ = false, everDrawn_ = false;
+  std::uint64_t rows_ = 0;
+  double delay_ = 1;
+  std::int64_t start_ = 0, lastDraw_ = 0;  // steady clock, nanoseconds
 };
 
 // Usage(command, message): writes "qzc COMMAND: MESSAGE (see 'qzc COMMAND --help')" as one

@@ -78,6 +78,7 @@ constexpr const char* kExposureHelp =
     "  --merge-overlaps  count the common time of overlapping uptime rows once (taking the\n"
     "                    first row's efficiency and area) instead of refusing them\n"
     "  --relative        with an area_km2 column or --array: divide by the total area * time\n"
+    "  --quiet           no progress line and no summary line on a terminal\n"
     "\n"
     "The uptime file is a CSV (read as qzc showers reads its input) whose header row names\n"
     "the columns start_gps and end_gps, and optionally efficiency and area_km2, in any order\n"
@@ -95,6 +96,9 @@ constexpr const char* kExposureHelp =
     "Periods may not overlap, and every uptime row must lie within periods.\n"
     "\n"
     "Numbers are printed with the fewest digits that read back to the same double.\n"
+    "On a terminal (without --quiet) a progress line with the rate and the time left is drawn\n"
+    "on standard error during long runs, and one summary line (the uptime rows in, the rows\n"
+    "out) ends the run.\n"
     "Exit status 0, or 2 for wrong usage or an unusable uptime file (a bad row is reported\n"
     "with its line, and nothing is written).\n";
 
@@ -121,6 +125,7 @@ struct Options {
   bool merge = false, relative = false;
   std::string_view fits;
   bool hasFits = false;
+  bool quiet = false;
 };
 
 bool Number(std::string_view text, double low, double high, double* value) {
@@ -223,7 +228,7 @@ int ReadOptions(int argc, char** argv, Options* o) {
   };
   std::vector<std::string_view> positional;
   const int status =
-      ReadArguments(kCommand, argc, argv, kExposureHelp, "", nullptr, &positional, option);
+      ReadArguments(kCommand, argc, argv, kExposureHelp, "--quiet", &o->quiet, &positional, option);
   if (status != kArgsRead) return status;
   if (!positional.empty()) return Usage(kCommand, "unexpected argument " + Quoted(positional[0]));
   if (std::isnan(o->zenithMax)) return Usage(kCommand, "expected --zenith-max DEG");
@@ -599,10 +604,12 @@ int ExposureCommand(int argc, char** argv) {
   if (const int status = ReadOptions(argc, argv, &o); status != kArgsRead) return status;
 
   std::unique_ptr<TExposure> exposure;
-  bool absolute = false;  // km^2 yr / sr, else relative
+  std::uint64_t rowsIn = 0;  // the uptime's
+  bool absolute = false;     // km^2 yr / sr, else relative
   if (o.hasUptime) {
     Uptime uptime;
     if (!ReadUptime(o.uptime, o.merge, &uptime)) return kExitUsage;
+    rowsIn = uptime.start.size();
     if (uptime.hasArea && (o.hasArea || o.hasArray))
       return Usage(kCommand, "an area_km2 column excludes --area and --array");
     if (o.relative && !uptime.hasArea && !o.hasArray)
@@ -707,14 +714,20 @@ int ExposureCommand(int argc, char** argv) {
   };
   bool written =
       WriteOut(kCommand, o.nside == 0 ? "dec_deg,exposure\n" : "pixel,ra_deg,dec_deg,exposure\n");
-  const auto emit = [&](ExposureBlock& b) {
-    if (written) written = WriteOut(kCommand, b.text);
-  };
-  OrderedMap<ExposureBlock> map(
-      kQZC::Threads(), [] { return std::make_unique<ExposureBlock>(); }, work, emit);
   const std::int64_t first = o.nside == 0 ? -90 : 0;
   const std::int64_t end = o.nside == 0 ? 91 : 12 * o.nside * o.nside;
   const std::int64_t step = o.nside == 0 ? 1 : kPixelBlock;
+  RunProgress progress(kCommand, stderr, ProgressWanted(o.quiet));
+  std::uint64_t rowsOut = 0;
+  const auto emit = [&](ExposureBlock& b) {
+    if (!written) return;
+    rowsOut += static_cast<std::uint64_t>(b.last - b.first);
+    written = WriteOut(kCommand, b.text);
+    progress.Update(rowsOut,
+                    static_cast<double>(b.last - first) / static_cast<double>(end - first));
+  };
+  OrderedMap<ExposureBlock> map(
+      kQZC::Threads(), [] { return std::make_unique<ExposureBlock>(); }, work, emit);
   try {
     for (std::int64_t at = first; at < end && written; at += step) {
       ExposureBlock& b = map.Open();
@@ -724,10 +737,13 @@ int ExposureCommand(int argc, char** argv) {
     }
     map.Drain();
   } catch (const std::bad_alloc&) {
+    progress.Clear();
     std::fprintf(stderr, "qzc exposure: out of memory\n");
     return kExitUsage;
   }
-  return written ? kExitOk : kExitUsage;
+  if (!written) return kExitUsage;
+  progress.Summary(rowsIn, rowsOut, 0);
+  return kExitOk;
 }
 
 }  // namespace qzc

@@ -1,5 +1,7 @@
 // qzc local: sky directions at GPS seconds to the site plane's zenith angle, azimuth and
 // direction cosines, from the command line or a CSV (sky2local, the way back of qzc showers).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -30,7 +32,7 @@ constexpr const char* kHelpHead =
     "usage: qzc local GPS RA_DEG DEC_DEG [--x X] [--y Y] [--frame icrs|of-date]\n"
     "                 [--dut1 SECONDS] [--xp ARCSEC] [--yp ARCSEC]\n"
     "       qzc local [--frame ...] [--dut1 ...] [--xp ...] [--yp ...] [--suffix TEXT]\n"
-    "                 [--threads N] [--max-errors N] FILE|-\n"
+    "                 [--threads N] [--max-errors N] [--quiet] FILE|-\n"
     "\n"
     "The way back of qzc showers: where a sky direction stands at a GPS second, seen from a\n"
     "point of the site plane, for source tracking and exposure. Writes CSV:\n"
@@ -55,7 +57,9 @@ constexpr const char* kHelpHead =
     "gives its showers' directions back. A bad row (a field too many or too few, a value that\n"
     "is empty or out of range, a quoting fault) is reported on standard error with its line\n"
     "number (the first --max-errors) and not written; the last line then counts the rows\n"
-    "read, the bad and the written. The input is streamed.\n"
+    "read, the bad and the written. The input is streamed. On a terminal (without --quiet) a\n"
+    "progress line with the rate and the time left is drawn on standard error during long\n"
+    "runs, and one summary line ends the run.\n"
     "\n"
     "Values: gps from 0 to 4294967295, a whole number with --frame of-date; ra_deg from -360\n"
     "to 360; dec_deg from -90 to 90; x, y from -100000 to 100000 (100 km of the site plane's\n"
@@ -212,8 +216,9 @@ struct LocalBlock {
 class LocalStream {
  public:
   LocalStream(std::FILE* in, std::string name, const SkyOptions& sky, std::string suffix,
-              int threads, std::uint64_t maxErrors)
+              int threads, std::uint64_t maxErrors, std::uint64_t inputBytes, bool progress)
       : in_(in), name_(std::move(name)), sky_(sky), suffix_(std::move(suffix)),
+        inputBytes_(inputBytes), progress_("local", stderr, progress),
         reports_("local", stderr, maxErrors),
         map_(
             std::min(1024, threads > 0 ? threads : kQZC::Threads()),
@@ -231,17 +236,20 @@ class LocalStream {
     }
     if (!failed_ && !header_) Fail("no header row");
     if (!failed_ && std::fflush(stdout) != 0) WriteFailed();
+    progress_.Clear();
     ReportEarthOrientation();
     if (!failed_ && rowsIn_ != good_ + bad_)
       Fail("internal error: " + std::to_string(rowsIn_) + " rows read, " + std::to_string(good_) +
            " written and " + std::to_string(bad_) + " reported bad");
     if (failed_) return kExitUsage;
-    if (bad_ == 0) return kExitOk;
-    reports_.Close();
-    std::fprintf(stderr, "qzc local: %llu of %llu rows were bad and not written; %llu written\n",
-                 static_cast<unsigned long long>(bad_), static_cast<unsigned long long>(rowsIn_),
-                 static_cast<unsigned long long>(good_));
-    return kExitBadRows;
+    if (bad_ > 0) {
+      reports_.Close();
+      std::fprintf(stderr, "qzc local: %llu of %llu rows were bad and not written; %llu written\n",
+                   static_cast<unsigned long long>(bad_), static_cast<unsigned long long>(rowsIn_),
+                   static_cast<unsigned long long>(good_));
+    }
+    progress_.Summary(rowsIn_, good_, bad_);
+    return bad_ > 0 ? kExitBadRows : kExitOk;
   }
 
  private:
@@ -433,14 +441,24 @@ class LocalStream {
   // --- Output, in input order ------------------------------------------------------------------
   void Write(const LocalBlock& b) {
     if (failed_) return;
+    if (!b.bad.empty()) progress_.Clear();
     for (const BadRow& row : b.bad) reports_.Report("qzc local: " + row.message, row.kind);
     bad_ += b.bad.size();
     if (b.good > 0) {
       // The run's warnings: past the leap-second table's expiry, outside the IERS table.
-      NoteInstant(static_cast<std::int64_t>(std::floor(b.latest)));
+      const auto latest = static_cast<std::int64_t>(std::floor(b.latest));
+      if (LeapWarningPending(latest)) progress_.Clear();
+      NoteInstant(latest);
       NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
       WriteText(b.out);
       good_ += b.good;
+    }
+    if (progress_.Drawing()) {
+      const double done = inputBytes_ > 0
+                              ? static_cast<double>(std::min(reader_.Consumed(), inputBytes_)) /
+                                    static_cast<double>(inputBytes_)
+                              : -1;
+      progress_.Update(good_ + bad_, done);
     }
   }
   void WriteText(std::string_view text) {
@@ -451,6 +469,7 @@ class LocalStream {
 
   void Fail(const std::string& reason) {
     if (failed_) return;
+    progress_.Clear();
     std::fprintf(stderr, "qzc local: %s: %s\n", name_.c_str(), reason.c_str());
     failed_ = true;
   }
@@ -459,6 +478,8 @@ class LocalStream {
   std::string name_;
   SkyOptions sky_;
   std::string suffix_;
+  std::uint64_t inputBytes_;  // the input's size for the share done; 0 if unknown
+  RunProgress progress_;
   CsvReader reader_;
   bool header_ = false, failed_ = false;
   bool present_[kRoles] = {};
@@ -479,6 +500,7 @@ int LocalCommand(int argc, char** argv) {
   bool pointGiven = false, streamGiven = false;
   int threads = 0;
   std::uint64_t maxErrors = 100;
+  bool quiet = false;
   const auto option = [&](int* i) {
     if (const int taken = SkyOption("local", argc, argv, i, &sky); taken != kArgNotMine)
       return taken;
@@ -504,7 +526,8 @@ int LocalCommand(int argc, char** argv) {
     return kArgTaken;
   };
   std::vector<std::string_view> args;
-  if (const int status = ReadArguments("local", argc, argv, Help(), "", nullptr, &args, option);
+  if (const int status =
+          ReadArguments("local", argc, argv, Help(), "--quiet", &quiet, &args, option);
       status != kArgsRead)
     return status;
   if (const int status = CheckSkyOptions("local", sky); status != kArgsRead) return status;
@@ -525,12 +548,19 @@ int LocalCommand(int argc, char** argv) {
         return kExitUsage;
       }
     }
-    const int status = LocalStream(in, name, sky, std::string(suffix), threads, maxErrors).Run();
+    struct stat info {};
+    std::uint64_t inputBytes = 0;
+    if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+      inputBytes = static_cast<std::uint64_t>(info.st_size);
+    const int status = LocalStream(in, name, sky, std::string(suffix), threads, maxErrors,
+                                   inputBytes, ProgressWanted(quiet))
+                           .Run();
     if (in != stdin) std::fclose(in);
     return status;
   }
   if (!suffix.empty()) return Usage("local", "--suffix serves the CSV form only");
   if (streamGiven) return Usage("local", "--threads and --max-errors serve the CSV form only");
+  if (quiet) return Usage("local", "--quiet serves the CSV form only");
   if (args.size() != 3)
     return Usage("local", "expected GPS RA_DEG DEC_DEG, or one FILE (- for standard input)");
   Direction d;

@@ -1,6 +1,5 @@
 // qzc showers: sky directions and uncertainties of a CSV of reconstructed showers.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +20,7 @@ int ShowersCommand(int argc, char** argv) {
   SkyOptions sky;
   int threads = 0;
   std::uint64_t maxErrors = 100;
+  bool quiet = false;
   const auto option = [&](int* i) {
     if (const int taken = SkyOption("showers", argc, argv, i, &sky); taken != kArgNotMine)
       return taken;
@@ -37,7 +37,7 @@ int ShowersCommand(int argc, char** argv) {
     return kArgTaken;
   };
   if (const int status =
-          ReadArguments("showers", argc, argv, ShowersHelp(), "", nullptr, &inputs, option);
+          ReadArguments("showers", argc, argv, ShowersHelp(), "--quiet", &quiet, &inputs, option);
       status != kArgsRead)
     return status;
   if (const int status = CheckSkyOptions("showers", sky); status != kArgsRead) return status;
@@ -69,7 +69,7 @@ int ShowersCommand(int argc, char** argv) {
   struct stat info {};
   if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     options.inputBytes = static_cast<std::uint64_t>(info.st_size);
-  options.progress = isatty(fileno(stderr)) != 0;
+  options.progress = ProgressWanted(quiet);
 
   const ShowerStreamResult result = StreamShowers(in, stdout, options);
   if (in != stdin) std::fclose(in);

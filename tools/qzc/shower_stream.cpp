@@ -67,7 +67,8 @@ constexpr const char* kHelpTail =
     "Fields may be quoted (\"a,b\", \"\" for a quote) and then span lines; lines end in \\n,\n"
     "\\r\\n or \\r; empty and blank lines are skipped; a row is numbered by the line it starts\n"
     "on. The input is streamed.\n"
-    "On a terminal a progress line is drawn on standard error during long runs. The first\n"
+    "On a terminal (without --quiet) a progress line with the rate and the time left is drawn\n"
+    "on standard error during long runs, and one summary line ends the run. The first\n"
     "gps past the expiry of the leap-second table in use gets one warning line there\n"
     "('qzc leap --help'; --leap-seconds FILE gives a newer table).\n"
     "\n"
@@ -244,6 +245,7 @@ class Streamer {
                static_cast<unsigned long long>(rowsIn_),
                static_cast<unsigned long long>(result_.goodRows));
     }
+    if (status_ != kExitUsage) progress_.Summary(rowsIn_, result_.goodRows, result_.badRows);
     result_.status = status_;
     return result_;
   }
@@ -618,34 +620,15 @@ class Streamer {
     status_ = kExitUsage;
   }
 
-  // The progress line: from one second into the run, redrawn at most four times a second.
   void Progress() {
-    const auto now = std::chrono::steady_clock::now();
-    if (!started_) {
-      start_ = lastDraw_ = now;
-      started_ = true;
-      return;
-    }
-    if (now - start_ < std::chrono::seconds(1) || now - lastDraw_ < std::chrono::milliseconds(250))
-      return;
-    lastDraw_ = now;
-    const unsigned long long rows = result_.goodRows + result_.badRows;
-    if (options_.inputBytes > 0) {
-      const double percent =
-          100.0 * static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
-          static_cast<double>(options_.inputBytes);
-      std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows, %.0f%%", rows, percent);
-    } else {
-      std::fprintf(options_.diagnostics, "\rqzc showers: %llu rows", rows);
-    }
-    std::fflush(options_.diagnostics);
-    drawn_ = true;
+    const double done =
+        options_.inputBytes > 0
+            ? static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
+                  static_cast<double>(options_.inputBytes)
+            : -1;
+    progress_.Update(result_.goodRows + result_.badRows, done);
   }
-  void ClearProgress() {
-    if (!drawn_) return;
-    std::fputs("\r\033[K", options_.diagnostics);
-    drawn_ = false;
-  }
+  void ClearProgress() { progress_.Clear(); }
 
   std::FILE* in_;
   std::FILE* out_;
@@ -663,8 +646,7 @@ class Streamer {
   BlockFiller<Block> filler_{&map_};  // the block being filled
   ShowerStreamResult result_;
   int status_ = kExitOk;
-  bool started_ = false, drawn_ = false;
-  std::chrono::steady_clock::time_point start_, lastDraw_;
+  RunProgress progress_{"showers", options_.diagnostics, options_.progress};
 };
 
 }  // namespace
