@@ -12,6 +12,7 @@ missing dependency (healpy, matplotlib)."""
 import argparse
 import csv
 import sys
+import time
 
 import numpy as np
 
@@ -77,7 +78,8 @@ def _exposure_map(qz, args, coord, gps):
         epoch = (_julian_year(gps.min()), _julian_year(gps.max()))
     if coord == "C":
         return qz.exposure_map(args.nside, args.zenith_max, uptime, frame=args.frame,
-                               efficiency=efficiency, epoch=epoch)
+                               efficiency=efficiency, epoch=epoch,
+                               progress=uptime is not None and _terminal(args))
     l, b = healpy.pix2ang(args.nside, np.arange(healpy.nside2npix(args.nside)), lonlat=True)
     ra, dec = qz.gal2icrs(l, b)
     if uptime is None:
@@ -88,12 +90,33 @@ def _exposure_map(qz, args, coord, gps):
     return qz.exposure_at(ra, dec, args.zenith_max, uptime, frame="icrs", efficiency=efficiency)
 
 
+_START = time.monotonic()
+
+
+def _terminal(args):
+    """Whether the run draws its progress and summary: standard error a terminal, no --quiet."""
+    return not args.quiet and sys.stderr.isatty()
+
+
+def _summary(command, args, rows_in, rows_out):
+    """qzc's closing line of a long run on a terminal: rows in, out, bad, time, rate (the
+    showers without a sky direction or past the zenith cut are not counted as bad: they are
+    left out of the maps, not refused)."""
+    if not _terminal(args):
+        return
+    seconds = time.monotonic() - _START
+    rate = rows_in / seconds if seconds > 0 else 0.0
+    print(f"qzc {command}: {rows_in} rows in, {rows_out} out, 0 bad, {seconds:.1f} s, "
+          f"{rate:.0f} rows/s", file=sys.stderr)
+
+
 def _common(parser, out_help):
     parser.add_argument("--zenith-max", type=float, required=True, dest="zenith_max")
     parser.add_argument("--uptime")
     parser.add_argument("--nside", type=int, default=16)
     parser.add_argument("--frame", choices=["icrs", "of-date"], default="icrs")
     parser.add_argument("--out", required=True, help=out_help)
+    parser.add_argument("--quiet", action="store_true")
 
 
 def _map(qz, args):
@@ -128,6 +151,7 @@ def _map(qz, args):
                     title=f"Li & Ma significance, r = {args.radius:g} deg")
     fig.savefig(args.out + ".png", dpi=80)
     print(f"{args.out}.fits {args.out}.png: {int(ok.sum())} showers, nside {args.nside}")
+    _summary("map", args, ok.size, int(ok.sum()))
 
 
 def _report(qz, args):
@@ -140,6 +164,7 @@ def _report(qz, args):
     r = qz.report(args.out, cols["gps"], cols["u"], cols["v"], args.zenith_max, uptime=uptime,
                   x=x, y=y, nside=args.nside, radius_deg=args.radius, frame=args.frame)
     print(f"{args.out}: {r['count']} showers")
+    _summary("report", args, len(cols["gps"]), r["count"])
 
 
 def _exposure(qz, args):

@@ -3,6 +3,7 @@ exposure --fits, and the report page as a user sees it: rendered by headless Chr
 screenshot that must not be blank."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -108,6 +109,42 @@ def test_the_commands_refuse_bad_usage_with_one_line_and_status_2(tmp_path, args
     r = run(*args, cwd=tmp_path)
     assert r.returncode == 2
     assert message in r.stderr and len(r.stderr.strip().splitlines()) == 1, r.stderr
+
+
+def run_on_terminal(*args, cwd):
+    """(status, standard error) of qzc with standard error on a pseudo-terminal."""
+    import pty
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([TOOL, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=slave)
+    os.close(slave)
+    chunks = []
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # EIO: every writer of the terminal has gone
+            break
+        if not chunk:
+            break
+        chunks.append(chunk)
+    os.close(master)
+    return proc.wait(timeout=300), b"".join(chunks).decode().replace("\r\n", "\n")
+
+
+@needs_tool
+def test_qzc_map_ends_with_a_summary_on_a_terminal_only(tmp_path):
+    showers = run("showers", os.path.join(SOURCE, "examples", "showers.csv"), cwd=tmp_path)
+    (tmp_path / "sky.csv").write_text(showers.stdout)
+    rows = len(showers.stdout.splitlines()) - 1
+    args = ["map", "--showers", "sky.csv", "--zenith-max", "60", "--nside", "4", "--out", "sky"]
+    status, err = run_on_terminal(*args, cwd=tmp_path)
+    assert status == 0, err
+    summary = rf"qzc map: {rows} rows in, \d+ out, 0 bad, \d+\.\d s, \d+ rows/s\n$"
+    assert re.search(summary, err), err
+    status, err = run_on_terminal(*args, "--quiet", cwd=tmp_path)
+    assert status == 0 and "rows/s" not in err, err
+    quiet = run(*args, cwd=tmp_path)
+    assert quiet.returncode == 0 and "rows/s" not in quiet.stderr, quiet.stderr
 
 
 @needs_tool

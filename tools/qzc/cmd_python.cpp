@@ -25,18 +25,19 @@ namespace {
 
 constexpr const char* kMapHelp =
     "usage: qzc map --showers FILE --zenith-max DEG --out PREFIX [--uptime FILE] [--nside N]\n"
-    "               [--radius DEG] [--frame icrs|of-date] [--coord C|G] [--nest]\n"
+    "               [--radius DEG] [--frame icrs|of-date] [--coord C|G] [--nest] [--quiet]\n"
     "\n"
     "HEALPix maps of a showers CSV (the output of qzc showers: its ra_deg, dec_deg or\n"
     "gal_l_deg, gal_b_deg columns): PREFIX.fits holds the columns COUNTS, EXPOSURE (relative;\n"
     "Sommers', or of the uptime file as qzc exposure reads it) and SIGNIFICANCE (Li & Ma 1983\n"
     "eq. 17 on a disc of --radius DEG, default 20, against the rest of the sky), with ORDERING\n"
     "(RING, or NESTED with --nest), NSIDE (default 16), COORDSYS (C: equatorial, the default;\n"
-    "G: galactic) and the units in the header; PREFIX.png the significance map.\n";
+    "G: galactic) and the units in the header; PREFIX.png the significance map. Without\n"
+    "--uptime the ICRS exposure is at the epochs of the showers' span of gps (their column).\n";
 
 constexpr const char* kReportHelp =
     "usage: qzc report --showers FILE --zenith-max DEG --out PAGE.html [--uptime FILE]\n"
-    "                  [--nside N] [--radius DEG] [--frame icrs|of-date]\n"
+    "                  [--nside N] [--radius DEG] [--frame icrs|of-date] [--quiet]\n"
     "\n"
     "One self-contained HTML page of a run from a CSV of showers (columns gps, u, v, and x, y\n"
     "where given; the input of qzc showers): rate against time, zenith and azimuth against the\n"
@@ -50,8 +51,10 @@ constexpr const char* kPythonNote =
     "interpreter and package found when qzc was built; without them, or without healpy and\n"
     "matplotlib, it says so on one line and exits with status 2. The tables given with\n"
     "--leap-seconds and --eop (before the command) are checked here and handed on to the\n"
-    "module as QZC_LEAP_SECONDS and QZC_EOP. Exit status 0, or 2 for wrong usage or an\n"
-    "unreadable input.\n";
+    "module as QZC_LEAP_SECONDS and QZC_EOP. When standard error is a terminal (and without\n"
+    "--quiet) the exposure of an uptime shows its progress where tqdm is installed, and the\n"
+    "run ends with one summary line: rows in, out, bad, time, rate. Exit status 0, or 2 for\n"
+    "wrong usage or an unreadable input.\n";
 
 bool AsksForHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
