@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "QZCAnisotropy.h"
+#include "arguments.h"
 #include "bindings.h"
 #include "broadcast.h"
 #include "elementwise.h"
@@ -17,14 +18,6 @@ namespace qzpy {
 namespace {
 
 using Doubles = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-int ThreadArgument(py::handle threads) {
-  if (threads.is_none()) return 0;
-  const int n = threads.cast<int>();
-  if (n < 0)
-    throw py::value_error("threads must be None or a count >= 0, not " + std::to_string(n));
-  return n;
-}
 
 py::object limav(py::handle nOn, py::handle nOff, py::handle alpha) {
   Broadcast bc("lima");
@@ -40,7 +33,7 @@ py::object limav(py::handle nOn, py::handle nOff, py::handle alpha) {
 // maps: shape (k, 12 nside^2); the disc sums in the same shape.
 py::array_t<double> discsumsv(std::int64_t nside, double radiusDeg, py::handle maps,
                               py::handle threads) {
-  const int threadCount = ThreadArgument(threads);
+  const int threadCount = ThreadsArgument(threads, "disc sums");
   if (nside < 1 || nside > 1024)
     throw py::value_error("disc sums: nside must be 1 to 1024, not " + std::to_string(nside));
   const Doubles in = Doubles::ensure(maps);
@@ -63,7 +56,7 @@ py::array_t<double> discsumsv(std::int64_t nside, double radiusDeg, py::handle m
 }
 
 py::dict momentsv(py::handle ra, py::handle dec, py::handle weights, py::handle threads) {
-  const int threadCount = ThreadArgument(threads);
+  const int threadCount = ThreadsArgument(threads, "direction moments");
   const Doubles r = Doubles::ensure(ra), d = Doubles::ensure(dec);
   Doubles w;
   if (!r || !d || r.size() != d.size())

@@ -41,6 +41,13 @@ inline std::uint64_t WholeArgument(py::handle value, const char* function, const
   return n;
 }
 
+// A call's `threads` argument: None for the automatic count (0), else a whole number from 0 to
+// 1024 (the pool's limit), named in the ValueError otherwise.
+inline int ThreadsArgument(py::handle threads, const char* function) {
+  if (threads.is_none()) return 0;
+  return static_cast<int>(WholeArgument(threads, function, "threads", 0, 1024));
+}
+
 }  // namespace qzpy
 
 #endif

@@ -25,11 +25,6 @@ namespace {
 
 // --- Arguments ---------------------------------------------------------------------------------
 
-int Threads(py::handle threads, const char* function) {
-  if (threads.is_none()) return 0;
-  return static_cast<int>(WholeArgument(threads, function, "threads", 0, 1024));
-}
-
 // "icrs" or "of-date".
 bool IsIcrs(const char* function, const std::string& frame) {
   if (frame == "icrs") return true;
@@ -73,7 +68,7 @@ py::array_t<double> icrs_exposurev(
     double firstEpoch, double lastEpoch, double latitude, py::handle threads) {
   if (ra.ndim() != 1 || dec.ndim() != 1 || ra.size() != dec.size())
     throw py::value_error("_icrs_exposure: ra_deg and dec_deg must be 1-D of one length");
-  const int threadCount = Threads(threads, "exposure_map");
+  const int threadCount = ThreadsArgument(threads, "exposure_map");
   py::array_t<double> out(ra.size());
   const double* raData = ra.data();
   const double* decData = dec.data();
@@ -132,7 +127,7 @@ py::object exposure_atv(py::handle ra, py::handle dec, double zenithMax, py::han
   if (!longitude.is_none()) options.longitudeDeg = longitude.cast<double>();
   options.lstBins = lstBins;
   options.epochDays = epochDays;
-  options.threads = Threads(threads, "exposure_at");
+  options.threads = ThreadsArgument(threads, "exposure_at");
   options.mergeOverlaps = mergeOverlaps;
   options.relative = relative;
 
@@ -298,7 +293,7 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py:
   const std::uint64_t seed = WholeArgument(seedArg, "scramble", "seed", 0, UINT64_MAX);
   const std::size_t firstSet = WholeArgument(first, "scramble", "first_set", 0, kMost);
   const bool icrs = IsIcrs("scramble", frame);
-  const int threadCount = Threads(threads, "scramble");
+  const int threadCount = ThreadsArgument(threads, "scramble");
   Broadcast bc("scramble");
   const auto kg = bc.Real(gps, "gps", kSeconds), ku = bc.Real(u, "u", kDimensionless),
              kv = bc.Real(v, "v", kDimensionless), kx = bc.Real(x, "x", kMetres),
