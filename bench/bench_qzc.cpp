@@ -67,7 +67,7 @@ void BM_ShowersFileThreads(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowersFileThreads)
     ->ArgNames({"road", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 14}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

@@ -3,6 +3,7 @@
 // fuzz target uses (fuzz/csv_reference.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,6 +184,83 @@ TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
           << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows a reader takes until it needs more, their lines `shift` on from its own.
+void TakeRows(qzc::CsvReader* reader, std::uint64_t shift, std::vector<Row>* rows) {
+  qzc::CsvRow row;
+  while (reader->Next(&row)) {
+    Row r{row.line + shift, row.lastLine + shift, std::string(row.text), {}, row.bad};
+    for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
+    rows->push_back(r);
+  }
+}
+
+// An input read by three readers, as qzc showers reads its chunks: the first from the start up
+// to a cut, a second in place (Borrow) from the row start where the first stopped, a third from
+// the row start where the second stopped (Restart) to the end. Together they take the rows the
+// reference takes, with its line numbers.
+TEST(CsvReader, ThreeReadersOverPiecesReadAsOne) {
+  std::uint64_t state = 0x9E3779B97F4A7C15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  const char kBytes[] = {'a', 'b', ',', ',', '"', '"', '\r', '\n', '\n', ' ', '\xEF', '\xBB'};
+  int borrowed = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::string input;
+    const std::size_t length = next() % 40;
+    if (next() % 8 == 0) input = "\xEF\xBB\xBF";
+    while (input.size() < length) input += kBytes[next() % sizeof kBytes];
+    const std::size_t maxRow = next() % 4 == 0 ? 1 + next() % 12 : qzc::CsvReader::kDefaultMaxRow;
+    const std::size_t cut = next() % (input.size() + 1);
+    std::vector<Row> got;
+    qzc::CsvReader first(maxRow);
+    first.Feed(input.data(), cut);
+    TakeRows(&first, 0, &got);
+    std::uint64_t start = first.RowStart(), line = first.Line();
+    // Past the first three bytes, where a byte-order mark is looked for.
+    if (!first.Skipping() && cut >= 3 && start < input.size()) {
+      // A stretch of the input after the row start, as a chunk is read in place: no longer than
+      // the limit, as a chunk is not.
+      const std::size_t stretch = next() % (std::min(input.size() - start, maxRow) + 1);
+      qzc::CsvReader second(maxRow);
+      second.Borrow(input.data() + start, stretch);
+      TakeRows(&second, line - 1, &got);
+      EXPECT_FALSE(second.Skipping());
+      borrowed += got.size() > 0;
+      line += second.Line() - 1;
+      start += second.RowStart();
+    } else {
+      first.Feed(input.data() + cut, input.size() - cut);
+      first.Finish();
+      TakeRows(&first, 0, &got);
+      start = input.size();
+    }
+    qzc::CsvReader third(maxRow);
+    third.Restart(start, line);
+    third.Feed(input.data() + start, input.size() - start);
+    third.Finish();
+    TakeRows(&third, 0, &got);
+    EXPECT_TRUE(third.Done());
+    EXPECT_EQ(third.Consumed(), input.size());
+    const auto expected = qzcref::ExpectedRows(input, maxRow);
+    ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(input) << " cut " << cut;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const Row &g = got[i], &e = expected[i];
+      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
+                  g.text == e.text && g.fields == e.fields)
+          << testing::PrintToString(input) << " limit " << maxRow << " cut " << cut << ", row " << i;
+    }
+  }
+  EXPECT_GT(borrowed, 1000);  // the in-place reader took rows, not only the other two
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ class CsvReader {
   /// that end within it, then RowStart() and Line() tell where the first row not taken begins.
   /// The bytes must stay put until the last Next; Space, Commit and Feed are not to be called.
   /// @param[in] data the bytes
-  /// @param[in] size their number
+  /// @param[in] size their number, at most the limit (so that no row is too long within them)
   void Borrow(const char* data, std::size_t size);
   /// Drops the bytes put in and not read, and goes on at a row start: input offset `offset`, line
   /// `line` (no byte-order mark looked for), the rows before it read elsewhere.
@@ -115,7 +115,8 @@ class CsvReader {
   std::uint64_t Consumed() const { return offset_ + begin_; }
   /// @return the limit, bytes
   std::size_t MaxRow() const { return maxRow_; }
-  /// @return input offset of the next row not taken: a row start when not Skipping()
+  /// @return input offset of the next row not taken: a row start when not Skipping() and once
+  ///         three bytes are in (where a byte-order mark is looked for)
   std::uint64_t RowStart() const { return offset_ + begin_; }
   /// @return the line of RowStart()
   std::uint64_t Line() const { return line_; }
