@@ -257,7 +257,8 @@ TEST(CsvReader, ThreeReadersOverPiecesReadAsOne) {
       const Row &g = got[i], &e = expected[i];
       ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
                   g.text == e.text && g.fields == e.fields)
-          << testing::PrintToString(input) << " limit " << maxRow << " cut " << cut << ", row " << i;
+          << testing::PrintToString(input) << " limit " << maxRow << " cut " << cut << ", row "
+          << i;
     }
   }
   EXPECT_GT(borrowed, 1000);  // the in-place reader took rows, not only the other two

@@ -145,10 +145,10 @@ class CsvReader {
   std::size_t maxRow_;
   std::vector<char> buffer_;
   const char* borrowed_ = nullptr;  // the bytes read in place, after Borrow
-  std::size_t begin_ = 0;     // the next unread byte (the start of the next row)
-  std::size_t end_ = 0;       // the end of the bytes put in
-  std::uint64_t offset_ = 0;  // bytes of the input before buffer_[0]
-  std::uint64_t line_ = 1;    // the line of buffer_[begin_]
+  std::size_t begin_ = 0;           // the next unread byte (the start of the next row)
+  std::size_t end_ = 0;             // the end of the bytes put in
+  std::uint64_t offset_ = 0;        // bytes of the input before buffer_[0]
+  std::uint64_t line_ = 1;          // the line of buffer_[begin_]
   bool finished_ = false;
   bool bomChecked_ = false;
   Memo lf_, cr_;

@@ -101,7 +101,6 @@ enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV,
 constexpr const char* kRoleNames[kRoles] = {"",  "gps",    "u",      "v",     "x",
                                             "y", "cov_uu", "cov_vv", "cov_uv"};
 
-
 struct Span {
   Span() = default;
   explicit Span(std::string_view text) : begin(text.data()), end(text.data() + text.size()) {}
@@ -229,8 +228,8 @@ struct Batch {
     for (auto& column : sky) column.resize(kShowerBlock);
   }
   std::vector<RawRow> rows;
-  std::vector<char> undone;  // the values with a doubled quote undone; never grows past its
-                             // room while rows point into it
+  std::vector<char> undone;          // the values with a doubled quote undone; never grows past its
+                                     // room while rows point into it
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
   std::vector<double> values[kRoles];                     // by role, kGPS on
@@ -283,8 +282,8 @@ class Streamer {
         chunkBytes_(options.chunkBytes > 0 ? std::min(options.chunkBytes, kMaxChunk) : kChunk),
         map_(
             std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()),
-            [this] { return std::make_unique<Chunk>(chunkBytes_); },
-            [this](Chunk& c) { Work(&c); }, [this](Chunk& c) { Emit(&c); }) {}
+            [this] { return std::make_unique<Chunk>(chunkBytes_); }, [this](Chunk& c) { Work(&c); },
+            [this](Chunk& c) { Emit(&c); }) {}
 
   ShowerStreamResult Run() {
     try {
@@ -332,7 +331,8 @@ class Streamer {
     const std::size_t piece = std::min(chunkBytes_, kHeaderPiece);
     for (;;) {
       if (serial_.Next(&row)) {
-        if (row.bad == CsvBad::kTooLong) Fail("the header row is longer than 16 MiB");
+        if (row.bad == CsvBad::kTooLong)
+          Fail("the header row is longer than 16 MiB");
         else if (row.bad != CsvBad::kNone)
           Fail("header row: " + CsvBadReason(row.bad, serial_.MaxRow()));
         else
@@ -421,8 +421,8 @@ class Streamer {
       std::size_t extra = 0;
       for (std::size_t k = 0; k < row.fields.size(); ++k) {
         const std::string_view value = row.fields[k].value;
-        if (roles_[k] != kOther && !(within(begin, value.data()) &&
-                                     within(value.data() + value.size(), end)))
+        if (roles_[k] != kOther &&
+            !(within(begin, value.data()) && within(value.data() + value.size(), end)))
           extra += value.size();
       }
       if (batch->undone.size() + extra > batch->undone.capacity()) {
@@ -803,11 +803,10 @@ class Streamer {
   }
 
   void Progress() {
-    const double done =
-        options_.inputBytes > 0
-            ? static_cast<double>(std::min(position_, options_.inputBytes)) /
-                  static_cast<double>(options_.inputBytes)
-            : -1;
+    const double done = options_.inputBytes > 0
+                            ? static_cast<double>(std::min(position_, options_.inputBytes)) /
+                                  static_cast<double>(options_.inputBytes)
+                            : -1;
     progress_.Update(result_.goodRows + result_.badRows, done);
   }
   void ClearProgress() { progress_.Clear(); }
