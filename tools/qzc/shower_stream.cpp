@@ -244,11 +244,22 @@ static_assert(kMaxChunk < CsvReader::kDefaultMaxRow, "a chunk holds no row over 
 // The header is read in pieces of at most this, and what follows it in the last piece is read
 // on the emitting thread: small, so that the workers have the rest.
 constexpr std::size_t kHeaderPiece = std::size_t{16} << 10;
+// Room for the values with a doubled quote undone of a batch; a batch is put on the sky
+// early when its rows need more.
+constexpr std::size_t kUndoneRoom = std::size_t{64} << 10;
 
 // One chunk of the input, an item of the ordered map: its bytes, read straight into it by the
 // reading thread, then the rows that begin in it as its worker found them.
 struct Chunk {
-  explicit Chunk(std::size_t room) : bytes(new char[room]), room(room), batch(room) {}
+  // Its buffers are taken here, on the calling thread, at the sizes of rows of some 32 bytes
+  // and more: a worker then seldom allocates, and so seldom gets a malloc arena of its own (64
+  // MiB of address space each).
+  explicit Chunk(std::size_t room)
+      : bytes(new char[room]), room(room), batch(std::min(room, kUndoneRoom)) {
+    output.out.Room(4 * room);
+    output.notes.reserve(room / 32 + 16);
+    row.fields.reserve(64);
+  }
   std::unique_ptr<char[]> bytes;
   std::size_t room, size = 0;
   std::uint64_t start = 0;  // input offset of bytes[0]
@@ -261,6 +272,7 @@ struct Chunk {
   Output output;
   Batch batch;
   CsvReader reader;
+  CsvRow row;
 };
 
 // The rows of a run were once put on the sky in blocks: up to kShowerBlock rows, a block closed
@@ -402,8 +414,7 @@ class Streamer {
     c->output.Clear();
     c->guess = Guess(*c);
     c->reader.Borrow(c->bytes.get() + c->guess, c->size - c->guess);
-    CsvRow row;
-    while (c->reader.Next(&row)) Add(row, &c->batch, &c->output);
+    while (c->reader.Next(&c->row)) Add(c->row, &c->batch, &c->output);
     Flush(&c->batch, &c->output);
     c->tail = c->guess + static_cast<std::size_t>(c->reader.RowStart());
     c->lines = c->reader.Line() - 1;
@@ -699,6 +710,7 @@ class Streamer {
       Serial(b, fed);
       if (!serial_.Skipping() && serial_.RowStart() == c->start + c->guess) {
         const std::uint64_t line = serial_.Line();
+        position_ = c->start + c->tail;
         Write(c->output, line - 1);
         serial_.Restart(c->start + c->tail, line + c->lines);
         fed = c->tail;
@@ -716,6 +728,7 @@ class Streamer {
     CsvRow row;
     while (serial_.Next(&row)) Add(row, &serialBatch_, &serialOutput_);
     Flush(&serialBatch_, &serialOutput_);
+    position_ = std::max(position_, serial_.RowStart());
     Write(serialOutput_, 0);
     serialOutput_.Clear();
   }
@@ -823,10 +836,10 @@ class Streamer {
   // from the header's roles and the options that the workers read at every row.
   alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
   std::uint64_t read_ = 0;                // bytes read
-  std::uint64_t position_ = 0;            // bytes emitted
+  std::uint64_t position_ = 0;            // bytes of the rows emitted
   char before_ = '\n';                    // the last byte read
   CsvReader serial_;                      // the rows not taken from a worker: see Emit
-  Batch serialBatch_{kHeaderPiece};
+  Batch serialBatch_{kUndoneRoom};
   Output serialOutput_;
   Group group_;
   alignas(64) BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
