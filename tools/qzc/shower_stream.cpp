@@ -238,7 +238,7 @@ struct Batch {
 
 // The bytes read at a time, unless the options say otherwise (the tests' tiny chunks); at most
 // kMaxChunk, well under the reader's limit on a row, so that a worker never meets a row too long.
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{256} << 10;
 constexpr std::size_t kMaxChunk = std::size_t{8} << 20;
 static_assert(kMaxChunk < CsvReader::kDefaultMaxRow, "a chunk holds no row over the limit");
 // The header is read in pieces of at most this, and what follows it in the last piece is read

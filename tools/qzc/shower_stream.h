@@ -33,8 +33,8 @@ std::string ShowersHelp();
 // kQZC::ShowerSkyQuantities on that road, in order, joined by commas.
 std::string ShowerOutputColumns(TSkyFrame frame);
 
-// Rows read into one block, whose good ones one call of showers2sky puts on the sky (fewer when
-// their texts pass 1 MiB; a good row longer than 1 MiB is a block of its own).
+// Rows of one batch, whose good ones one call of showers2sky puts on the sky (fewer at the end of
+// a chunk's rows).
 constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
