@@ -78,11 +78,14 @@ def taking_old_names(function):
     import functools
     name = function.__name__
 
+    old_names = RENAMED[name].keys()
+
     @functools.wraps(function)
     def call(*args, **kwargs):
-        if not RENAMED[name].keys() & kwargs.keys():
+        if not old_names & kwargs.keys():
             return function(*args, **kwargs)
-        return function(*args, **_rename(name, {}, kwargs))
+        old = {k: kwargs.pop(k) for k in old_names & kwargs.keys()}
+        return function(*args, **_rename(name, kwargs, old))
 
     return call
 
