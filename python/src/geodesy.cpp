@@ -138,7 +138,8 @@ py::object ne2xyv(py::handle northing, py::handle easting) {
 py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   Broadcast bc("xy2ne");
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
-  if (dx.is_none() != dy.is_none()) throw py::type_error("xy2ne: give both dx_m and dy_m, or neither");
+  if (dx.is_none() != dy.is_none())
+    throw py::type_error("xy2ne: give both dx_m and dy_m, or neither");
   const bool uncertain = !dx.is_none();
   const std::size_t kdx = uncertain ? bc.Real(dx, "dx_m", kMetres) : 0,
                     kdy = uncertain ? bc.Real(dy, "dy_m", kMetres) : 0;
@@ -193,8 +194,8 @@ Examples
 >>> qz.LLtoUTM(qz.WGS84, [-35.25, 10.0], [-69.25, 2.5])[2]
 array(['19H', '31P'], dtype='<U3')
 )");
-  m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing_m"), py::arg("easting_m"),
-        py::arg("zone"),
+  m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing_m"),
+        py::arg("easting_m"), py::arg("zone"),
         R"(UTMtoLL(ellipsoidIndex, northing_m, easting_m, zone) -> (lat, lon)
 
 UTM to latitude and longitude on one ellipsoid of the library's table, the inverse of LLtoUTM

@@ -175,11 +175,11 @@ void DefineIcrs(py::module_& m) {
       "azel2icrs",
       [](py::handle lat, py::handle lon, py::handle h, py::handle az, py::handle el, py::handle gps,
          py::handle dut1, py::handle xp, py::handle yp) {
-    return HorizontalIcrs("azel2icrs", azel2icrs, "az_deg", "el_deg", lat, lon, h, az, el, gps, dut1, xp,
-                          yp);
+    return HorizontalIcrs("azel2icrs", azel2icrs, "az_deg", "el_deg", lat, lon, h, az, el, gps,
+                          dut1, xp, yp);
       },
-      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("az_deg"), py::arg("el_deg"),
-      py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
+      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("az_deg"),
+      py::arg("el_deg"), py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
       R"(azel2icrs(lat_deg, lon_deg, height_m, az_deg, el_deg, gps, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)
 
@@ -219,8 +219,8 @@ Examples
     return HorizontalIcrs("icrs2azel", icrs2azel, "ra_deg", "dec_deg", lat, lon, h, ra, dec, gps,
                           dut1, xp, yp);
       },
-      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("ra_deg"), py::arg("dec_deg"),
-      py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
+      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("ra_deg"),
+      py::arg("dec_deg"), py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
       R"(icrs2azel(lat_deg, lon_deg, height_m, ra_deg, dec_deg, gps, dut1=None, xp=None, yp=None) -> (az, el)
 
@@ -349,7 +349,8 @@ A shower from 30 degrees towards x (nearly east):
 >>> print(f"{az:.4f} {el:.4f}")
 270.0000 60.0000
 )");
-  m.def("azel2quarn", &azel2quarnv, py::arg("x"), py::arg("y"), py::arg("az_deg"), py::arg("el_deg"),
+  m.def("azel2quarn", &azel2quarnv, py::arg("x"), py::arg("y"), py::arg("az_deg"),
+        py::arg("el_deg"),
         R"(azel2quarn(x, y, az_deg, el_deg) -> (u, v)
 
 A true horizontal direction at a point of the site plane to the plane's direction cosines

@@ -168,8 +168,9 @@ Examples
 >>> print(f"{qz.ct2lst(-69.25, jdDays, jdBase):.6f}")
 20.670110
 )");
-  DefineHorizontal(m, "radec2azel", radec2azel, "ra_hours", kHourAngle, "dec_deg",
-                   R"(radec2azel(lat_deg, lon_deg, ra_hours, dec_deg, jd_days, jd_base_days=0.0) -> (az, el)
+  DefineHorizontal(
+      m, "radec2azel", radec2azel, "ra_hours", kHourAngle, "dec_deg",
+      R"(radec2azel(lat_deg, lon_deg, ra_hours, dec_deg, jd_days, jd_base_days=0.0) -> (az, el)
 
 Equatorial of the date to horizontal, through mean sidereal time (no nutation, aberration or
 refraction).
@@ -201,8 +202,9 @@ Examples
 >>> print(f"{az:.4f} {el:.4f}")
 318.9532 -22.9555
 )");
-  DefineHorizontal(m, "azel2radec", azel2radec, "az_deg", kDegrees, "el_deg",
-                   R"(azel2radec(lat_deg, lon_deg, az_deg, el_deg, jd_days, jd_base_days=0.0) -> (ra, dec)
+  DefineHorizontal(
+      m, "azel2radec", azel2radec, "az_deg", kDegrees, "el_deg",
+      R"(azel2radec(lat_deg, lon_deg, az_deg, el_deg, jd_days, jd_base_days=0.0) -> (ra, dec)
 
 Horizontal to equatorial of the date, the inverse of radec2azel: coordinates of the instant's
 mean equator as mean sidereal time gives them (no precession to J2000, no nutation, aberration
@@ -454,8 +456,8 @@ Examples
 >>> print(f"{ra:.4f} {dec:.4f}")
 310.0516 -35.2500
 )");
-  m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"),
-        py::arg("theta_rad"), py::arg("phi_rad"), py::arg("equinox") = kGalacticEquinox,
+  m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta_rad"),
+        py::arg("phi_rad"), py::arg("equinox") = kGalacticEquinox,
         R"(quarn2gal(x, y, gps, theta_rad, phi_rad, equinox=2000) -> (l, b)
 
 As quarn2radec, then radec2gal.
