@@ -12,36 +12,29 @@ import warnings as _warnings
 # The keyword names of the first releases, by function, each the name it has now (the unit in
 # the name, as the newer functions have it): still taken, with a DeprecationWarning naming the
 # new one, until the release after next. Positional calls never changed.
+_SITE = {"lat": "lat_deg", "lon": "lon_deg"}
+_JD = {"jdDays": "jd_days", "jdBase": "jd_base_days"}
+_RA_HOURS = {"ra": "ra_hours", "dec": "dec_deg"}
+_AZEL = {"az": "az_deg", "el": "el_deg"}
+_GALACTIC = {"l": "gal_l_deg", "b": "gal_b_deg"}
+_SUPERGALACTIC = {"sgl": "sgl_deg", "sgb": "sgb_deg"}
+_ECLIPTIC = {"lambda_": "lambda_deg", "beta": "beta_deg"}
+_UTM = {"northing": "northing_m", "easting": "easting_m"}
+_ANGLES_RAD = {"theta": "theta_rad", "phi": "phi_rad"}
+_FIELD = {"zenith_cut": "zenith_max_deg", "site_lat": "latitude_deg"}
 RENAMED = {
-    "LLtoUTM": {"lat": "lat_deg", "lon": "lon_deg"},
-    "UTMtoLL": {"northing": "northing_m", "easting": "easting_m"},
-    "ne2xy": {"northing": "northing_m", "easting": "easting_m"},
-    "xy2ne": {"dx": "dx_m", "dy": "dy_m"},
-    "jd2date": {"jd": "jd_days"},
-    "ct2lst": {"lon": "lon_deg", "jdDays": "jd_days", "jdBase": "jd_base_days"},
-    "radec2azel": {"lat": "lat_deg", "lon": "lon_deg", "ra": "ra_hours", "dec": "dec_deg",
-                   "jdDays": "jd_days", "jdBase": "jd_base_days"},
-    "azel2radec": {"lat": "lat_deg", "lon": "lon_deg", "az": "az_deg", "el": "el_deg",
-                   "jdDays": "jd_days", "jdBase": "jd_base_days"},
-    "radec2gal": {"ra": "ra_hours", "dec": "dec_deg"},
-    "gal2radec": {"l": "gal_l_deg", "b": "gal_b_deg"},
-    "radec2ecl": {"ra": "ra_hours", "dec": "dec_deg"},
-    "ecl2radec": {"lambda_": "lambda_deg", "beta": "beta_deg"},
-    "gal2ecl": {"l": "gal_l_deg", "b": "gal_b_deg"},
-    "ecl2gal": {"lambda_": "lambda_deg", "beta": "beta_deg"},
-    "quarn2radec": {"theta": "theta_rad", "phi": "phi_rad"},
-    "quarn2gal": {"theta": "theta_rad", "phi": "phi_rad"},
-    "azel2icrs": {"lat": "lat_deg", "lon": "lon_deg", "az": "az_deg", "el": "el_deg"},
-    "icrs2azel": {"lat": "lat_deg", "lon": "lon_deg"},
-    "azel2quarn": {"az": "az_deg", "el": "el_deg"},
-    "gal2icrs": {"l": "gal_l_deg", "b": "gal_b_deg"},
-    "gal2supergal": {"l": "gal_l_deg", "b": "gal_b_deg"},
-    "supergal2icrs": {"sgl": "sgl_deg", "sgb": "sgb_deg"},
-    "supergal2gal": {"sgl": "sgl_deg", "sgb": "sgb_deg"},
-    "skymap": {"l": "lon_deg", "b": "lat_deg", "zenith_cut": "zenith_max_deg",
-               "site_lat": "latitude_deg"},
-    "field_of_view_dec": {"zenith_cut": "zenith_max_deg", "site_lat": "latitude_deg"},
+    "LLtoUTM": _SITE, "UTMtoLL": _UTM, "ne2xy": _UTM, "xy2ne": {"dx": "dx_m", "dy": "dy_m"},
+    "jd2date": {"jd": "jd_days"}, "ct2lst": {"lon": "lon_deg", **_JD},
+    "radec2azel": {**_SITE, **_RA_HOURS, **_JD}, "azel2radec": {**_SITE, **_AZEL, **_JD},
+    "radec2gal": _RA_HOURS, "radec2ecl": _RA_HOURS, "gal2radec": _GALACTIC,
+    "gal2ecl": _GALACTIC, "ecl2radec": _ECLIPTIC, "ecl2gal": _ECLIPTIC,
+    "quarn2radec": _ANGLES_RAD, "quarn2gal": _ANGLES_RAD,
+    "azel2icrs": {**_SITE, **_AZEL}, "icrs2azel": _SITE, "azel2quarn": _AZEL,
+    "gal2icrs": _GALACTIC, "gal2supergal": _GALACTIC,
+    "supergal2icrs": _SUPERGALACTIC, "supergal2gal": _SUPERGALACTIC,
+    "skymap": {"l": "lon_deg", "b": "lat_deg", **_FIELD}, "field_of_view_dec": _FIELD,
 }
+
 
 _PACKAGE = _os.path.dirname(_os.path.abspath(__file__)) + _os.sep
 
