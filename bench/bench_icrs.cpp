@@ -11,8 +11,11 @@
 // order, a shower every 30 s on average, paying the nodes as it reaches them, and "new node"
 // pays one and a half nodes at every call.
 #include <benchmark/benchmark.h>
+#include <erfa.h>
+#include <erfam.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -26,6 +29,7 @@
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
+#include "icrs_floor.h"
 
 namespace {
 
@@ -497,6 +501,154 @@ void BM_showers2sky_icrs_table(benchmark::State& state) {
 }
 BENCHMARK(BM_showers2sky_icrs_table);
 
+// --- The floor and ERFA ---------------------------------------------------------------------
+// The showers of BatchSky (the same instants and cores, blocks of 64, the ten outputs) through
+// the floor (icrs_floor.h: the context of every shower's instant and the frame of every core
+// made before the timing) and through ERFA as its users call it, so that showers2sky's ratio
+// to each is read in one run.
+
+struct FloorInputs {
+  qzcfloor::TCore origin;
+  std::vector<qzcfloor::TCore> cores;
+  std::vector<qzcfloor::TInstant> at;
+};
+
+const FloorInputs& Floor() {
+  static const FloorInputs f = [] {
+    const Showers& d = Data();
+    FloorInputs in;
+    in.origin = qzcfloor::MakeCore(0, 0);
+    for (std::size_t k = 0; k < kCount; ++k) {
+      in.cores.push_back(qzcfloor::MakeCore(d.x[k], d.y[k], &in.origin));
+      in.at.push_back(qzcfloor::MakeInstant(d.gps[k], in.origin));
+    }
+    return in;
+  }();
+  return f;
+}
+
+template <bool Cores>
+void FloorSky(benchmark::State& state) {
+  const Showers& d = Data();
+  const FloorInputs& f = Floor();
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  std::size_t first = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cov);  // read as showers2sky reads its columns
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const std::size_t k = first + i;
+      const qzcfloor::TSky s = qzcfloor::Sky<Cores>(f.at[k], Cores ? f.cores[k] : f.origin, d.u[k],
+                                                    d.v[k], cov[0], cov[1], cov[2]);
+      out[0][i] = s.zenith;
+      out[1][i] = s.azimuth;
+      out[2][i] = s.ra;
+      out[3][i] = s.dec;
+      out[4][i] = s.l;
+      out[5][i] = s.b;
+      out[6][i] = s.dzenith;
+      out[7][i] = s.dazimuth;
+      out[8][i] = s.sgl;
+      out[9][i] = s.sgb;
+    }
+    benchmark::DoNotOptimize(out[2].data());
+    benchmark::ClobberMemory();
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+void BM_floor_icrs_cores(benchmark::State& state) { FloorSky<true>(state); }
+BENCHMARK(BM_floor_icrs_cores);
+void BM_floor_icrs(benchmark::State& state) { FloorSky<false>(state); }
+BENCHMARK(BM_floor_icrs);
+
+// ERFA: eraApco13 once a minute at each core (before the timing: the context at the start of
+// each shower's UTC minute, with the library's Earth orientation), then per shower eraAper13
+// for the Earth rotation angle of its second, eraAtoiq and eraAticq (observed to CIRS to ICRS),
+// eraIcrs2g, the supergalactic rotation from l and b (eraS2c, eraRxp, eraC2s), and the local
+// angles and uncertainties with sin and cos of the azimuth.
+struct PeerInputs {
+  std::vector<eraASTROM> astrom;
+  std::vector<double> ut1, ut2;
+};
+
+PeerInputs& Peer() {
+  static PeerInputs p = [] {
+    const Showers& d = Data();
+    const FloorInputs& f = Floor();
+    PeerInputs in;
+    for (std::size_t k = 0; k < kCount; ++k) {
+      const double gps = d.gps[k];
+      const qzcfloor::TOrientation eo = qzcfloor::DefaultOrientation(gps);
+      const qzcfloor::TCore& c = f.cores[k];
+      const double utc = gps - kVornUtil::Leap(static_cast<int>(d.gps[k]));
+      const double minute = std::floor(utc / 60) * 60, day = std::floor(minute / 86400);
+      eraASTROM a;
+      double eo2 = 0;
+      (void)eraApco13(kQZC::GPSEpochJD + day, (minute - day * 86400) / 86400, eo.dut1, c.lon, c.lat,
+                      c.height, eo.xp, eo.yp, 0, 0, 0, 0, &a, &eo2);
+      in.astrom.push_back(a);
+      double tt1 = 0, tt2 = 0, ut1 = 0, ut2 = 0;
+      qzcfloor::JulianDates(gps, eo.dut1, &tt1, &tt2, &ut1, &ut2);
+      in.ut1.push_back(ut1);
+      in.ut2.push_back(ut2);
+    }
+    return in;
+  }();
+  return p;
+}
+
+void BM_erfa_icrs_cores(benchmark::State& state) {
+  const Showers& d = Data();
+  const FloorInputs& f = Floor();
+  PeerInputs& p = Peer();
+  double fromGal[3][3];
+  for (int i = 0; i < 9; ++i) fromGal[i / 3][i % 3] = qzcfloor::Frames().fromGal[i / 3][i % 3];
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  std::size_t first = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cov);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const std::size_t k = first + i;
+      const double u = d.u[k], v = d.v[k];
+      const qzcfloor::TCore& c = f.cores[k];
+      const double rho = std::sqrt(u * u + v * v), theta = std::asin(rho);
+      const double phi = std::atan2(v, u);
+      const double north = c.aN * u + c.aE * v, east = c.aE * u - c.aN * v;
+      eraASTROM& a = p.astrom[k];
+      eraAper13(p.ut1[k], p.ut2[k], &a);
+      double ri = 0, di = 0, rc = 0, dc = 0, l = 0, b = 0, g[3], sg[3], sgl = 0, sgb = 0;
+      eraAtoiq("A", std::atan2(east, north), theta, &a, &ri, &di);
+      eraAticq(ri, di, &a, &rc, &dc);
+      eraIcrs2g(rc, dc, &l, &b);
+      eraS2c(l, b, g);
+      eraRxp(fromGal, g, sg);
+      eraC2s(sg, &sgl, &sgb);
+      const double sp = std::sin(phi), cp = std::cos(phi);
+      out[0][i] = theta * ERFA_DR2D;
+      out[1][i] = phi * ERFA_DR2D;
+      out[2][i] = rc * ERFA_DR2D;
+      out[3][i] = dc * ERFA_DR2D;
+      out[4][i] = l * ERFA_DR2D;
+      out[5][i] = b * ERFA_DR2D;
+      out[6][i] = std::sqrt(cp * cp * cov[0] + sp * sp * cov[1] + 2 * sp * cp * cov[2]) /
+                  std::cos(theta) * ERFA_DR2D;
+      out[7][i] = std::sqrt(cp * cp * cov[1] + sp * sp * cov[0] - 2 * sp * cp * cov[2]) /
+                  std::sin(theta) * ERFA_DR2D;
+      out[8][i] = eraAnp(sgl) * ERFA_DR2D;
+      out[9][i] = sgb * ERFA_DR2D;
+    }
+    benchmark::DoNotOptimize(out[2].data());
+    benchmark::ClobberMemory();
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+BENCHMARK(BM_erfa_icrs_cores);
+
 void BM_sky2local_icrs(benchmark::State& state) {
   const Showers& d = Data();
   Warm();
@@ -550,6 +702,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    const auto of = [this](const char* name) {
+      const auto it = ns_.find(name);
+      return it != ns_.end() ? it->second : 0.0;
+    };
+    const double cores = of("BM_showers2sky_icrs_cores"), origin = of("BM_showers2sky_icrs");
+    const double floorCores = of("BM_floor_icrs_cores"), floorOrigin = of("BM_floor_icrs");
+    const double erfa = of("BM_erfa_icrs_cores");
+    if (cores > 0 && floorCores > 0) {
+      std::printf("\nshowers2sky ICRS over its floor, at the cores: %.1f / %.1f ns = %.2fx\n",
+                  cores, floorCores, cores / floorCores);
+    }
+    if (origin > 0 && floorOrigin > 0) {
+      std::printf("showers2sky ICRS over its floor, at the origin: %.1f / %.1f ns = %.2fx\n",
+                  origin, floorOrigin, origin / floorOrigin);
+    }
+    if (cores > 0 && erfa > 0) {
+      std::printf(
+          "ERFA (eraApco13 a minute, eraAtoiq + eraAticq) over showers2sky at the cores: "
+          "%.1f / %.1f ns = %.2fx\n",
+          erfa, cores, erfa / cores);
+    }
     const auto base = ns_.find("BM_ShowerRa");
     if (base == ns_.end() || base->second <= 0) return;
     std::printf(
@@ -588,11 +761,60 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> table_;
 };
 
+// The floor and the ERFA peer against showers2sky on the benchmarks' showers before any
+// timing (a floor that is not the same sky would time nothing worth comparing): the largest
+// angle between their ra, dec (and l, b; sgl, sgb) and the largest relative difference of the
+// uncertainties. The floor must agree within 0.01 mas and 1e-12; the peer, whose context is up
+// to a minute old, is only shown.
+bool CheckFloor() {
+  const Showers& d = Data();
+  const FloorInputs& f = Floor();
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kCount);
+  const double cov[3] = {1e-4, 1e-4, 1e-5};
+  TShowerColumns in;
+  in.count = kCount;
+  in.gps = {d.gps.data(), 1};
+  in.u = {d.u.data(), 1};
+  in.v = {d.v.data(), 1};
+  in.x = {d.x.data(), 1};
+  in.y = {d.y.data(), 1};
+  in.covUU = {&cov[0], 0};
+  in.covVV = {&cov[1], 0};
+  in.covUV = {&cov[2], 0};
+  showers2sky(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+                   out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()});
+  constexpr double kMas = ERFA_DR2D * 3.6e6;
+  const auto separation = [](double a1, double b1, double a2, double b2) {
+    return eraSeps(a1 * ERFA_DD2R, b1 * ERFA_DD2R, a2 * ERFA_DD2R, b2 * ERFA_DD2R) * kMas;
+  };
+  double sky = 0, frames = 0, errors = 0;
+  for (std::size_t k = 0; k < kCount; ++k) {
+    const qzcfloor::TSky s =
+        qzcfloor::Sky(f.at[k], f.cores[k], d.u[k], d.v[k], cov[0], cov[1], cov[2]);
+    sky = std::fmax(sky, separation(s.ra, s.dec, out[2][k], out[3][k]));
+    frames = std::fmax(frames, separation(s.l, s.b, out[4][k], out[5][k]));
+    frames = std::fmax(frames, separation(s.sgl, s.sgb, out[8][k], out[9][k]));
+    errors = std::fmax(errors, std::fabs(s.dzenith / out[6][k] - 1));
+    errors = std::fmax(errors, std::fabs(s.dazimuth / out[7][k] - 1));
+    if (!(std::fabs(s.zenith - out[0][k]) < 1e-12 && std::fabs(s.azimuth - out[1][k]) < 1e-12))
+      errors = INFINITY;
+  }
+  std::printf(
+      "The floor against showers2sky at the cores, %zu showers: ra, dec within %.2e mas, "
+      "l, b and sgl, sgb within %.2e mas, uncertainties within %.1e\n",
+      kCount, sky, frames, errors);
+  const bool ok = sky < 0.01 && frames < 0.01 && errors < 1e-12;
+  if (!ok) std::printf("The floor is not showers2sky's sky: no timing.\n");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!CheckFloor()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
