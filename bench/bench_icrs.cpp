@@ -527,33 +527,40 @@ const FloorInputs& Floor() {
   return f;
 }
 
+// The floor's block of showers [first, first + kBlock) into out[0..9] (showers2sky's order).
 template <bool Cores>
-void FloorSky(benchmark::State& state) {
+void FloorBlock(std::size_t first, double (&cov)[3], std::vector<double> (&out)[10]) {
   const Showers& d = Data();
   const FloorInputs& f = Floor();
+  benchmark::DoNotOptimize(cov);  // read as showers2sky reads its columns
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const std::size_t k = first + i;
+    const qzcfloor::TSky s = qzcfloor::Sky<Cores>(f.at[k], Cores ? f.cores[k] : f.origin, d.u[k],
+                                                  d.v[k], cov[0], cov[1], cov[2]);
+    out[0][i] = s.zenith;
+    out[1][i] = s.azimuth;
+    out[2][i] = s.ra;
+    out[3][i] = s.dec;
+    out[4][i] = s.l;
+    out[5][i] = s.b;
+    out[6][i] = s.dzenith;
+    out[7][i] = s.dazimuth;
+    out[8][i] = s.sgl;
+    out[9][i] = s.sgb;
+  }
+  benchmark::DoNotOptimize(out[2].data());
+  benchmark::ClobberMemory();
+}
+
+template <bool Cores>
+void FloorSky(benchmark::State& state) {
+  (void)Floor();
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   double cov[3] = {1e-4, 1e-4, 1e-5};
   std::size_t first = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(cov);  // read as showers2sky reads its columns
-    for (std::size_t i = 0; i < kBlock; ++i) {
-      const std::size_t k = first + i;
-      const qzcfloor::TSky s = qzcfloor::Sky<Cores>(f.at[k], Cores ? f.cores[k] : f.origin, d.u[k],
-                                                    d.v[k], cov[0], cov[1], cov[2]);
-      out[0][i] = s.zenith;
-      out[1][i] = s.azimuth;
-      out[2][i] = s.ra;
-      out[3][i] = s.dec;
-      out[4][i] = s.l;
-      out[5][i] = s.b;
-      out[6][i] = s.dzenith;
-      out[7][i] = s.dazimuth;
-      out[8][i] = s.sgl;
-      out[9][i] = s.sgb;
-    }
-    benchmark::DoNotOptimize(out[2].data());
-    benchmark::ClobberMemory();
+    FloorBlock<Cores>(first, cov, out);
     first = (first + kBlock) % kCount;
   }
   state.counters["showers"] = kBlock;
@@ -562,6 +569,65 @@ void BM_floor_icrs_cores(benchmark::State& state) { FloorSky<true>(state); }
 BENCHMARK(BM_floor_icrs_cores);
 void BM_floor_icrs(benchmark::State& state) { FloorSky<false>(state); }
 BENCHMARK(BM_floor_icrs);
+
+// The two side by side, as BM_IcrsOverRa: a block of 64 showers through showers2sky (ICRS, the
+// ten outputs), then the same showers through the floor, timed apart and alternating, so that
+// a change of the machine's load touches both alike. Counters: ns per shower of each and their
+// ratio. The argument: 0 at each shower's core, 1 at the site-plane origin.
+void BM_IcrsOverFloor(benchmark::State& state) {
+  const Showers& d = Data();
+  Warm();
+  (void)Floor();
+  const bool cores = state.range(0) == 0;
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
+                              out[4].data(), out[5].data(), out[6].data(), out[7].data(),
+                              out[8].data(), out[9].data()};
+  std::size_t first = 0;
+  Clock::duration icrsTime{}, floorTime{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    TShowerColumns in;
+    in.count = kBlock;
+    in.gps = {&d.gps[first], 1};
+    in.u = {&d.u[first], 1};
+    in.v = {&d.v[first], 1};
+    if (cores) {
+      in.x = {&d.x[first], 1};
+      in.y = {&d.y[first], 1};
+    }
+    in.covUU = {&cov[0], 0};
+    in.covVV = {&cov[1], 0};
+    in.covUV = {&cov[2], 0};
+    const auto t0 = Clock::now();
+    showers2sky(in, sky);
+    benchmark::DoNotOptimize(out[2].data());
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    if (cores) {
+      FloorBlock<true>(first, cov, out);
+    } else {
+      FloorBlock<false>(first, cov, out);
+    }
+    const auto t2 = Clock::now();
+    icrsTime += t1 - t0;
+    floorTime += t2 - t1;
+    calls += kBlock;
+    first = (first + kBlock) % kCount;
+  }
+  const double icrsNs =
+      std::chrono::duration<double, std::nano>(icrsTime).count() / static_cast<double>(calls);
+  const double floorNs =
+      std::chrono::duration<double, std::nano>(floorTime).count() / static_cast<double>(calls);
+  state.counters["icrs_ns"] = icrsNs;
+  state.counters["floor_ns"] = floorNs;
+  state.counters["floor_ratio"] = icrsNs / floorNs;
+  state.SetLabel(cores ? "at the cores" : "at the origin");
+}
+BENCHMARK(BM_IcrsOverFloor)->DenseRange(0, 1);
 
 // ERFA: eraApco13 once a minute at each core (before the timing: the context at the start of
 // each shower's UTC minute, with the library's Earth orientation), then per shower eraAper13
@@ -681,6 +747,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
           alternating_ = ratio->second.value;
         continue;
       }
+      const auto floorRatio = r.counters.find("floor_ratio");
+      if (floorRatio != r.counters.end()) {
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+          floor_[r.report_label] = floorRatio->second.value;
+        continue;
+      }
       const auto tableRatio = r.counters.find("table_ratio");
       if (tableRatio != r.counters.end()) {
         if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
@@ -723,6 +795,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
           "%.1f / %.1f ns = %.2fx\n",
           erfa, cores, erfa / cores);
     }
+    for (const auto& [label, value] : floor_) {
+      std::printf(
+          "showers2sky ICRS over its floor timed alternately (BM_IcrsOverFloor), %s: %.2fx\n",
+          label.c_str(), value);
+    }
+    const double ofDate = of("BM_showers2sky_of_date");
+    if (cores > 0 && ofDate > 0) {
+      std::printf("showers2sky ICRS at the cores over the of-date road: %.1f / %.1f ns = %.2fx\n",
+                  cores, ofDate, cores / ofDate);
+    }
     const auto base = ns_.find("BM_ShowerRa");
     if (base == ns_.end() || base->second <= 0) return;
     std::printf(
@@ -759,6 +841,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::set<std::string> median_;
   double alternating_ = 0;
   std::map<std::string, double> table_;
+  std::map<std::string, double> floor_;
 };
 
 // The floor and the ERFA peer against showers2sky on the benchmarks' showers before any
