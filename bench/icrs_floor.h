@@ -18,8 +18,8 @@
 // hour angle and declination, the Earth rotation with polar motion and the
 // bias-precession-nutation matrix in two 3x3 products), the observer's velocity at the core,
 // aberration taken off by eraAb's formula with the velocity reversed, one step of eraLdsun's
-// light deflection taken off (more rounds within 11 deg of the Sun, where one step leaves more
-// than 0.05 µas), the atan2s, galactic and supergalactic by one 3x3 product each from the
+// light deflection taken off (more rounds within 11.5 deg of the Sun, where one step leaves
+// more than 0.04 µas), the atan2s, galactic and supergalactic by one 3x3 product each from the
 // ICRS vector, and the uncertainties with cos phi = u / sqrt(s), sin phi = v / sqrt(s),
 // s = u^2 + v^2. The Sun's direction and distance are the origin's: the core's 10 km move the
 // deflection by below 1e-5 mas.
@@ -235,8 +235,10 @@ inline void Angles(const double p[3], double* lon, double* lat) {
 
 }  // namespace detail
 
-// Within this of 1 + p.e (about 11.5 deg from the Sun) one step of the light deflection leaves
-// more than 0.05 µas, and the rounds of eraAticq follow.
+// Below this 1 + p.e (within about 11.5 deg of the Sun) one step of the light deflection leaves
+// more than 0.04 µas, and the rounds of eraAticq follow. One step from the observed direction
+// misses the deflection's change over the deflection itself, d * |dd/dE| = 4 g^2 / E^3 for
+// a small elongation E (g = SRS / em, 4 mas): 2 µas at 3 deg, 3 mas at the Sun's limb.
 constexpr double kNearSun = 0.02;
 
 // One shower: direction cosines (u, v), the covariance of (u, v), the context of its instant

@@ -129,8 +129,9 @@ TEST(IcrsFloor, AtTheOriginTheCoreFreeFormIsTheSame) {
 
 TEST(IcrsFloor, NearTheSunTheDeflectionIsTakenOffInFull) {
   // Directions at given angles from the Sun at instants when it stands high over the site
-  // (16:30 UTC, near local noon): one step of the light deflection would leave 3 mas at the
-  // Sun's limb and 0.3 µas at 12 deg; the floor takes further rounds within 11.5 deg. Each
+  // (16:30 UTC, near local noon): one step of the light deflection would leave 2.3 mas at
+  // 0.3 deg, 2 µas at 3 deg and 0.04 µas at 12 deg; the floor takes further rounds within
+  // 11.5 deg. Each
   // direction is made from the Sun's ICRS direction, taken to the site plane by eraAtco13 and
   // compared with eraAtoc13's way back (and, looser, with where it started).
   qzc::SplitMix64 rng(32);
