@@ -665,12 +665,47 @@ PeerInputs& Peer() {
   return p;
 }
 
-void BM_erfa_icrs_cores(benchmark::State& state) {
+// One shower k through ERFA: its ten outputs into o, showers2sky's order.
+void PeerShower(std::size_t k, const double cov[3], double (&fromGal)[3][3], double o[10]) {
   const Showers& d = Data();
-  const FloorInputs& f = Floor();
+  const qzcfloor::TCore& c = Floor().cores[k];
   PeerInputs& p = Peer();
-  double fromGal[3][3];
+  const double u = d.u[k], v = d.v[k];
+  const double rho = std::sqrt(u * u + v * v), theta = std::asin(rho);
+  const double phi = std::atan2(v, u);
+  const double north = c.aN * u + c.aE * v, east = c.aE * u - c.aN * v;
+  eraASTROM& a = p.astrom[k];
+  eraAper13(p.ut1[k], p.ut2[k], &a);
+  double ri = 0, di = 0, rc = 0, dc = 0, l = 0, b = 0, g[3], sg[3], sgl = 0, sgb = 0;
+  eraAtoiq("A", std::atan2(east, north), theta, &a, &ri, &di);
+  eraAticq(ri, di, &a, &rc, &dc);
+  eraIcrs2g(rc, dc, &l, &b);
+  eraS2c(l, b, g);
+  eraRxp(fromGal, g, sg);
+  eraC2s(sg, &sgl, &sgb);
+  const double sp = std::sin(phi), cp = std::cos(phi);
+  o[0] = theta * ERFA_DR2D;
+  o[1] = phi * ERFA_DR2D;
+  o[2] = rc * ERFA_DR2D;
+  o[3] = dc * ERFA_DR2D;
+  o[4] = l * ERFA_DR2D;
+  o[5] = b * ERFA_DR2D;
+  o[6] = std::sqrt(cp * cp * cov[0] + sp * sp * cov[1] + 2 * sp * cp * cov[2]) / std::cos(theta) *
+         ERFA_DR2D;
+  o[7] = std::sqrt(cp * cp * cov[1] + sp * sp * cov[0] - 2 * sp * cp * cov[2]) / std::sin(theta) *
+         ERFA_DR2D;
+  o[8] = eraAnp(sgl) * ERFA_DR2D;
+  o[9] = sgb * ERFA_DR2D;
+}
+
+void FromGalactic(double (&fromGal)[3][3]) {
   for (int i = 0; i < 9; ++i) fromGal[i / 3][i % 3] = qzcfloor::Frames().fromGal[i / 3][i % 3];
+}
+
+void BM_erfa_icrs_cores(benchmark::State& state) {
+  (void)Peer();
+  double fromGal[3][3];
+  FromGalactic(fromGal);
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   double cov[3] = {1e-4, 1e-4, 1e-5};
@@ -678,34 +713,9 @@ void BM_erfa_icrs_cores(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(cov);
     for (std::size_t i = 0; i < kBlock; ++i) {
-      const std::size_t k = first + i;
-      const double u = d.u[k], v = d.v[k];
-      const qzcfloor::TCore& c = f.cores[k];
-      const double rho = std::sqrt(u * u + v * v), theta = std::asin(rho);
-      const double phi = std::atan2(v, u);
-      const double north = c.aN * u + c.aE * v, east = c.aE * u - c.aN * v;
-      eraASTROM& a = p.astrom[k];
-      eraAper13(p.ut1[k], p.ut2[k], &a);
-      double ri = 0, di = 0, rc = 0, dc = 0, l = 0, b = 0, g[3], sg[3], sgl = 0, sgb = 0;
-      eraAtoiq("A", std::atan2(east, north), theta, &a, &ri, &di);
-      eraAticq(ri, di, &a, &rc, &dc);
-      eraIcrs2g(rc, dc, &l, &b);
-      eraS2c(l, b, g);
-      eraRxp(fromGal, g, sg);
-      eraC2s(sg, &sgl, &sgb);
-      const double sp = std::sin(phi), cp = std::cos(phi);
-      out[0][i] = theta * ERFA_DR2D;
-      out[1][i] = phi * ERFA_DR2D;
-      out[2][i] = rc * ERFA_DR2D;
-      out[3][i] = dc * ERFA_DR2D;
-      out[4][i] = l * ERFA_DR2D;
-      out[5][i] = b * ERFA_DR2D;
-      out[6][i] = std::sqrt(cp * cp * cov[0] + sp * sp * cov[1] + 2 * sp * cp * cov[2]) /
-                  std::cos(theta) * ERFA_DR2D;
-      out[7][i] = std::sqrt(cp * cp * cov[1] + sp * sp * cov[0] - 2 * sp * cp * cov[2]) /
-                  std::sin(theta) * ERFA_DR2D;
-      out[8][i] = eraAnp(sgl) * ERFA_DR2D;
-      out[9][i] = sgb * ERFA_DR2D;
+      double o[10];
+      PeerShower(first + i, cov, fromGal, o);
+      for (int j = 0; j < 10; ++j) out[j][i] = o[j];
     }
     benchmark::DoNotOptimize(out[2].data());
     benchmark::ClobberMemory();
@@ -883,6 +893,15 @@ bool CheckFloor() {
     if (!(std::fabs(s.zenith - out[0][k]) < 1e-12 && std::fabs(s.azimuth - out[1][k]) < 1e-12))
       errors = INFINITY;
   }
+  double peer = 0, fromGal[3][3];
+  FromGalactic(fromGal);
+  for (std::size_t k = 0; k < kCount; ++k) {
+    double o[10];
+    PeerShower(k, cov, fromGal, o);
+    peer = std::fmax(peer, separation(o[2], o[3], out[2][k], out[3][k]));
+  }
+  std::printf("ERFA with its context a minute old against showers2sky: ra, dec within %.3f mas\n",
+              peer);
   std::printf(
       "The floor against showers2sky at the cores, %zu showers: ra, dec within %.2e mas, "
       "l, b and sgl, sgb within %.2e mas, uncertainties within %.1e\n",
