@@ -68,6 +68,31 @@ void Warm() {
   for (std::size_t i = 0; i < kCount; ++i) quarn2icrs(0, 0, d.gps[i], d.u[i], d.v[i], &ra, &dec);
 }
 
+// Showers [first, first + count) of Data() as showers2sky's columns, at their own cores or at
+// the site-plane origin, one covariance for all (cov: uu, vv, uv).
+TShowerColumns ShowerBlock(std::size_t first, std::size_t count, bool cores, const double* cov) {
+  const Showers& d = Data();
+  TShowerColumns in;
+  in.count = count;
+  in.gps = {&d.gps[first], 1};
+  in.u = {&d.u[first], 1};
+  in.v = {&d.v[first], 1};
+  if (cores) {
+    in.x = {&d.x[first], 1};
+    in.y = {&d.y[first], 1};
+  }
+  in.covUU = {&cov[0], 0};
+  in.covVV = {&cov[1], 0};
+  in.covUV = {&cov[2], 0};
+  return in;
+}
+
+// The ten outputs of the benchmarks (all but the true azimuth) into out[0..9].
+TShowerSkyColumns SkyColumns(std::vector<double> (&out)[10]) {
+  return {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+          out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()};
+}
+
 void BM_ShowerRa(benchmark::State& state) {
   const Showers& d = Data();
   TShowerParams p;
@@ -372,6 +397,36 @@ BENCHMARK(BM_azel2icrs_one_instant_no_table);
 void BM_azel2icrs_one_instant_table(benchmark::State& state) { Azel2IcrsOneInstant(state, true); }
 BENCHMARK(BM_azel2icrs_one_instant_table);
 
+// Blocks of kBlock showers from 0 on, each through block(first, false) and then through
+// block(first, true), timed apart and alternating, so that a change of the machine's load or
+// clock touches both alike. Counters: ns per shower of each (named base and other) and the
+// ratio other / base.
+template <class Block>
+void TimeAlternately(benchmark::State& state, Block block, const char* base, const char* other,
+                     const char* ratio) {
+  using Clock = std::chrono::steady_clock;
+  std::size_t first = 0;
+  Clock::duration baseTime{}, otherTime{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    block(first, false);
+    const auto t1 = Clock::now();
+    block(first, true);
+    const auto t2 = Clock::now();
+    baseTime += t1 - t0;
+    otherTime += t2 - t1;
+    calls += kBlock;
+    first = (first + kBlock) % kCount;
+  }
+  const auto perShower = [calls](Clock::duration t) {
+    return std::chrono::duration<double, std::nano>(t).count() / static_cast<double>(calls);
+  };
+  state.counters[base] = perShower(baseTime);
+  state.counters[other] = perShower(otherTime);
+  state.counters[ratio] = perShower(otherTime) / perShower(baseTime);
+}
+
 // The two side by side in one benchmark, as BM_IcrsOverRa: blocks of 64 showers with the table
 // (the default Earth orientation) and then the same showers with the Earth orientation given as
 // 0 (what a call without a table does, less its lookup), timed apart and alternating, so that a
@@ -384,31 +439,17 @@ void BM_TableOverNone(benchmark::State& state) {
   const Showers& d = Data();
   Warm();
   const int mode = static_cast<int>(state.range(0));
-  using Clock = std::chrono::steady_clock;
   const TEarthOrientation zero;
   const double zeroColumn = 0;
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   const double cov[3] = {1e-4, 1e-4, 1e-5};
-  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
-                              out[4].data(), out[5].data(), out[6].data(), out[7].data(),
-                              out[8].data(), out[9].data()};
+  const TShowerSkyColumns sky = SkyColumns(out);
   // One block from shower `first` on, with the table (eop nullptr) or with zeros given.
   double ra = 0, dec = 0;
   const auto block = [&](std::size_t first, bool table) {
     if (mode >= 2) {
-      TShowerColumns in;
-      in.count = kBlock;
-      in.gps = {&d.gps[first], 1};
-      in.u = {&d.u[first], 1};
-      in.v = {&d.v[first], 1};
-      if (mode == 2) {
-        in.x = {&d.x[first], 1};
-        in.y = {&d.y[first], 1};
-      }
-      in.covUU = {&cov[0], 0};
-      in.covVV = {&cov[1], 0};
-      in.covUV = {&cov[2], 0};
+      TShowerColumns in = ShowerBlock(first, kBlock, mode == 2, cov);
       if (!table) in.dut1 = in.xp = in.yp = {&zeroColumn, 0};
       showers2sky(in, sky);
       benchmark::DoNotOptimize(out[2].data());
@@ -420,27 +461,7 @@ void BM_TableOverNone(benchmark::State& state) {
       benchmark::DoNotOptimize(ra);
     }
   };
-  std::size_t first = 0;
-  Clock::duration noneTime{}, tableTime{};
-  std::int64_t calls = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    block(first, false);
-    const auto t1 = Clock::now();
-    block(first, true);
-    const auto t2 = Clock::now();
-    noneTime += t1 - t0;
-    tableTime += t2 - t1;
-    calls += kBlock;
-    first = (first + kBlock) % kCount;
-  }
-  const double noneNs =
-      std::chrono::duration<double, std::nano>(noneTime).count() / static_cast<double>(calls);
-  const double tableNs =
-      std::chrono::duration<double, std::nano>(tableTime).count() / static_cast<double>(calls);
-  state.counters["none_ns"] = noneNs;
-  state.counters["table_ns"] = tableNs;
-  state.counters["table_ratio"] = tableNs / noneNs;
+  TimeAlternately(state, block, "none_ns", "table_ns", "table_ratio");
   state.SetLabel(mode == 0   ? "quarn2icrs at the origin"
                  : mode == 1 ? "quarn2icrs at the cores"
                  : mode == 2 ? "showers2sky at the cores"
@@ -456,30 +477,16 @@ BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
 // table: -1 as the process has it (none), 0 none, 1 the series (UseTable).
 void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1) {
   if (table >= 0 && !UseTable(state, table == 1)) return;
-  const Showers& d = Data();
   Warm();
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   const double cov[3] = {1e-4, 1e-4, 1e-5};
-  TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
-                        out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()};
+  const TShowerSkyColumns sky = SkyColumns(out);
   TBatchOptions options;
   options.frame = frame;
   std::size_t first = 0;
   for (auto _ : state) {
-    TShowerColumns in;
-    in.count = kBlock;
-    in.gps = {&d.gps[first], 1};
-    in.u = {&d.u[first], 1};
-    in.v = {&d.v[first], 1};
-    if (cores) {
-      in.x = {&d.x[first], 1};
-      in.y = {&d.y[first], 1};
-    }
-    in.covUU = {&cov[0], 0};
-    in.covVV = {&cov[1], 0};
-    in.covUV = {&cov[2], 0};
-    showers2sky(in, sky, options);
+    showers2sky(ShowerBlock(first, kBlock, cores, cov), sky, options);
     benchmark::DoNotOptimize(out[2].data());
     first = (first + kBlock) % kCount;
   }
@@ -570,61 +577,31 @@ BENCHMARK(BM_floor_icrs_cores);
 void BM_floor_icrs(benchmark::State& state) { FloorSky<false>(state); }
 BENCHMARK(BM_floor_icrs);
 
-// The two side by side, as BM_IcrsOverRa: a block of 64 showers through showers2sky (ICRS, the
-// ten outputs), then the same showers through the floor, timed apart and alternating, so that
-// a change of the machine's load touches both alike. Counters: ns per shower of each and their
+// The two side by side, as BM_IcrsOverRa: a block of 64 showers through the floor, then the
+// same showers through showers2sky (ICRS, the ten outputs), timed apart and alternating, so
+// that a change of the machine's load touches both alike. Counters: ns per shower of each and their
 // ratio. The argument: 0 at each shower's core, 1 at the site-plane origin.
 void BM_IcrsOverFloor(benchmark::State& state) {
-  const Showers& d = Data();
   Warm();
   (void)Floor();
   const bool cores = state.range(0) == 0;
-  using Clock = std::chrono::steady_clock;
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   double cov[3] = {1e-4, 1e-4, 1e-5};
-  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
-                              out[4].data(), out[5].data(), out[6].data(), out[7].data(),
-                              out[8].data(), out[9].data()};
-  std::size_t first = 0;
-  Clock::duration icrsTime{}, floorTime{};
-  std::int64_t calls = 0;
-  for (auto _ : state) {
-    TShowerColumns in;
-    in.count = kBlock;
-    in.gps = {&d.gps[first], 1};
-    in.u = {&d.u[first], 1};
-    in.v = {&d.v[first], 1};
-    if (cores) {
-      in.x = {&d.x[first], 1};
-      in.y = {&d.y[first], 1};
-    }
-    in.covUU = {&cov[0], 0};
-    in.covVV = {&cov[1], 0};
-    in.covUV = {&cov[2], 0};
-    const auto t0 = Clock::now();
-    showers2sky(in, sky);
-    benchmark::DoNotOptimize(out[2].data());
-    benchmark::ClobberMemory();
-    const auto t1 = Clock::now();
-    if (cores) {
+  const TShowerSkyColumns sky = SkyColumns(out);
+  // The floor's block (false), then showers2sky's (true).
+  const auto block = [&](std::size_t first, bool library) {
+    if (library) {
+      showers2sky(ShowerBlock(first, kBlock, cores, cov), sky);
+      benchmark::DoNotOptimize(out[2].data());
+      benchmark::ClobberMemory();
+    } else if (cores) {
       FloorBlock<true>(first, cov, out);
     } else {
       FloorBlock<false>(first, cov, out);
     }
-    const auto t2 = Clock::now();
-    icrsTime += t1 - t0;
-    floorTime += t2 - t1;
-    calls += kBlock;
-    first = (first + kBlock) % kCount;
-  }
-  const double icrsNs =
-      std::chrono::duration<double, std::nano>(icrsTime).count() / static_cast<double>(calls);
-  const double floorNs =
-      std::chrono::duration<double, std::nano>(floorTime).count() / static_cast<double>(calls);
-  state.counters["icrs_ns"] = icrsNs;
-  state.counters["floor_ns"] = floorNs;
-  state.counters["floor_ratio"] = icrsNs / floorNs;
+  };
+  TimeAlternately(state, block, "floor_ns", "icrs_ns", "floor_ratio");
   state.SetLabel(cores ? "at the cores" : "at the origin");
 }
 BENCHMARK(BM_IcrsOverFloor)->DenseRange(0, 1);
@@ -865,18 +842,7 @@ bool CheckFloor() {
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kCount);
   const double cov[3] = {1e-4, 1e-4, 1e-5};
-  TShowerColumns in;
-  in.count = kCount;
-  in.gps = {d.gps.data(), 1};
-  in.u = {d.u.data(), 1};
-  in.v = {d.v.data(), 1};
-  in.x = {d.x.data(), 1};
-  in.y = {d.y.data(), 1};
-  in.covUU = {&cov[0], 0};
-  in.covVV = {&cov[1], 0};
-  in.covUV = {&cov[2], 0};
-  showers2sky(in, {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
-                   out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()});
+  showers2sky(ShowerBlock(0, kCount, true, cov), SkyColumns(out));
   constexpr double kMas = ERFA_DR2D * 3.6e6;
   const auto separation = [](double a1, double b1, double a2, double b2) {
     return eraSeps(a1 * ERFA_DD2R, b1 * ERFA_DD2R, a2 * ERFA_DD2R, b2 * ERFA_DD2R) * kMas;

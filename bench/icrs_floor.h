@@ -36,7 +36,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "QZCBatch.h"
 #include "QZCEarthOrientation.h"
 #include "QZCIcrs.h"
 #include "SiteConstants.h"
@@ -134,7 +133,7 @@ struct TInstant {
   double velocity[3][3];  // terrestrial offset (m) to the GCRS velocity it adds, units of c
   double v[3];            // the origin's barycentric velocity, units of c (eraApcs)
   double bm1;             // sqrt(1 - |v|^2)
-  double w1;              // 1 / (1 + bm1), eraAb's
+  double byOnePlusBm1;    // 1 / (1 + bm1), of eraAb's first factor
   double gravity;         // SRS / em: eraAb's potential term and eraLdsun's deflection scale
   double dlim;            // eraLdsun's floor of 1 + p.e
   double eh[3];           // Sun to observer, unit vector
@@ -170,7 +169,7 @@ inline TInstant MakeInstant(double gps, const TOrientation& eo, const TCore& ori
     t.eh[i] = a.eh[i];
   }
   t.bm1 = a.bm1;
-  t.w1 = 1 / (1 + a.bm1);
+  t.byOnePlusBm1 = 1 / (1 + a.bm1);
   t.gravity = ERFA_SRS / a.em;
   t.dlim = 1e-6 / (a.em * a.em > 1 ? a.em * a.em : 1);
   return t;
@@ -262,7 +261,7 @@ inline TSky Sky(const TInstant& at, const TCore& core, double u, double v, doubl
     }
   }
   const double pdv = p[0] * back[0] + p[1] * back[1] + p[2] * back[2];
-  const double w1 = 1 + pdv * at.w1, w2 = at.gravity;
+  const double w1 = 1 + pdv * at.byOnePlusBm1, w2 = at.gravity;
   double n[3];
   for (int i = 0; i < 3; ++i) n[i] = p[i] * at.bm1 + w1 * back[i] + w2 * (back[i] - pdv * p[i]);
   const double r = 1 / std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
