@@ -10,7 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <cstdio>
+#include <string>
 
 #include "QZCBatch.h"
 #include "SplitMix64.h"
@@ -298,6 +299,34 @@ TEST(IcrsFloor, UncertaintiesPropagateTheCovarianceToFirstOrder) {
     EXPECT_NEAR(sky.dazimuth, da, 1e-13 * da) << c.u << " " << c.v;
     EXPECT_NEAR(sky.zenith, zenith, 1e-13);
     EXPECT_NEAR(sky.azimuth, azimuth, 1e-13);
+  }
+}
+
+TEST(IcrsFloor, TrueAzimuthIsTheCoresHorizon) {
+  // From the core's axis bearing: showers2sky's true azimuth (quarn2azel's az + 180 deg) within
+  // rounding, including at the fold of 0 and 360 deg.
+  struct Case {
+    double x, y, u, v;
+  };
+  const Case cases[] = {{0, 0, 0.3, 0.1},         {0, 0, 0, 0.5},           {0, 0, -0.5, 0},
+                        {9000, -8000, 0.2, -0.7}, {-9500, 9500, -0.6, 0.6}, {5000, 0, 0.1, 0.9},
+                        {0, 0, 1e-3, 0.9},        {0, 0, -1e-3, 0.9},       {-3000, 7000, 0.99, 0}};
+  for (const Case& c : cases) {
+    const qzcfloor::TCore core = qzcfloor::MakeCore(c.x, c.y);
+    double expected = 0;
+    TShowerColumns in;
+    in.count = 1;
+    in.u = {&c.u, 0};
+    in.v = {&c.v, 0};
+    in.x = {&c.x, 0};
+    in.y = {&c.y, 0};
+    TShowerSkyColumns out;
+    out.trueAzimuth = &expected;
+    showers2sky(in, out);
+    const double got = qzcfloor::TrueAzimuth(core, c.u, c.v);
+    EXPECT_GE(got, 0);
+    EXPECT_LT(got, 360);
+    EXPECT_NEAR(std::remainder(got - expected, 360), 0, 1e-11) << c.x << " " << c.y;
   }
 }
 
