@@ -16,19 +16,36 @@ namespace {
 using qzc::CsvBad;
 using qzcref::Row;
 
+// The rows a reader takes until it needs more, their lines `shift` on from its own.
+void TakeRows(qzc::CsvReader* reader, std::uint64_t shift, std::vector<Row>* rows) {
+  qzc::CsvRow row;
+  while (reader->Next(&row)) {
+    Row r{row.line + shift, row.lastLine + shift, std::string(row.text), {}, row.bad};
+    for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
+    rows->push_back(r);
+  }
+}
+
+// `got` are the rows the reference reader takes of `input` under the limit `maxRow`.
+void ExpectTheReferenceRows(const std::vector<Row>& got, const std::string& input,
+                            std::size_t maxRow, const std::string& how) {
+  const auto expected = qzcref::ExpectedRows(input, maxRow);
+  const std::string what = testing::PrintToString(input) + " limit " + std::to_string(maxRow) + how;
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const Row &g = got[i], &e = expected[i];
+    ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
+                g.text == e.text && g.fields == e.fields)
+        << what << ", row " << i;
+  }
+}
+
 // Every row of `input`, fed in chunks of `chunk` bytes (0: at once).
 std::vector<Row> ReadAll(const std::string& input, std::size_t chunk = 0,
                          std::size_t maxRow = qzc::CsvReader::kDefaultMaxRow) {
   qzc::CsvReader reader(maxRow);
-  qzc::CsvRow row;
   std::vector<Row> rows;
-  auto take = [&] {
-    while (reader.Next(&row)) {
-      Row r{row.line, row.lastLine, std::string(row.text), {}, row.bad};
-      for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
-      rows.push_back(r);
-    }
-  };
+  auto take = [&] { TakeRows(&reader, 0, &rows); };
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t n = chunk == 0 ? input.size() : std::min(chunk, input.size() - at);
     reader.Feed(input.data() + at, n);
@@ -156,47 +173,36 @@ TEST(CsvReader, ARowOverTheLimitIsDroppedToTheFirstLineEndPastIt) {
 }
 
 // Random inputs of the bytes that matter to CSV, random limits and chunks, against the reference.
-TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  auto next = [&state] {
+// Random inputs of the bytes that matter to CSV (xorshift64), up to `longest` bytes.
+struct RandomInputs {
+  std::uint64_t state;
+  std::uint64_t Next() {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
     return state;
-  };
-  const char kBytes[] = {'a',  'b',  ',', ',',  '"',    '"',    '\r',
-                         '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
-  for (int k = 0; k < 20000; ++k) {
+  }
+  std::string Input(std::size_t longest) {
+    static const char kBytes[] = {'a',  'b',  ',', ',',  '"',    '"',    '\r',
+                                  '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
     std::string input;
-    const std::size_t length = next() % 48;
-    if (next() % 8 == 0) input = "\xEF\xBB\xBF";
-    while (input.size() < length) input += kBytes[next() % sizeof kBytes];
+    const std::size_t length = Next() % longest;
+    if (Next() % 8 == 0) input = "\xEF\xBB\xBF";
+    while (input.size() < length) input += kBytes[Next() % sizeof kBytes];
+    return input;
+  }
+};
+
+TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
+  RandomInputs random{0x2545F4914F6CDD1Dull};
+  const auto next = [&random] { return random.Next(); };
+  for (int k = 0; k < 20000; ++k) {
+    const std::string input = random.Input(48);
     const std::size_t maxRow = next() % 3 == 0 ? 1 + next() % 12 : qzc::CsvReader::kDefaultMaxRow;
     const std::size_t chunk = next() % 6;
-    const auto got = ReadAll(input, chunk, maxRow);
-    const auto expected = qzcref::ExpectedRows(input, maxRow);
-    ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(input) << " limit " << maxRow;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      const Row &g = got[i], &e = expected[i];
-      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
-                  g.text == e.text && g.fields == e.fields)
-          << testing::PrintToString(input) << " limit " << maxRow << " chunks " << chunk << ", row "
-          << i;
-    }
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The rows a reader takes until it needs more, their lines `shift` on from its own.
-void TakeRows(qzc::CsvReader* reader, std::uint64_t shift, std::vector<Row>* rows) {
-  qzc::CsvRow row;
-  while (reader->Next(&row)) {
-    Row r{row.line + shift, row.lastLine + shift, std::string(row.text), {}, row.bad};
-    for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
-    rows->push_back(r);
+    ExpectTheReferenceRows(ReadAll(input, chunk, maxRow), input, maxRow,
+                           " chunks " + std::to_string(chunk));
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -205,20 +211,11 @@ void TakeRows(qzc::CsvReader* reader, std::uint64_t shift, std::vector<Row>* row
 // the row start where the second stopped (Restart) to the end. Together they take the rows the
 // reference takes, with its line numbers.
 TEST(CsvReader, ThreeReadersOverPiecesReadAsOne) {
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
-  const char kBytes[] = {'a', 'b', ',', ',', '"', '"', '\r', '\n', '\n', ' ', '\xEF', '\xBB'};
+  RandomInputs random{0x9E3779B97F4A7C15ull};
+  const auto next = [&random] { return random.Next(); };
   int borrowed = 0;
   for (int k = 0; k < 20000; ++k) {
-    std::string input;
-    const std::size_t length = next() % 40;
-    if (next() % 8 == 0) input = "\xEF\xBB\xBF";
-    while (input.size() < length) input += kBytes[next() % sizeof kBytes];
+    const std::string input = random.Input(40);
     const std::size_t maxRow = next() % 4 == 0 ? 1 + next() % 12 : qzc::CsvReader::kDefaultMaxRow;
     const std::size_t cut = next() % (input.size() + 1);
     std::vector<Row> got;
@@ -251,15 +248,8 @@ TEST(CsvReader, ThreeReadersOverPiecesReadAsOne) {
     TakeRows(&third, 0, &got);
     EXPECT_TRUE(third.Done());
     EXPECT_EQ(third.Consumed(), input.size());
-    const auto expected = qzcref::ExpectedRows(input, maxRow);
-    ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(input) << " cut " << cut;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      const Row &g = got[i], &e = expected[i];
-      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
-                  g.text == e.text && g.fields == e.fields)
-          << testing::PrintToString(input) << " limit " << maxRow << " cut " << cut << ", row "
-          << i;
-    }
+    ExpectTheReferenceRows(got, input, maxRow, " cut " + std::to_string(cut));
+    if (HasFatalFailure()) return;
   }
   EXPECT_GT(borrowed, 1000);  // the in-place reader took rows, not only the other two
 }
