@@ -174,8 +174,17 @@ TEST(QzcPipeline, ShowersInTinyChunksWriteTheBytesOfOneThread) {
   std::vector<std::string> open = common;
   open.push_back(
       "15: a quoted field has no closing quote (it runs to the end of the input, line 16)");
+  // Forty rows of two fields, lines 14 to 53: a chunk that begins with them all wrong is left
+  // by its worker to the main thread.
+  std::string twoFields;
+  std::vector<std::string> many = common;
+  for (int line = 14; line <= 53; ++line) {
+    twoFields += "1000000300,0.1\n";
+    many.push_back(std::to_string(line) + ": 2 fields where the header has 4");
+  }
   const std::vector<Case> cases = {
       {"ends_in_a_row.csv", rows + "1000000296,0.1,0.2,last", common, 6},
+      {"many_bad_rows.csv", rows + twoFields + "1000000296,0.1,0.2,last", many, 6},
       {"ends_in_a_quote.csv",
        rows + "1000000296,0.1,0.2,last\r\n1000000333,0.1,0.2,\"open\nto the end", open, 6},
   };

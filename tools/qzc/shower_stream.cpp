@@ -174,10 +174,12 @@ struct RowNote {
 // Room for text of a size known only as it is written: grows, never shrinks, is reused.
 class Bytes {
  public:
-  // Room for `more` bytes at the end.
+  // Room for `more` bytes at the end. It grows to powers of two, so that the needs of rows of
+  // about one size, met once, are met for good.
   char* Room(std::size_t more) {
     if (capacity_ - size_ < more) {
-      const std::size_t capacity = std::max(2 * capacity_, size_ + more);
+      std::size_t capacity = std::max<std::size_t>(capacity_, 4096);
+      while (capacity < size_ + more) capacity *= 2;
       std::unique_ptr<char[]> grown(new char[capacity]);
       if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
       data_ = std::move(grown);
@@ -244,6 +246,9 @@ static_assert(kMaxChunk < CsvReader::kDefaultMaxRow, "a chunk holds no row over 
 // The header is read in pieces of at most this, and what follows it in the last piece is read
 // on the emitting thread: small, so that the workers have the rest.
 constexpr std::size_t kHeaderPiece = std::size_t{16} << 10;
+// The rows a worker looks at before it leaves a chunk whose rows all look wrong to the emitting
+// thread (Work).
+constexpr std::size_t kFirstRows = 16;
 // Room for the values with a doubled quote undone of a batch; a batch is put on the sky
 // early when its rows need more.
 constexpr std::size_t kUndoneRoom = std::size_t{64} << 10;
@@ -414,7 +419,23 @@ class Streamer {
     c->output.Clear();
     c->guess = Guess(*c);
     c->reader.Borrow(c->bytes.get() + c->guess, c->size - c->guess);
-    while (c->reader.Next(&c->row)) Add(c->row, &c->batch, &c->output);
+    std::size_t taken = 0;
+    while (c->reader.Next(&c->row)) {
+      Add(c->row, &c->batch, &c->output);
+      // Its first rows all of another field count than the header's, or quoting faults: most
+      // likely the lines of a quoted field that spans the chunk's start. The emitting thread
+      // reads the chunk, rather than the rows' reports being made here for nothing.
+      if (++taken == kFirstRows &&
+          std::all_of(c->output.notes.begin(), c->output.notes.end(),
+                      [](const RowNote& note) { return note.size == 0; })) {
+        c->batch.rows.clear();
+        c->batch.undone.clear();
+        c->output.Clear();
+        c->tail = c->guess;
+        c->lines = 0;
+        return;
+      }
+    }
     Flush(&c->batch, &c->output);
     c->tail = c->guess + static_cast<std::size_t>(c->reader.RowStart());
     c->lines = c->reader.Line() - 1;
@@ -724,7 +745,12 @@ class Streamer {
   // finishes written.
   void Serial(const char* data, std::size_t size) {
     if (status_ == kExitUsage) return;
-    if (size > 0) serial_.Feed(data, size);
+    // Room for a whole chunk, whatever is put in: the reader's buffer then grows as it did at the
+    // first longest row, and never again.
+    if (size > 0) {
+      std::memcpy(serial_.Space(chunkBytes_), data, size);
+      serial_.Commit(size);
+    }
     CsvRow row;
     while (serial_.Next(&row)) Add(row, &serialBatch_, &serialOutput_);
     Flush(&serialBatch_, &serialOutput_);
