@@ -11,6 +11,9 @@
 #include "cli.h"
 
 #if QZC_HAVE_FMT
+// Dragonbox's full table of powers of ten (10 KB): twice as fast as the compressed one. No other
+// unit of qzc includes libfmt, so the choice is the same everywhere it is used.
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 #endif
 
@@ -75,20 +78,28 @@ int DigitCount(std::uint64_t n) {
   return estimate + (n >= kPowersOfTen[estimate]);
 }
 
-// Writes the `count` digits of n (count >= DigitCount(n); leading zeros fill the rest) ending
-// at `end`, eight at a time in 32-bit arithmetic.
-void WriteDigits(char* end, std::uint64_t n, int count) {
-  while (count > 8) {
-    std::uint32_t low = static_cast<std::uint32_t>(n % 100000000u);
-    n /= 100000000u;
-    for (int k = 0; k < 4; ++k, low /= 100) std::memcpy(end -= 2, kDigitPairs + 2 * (low % 100), 2);
-    count -= 8;
-  }
-  std::uint32_t low = static_cast<std::uint32_t>(n);
-  for (; count >= 2; count -= 2, low /= 100)
-    std::memcpy(end -= 2, kDigitPairs + 2 * (low % 100), 2);
-  if (count == 1) *--end = static_cast<char>('0' + low);
+// The eight digits of n < 10^8 at out, leading zeros included.
+void WriteEightDigits(char* out, std::uint32_t n) {
+  const std::uint32_t high = n / 10000, low = n % 10000;
+  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
+
+// The 17 digits of n < 10^17 at out, leading zeros included: the same steps for every number,
+// so that no branch depends on its length.
+void WriteSeventeenDigits(char* out, std::uint64_t n) {
+  const std::uint64_t rest = n % 10000000000000000ull;
+  out[0] = static_cast<char>('0' + n / 10000000000000000ull);
+  WriteEightDigits(out + 1, static_cast<std::uint32_t>(rest / 100000000));
+  WriteEightDigits(out + 9, static_cast<std::uint32_t>(rest % 100000000));
+}
+
+// The longest text without its sign: "d.dddddddddddddddde-308". It is put together in a scratch
+// buffer by copies of fixed size, then copied out in one: no length decides a branch.
+constexpr std::size_t kTextChars = 24;
+static_assert(kTextChars + 1 <= kDoubleChars, "the room AppendDouble may use");
 
 }  // namespace
 
@@ -107,56 +118,57 @@ char* AppendDouble(char* out, double value) {
     return out + 1;
   }
   const auto decimal = fmt::detail::dragonbox::to_decimal(value);
-  const std::uint64_t significand = decimal.significand;  // no trailing zeros
-  const int m = DigitCount(significand);
-  const int x = decimal.exponent + m - 1;  // the value is d.ddd (m digits) times 10^x
+  const int m = DigitCount(decimal.significand);  // no trailing zeros: the shortest digits
+  const int x = decimal.exponent + m - 1;         // the value is d.ddd (m digits) times 10^x
+  // The m digits followed by zeros, 17 in all (and room for the copies of 16 below).
+  char digits[17 + 16];
+  WriteSeventeenDigits(digits, decimal.significand * kPowersOfTen[17 - m]);
+  char text[2 * kTextChars];
+  int length = 0;
   if (x >= 0 && m > x + 1) {
     // A fraction, within 17 digits: ddd.ddd.
-    WriteDigits(out + m + 1, significand, m);
-    std::memmove(out, out + 1, static_cast<std::size_t>(x + 1));
-    out[x + 1] = '.';
-    return out + m + 1;
-  }
-  if (x >= 0) {
+    std::memcpy(text, digits, 16);
+    text[x + 1] = '.';
+    std::memcpy(text + x + 2, digits + x + 1, 16);
+    length = m + 1;
+  } else if (x >= 0 && (x + 1 <= 17 || x + 1 <= m + (m > 1) + 4)) {
     // A whole number: fixed within 17 digits, or where it is no longer than the exponent text
     // (to_chars' own choice: "d.ddde+XX" has m + 5 characters, "de+XX" 5).
-    const int length = x + 1;
-    if (length <= 17 || length <= m + (m > 1) + 4) {
-      if (biased < 1023 + 53) {
-        // Below 2^53 the shortest digits padded with zeros are the exact integer.
-        WriteDigits(out + m, significand, m);
-        std::memset(out + m, '0', static_cast<std::size_t>(length - m));
-        return out + length;
-      }
+    if (biased >= 1023 + 53) {
       // From 2^53 on, fixed notation writes the exact integer, as printf("%.0f") would
-      // (2^60 is 1152921504606846976, not 1152921504606847000): it has x + 1 digits too.
+      // (2^60 is 1152921504606846976, not 1152921504606847000); it has x + 1 digits too.
+      // Past 2^64 (only where 17 digits tie with the exponent text) to_chars writes it.
       if (biased >= 1023 + 64) return AppendDoubleByToChars(start, value);
       const std::uint64_t whole = ((bits & 0xfffffffffffffull) | (1ull << 52)) << (biased - 1075);
-      WriteDigits(out + length, whole, length);
-      return out + length;
+      char exact[2 * kTextChars];  // the 20 digits of a number below 2^64 in exact[4..23]
+      WriteSeventeenDigits(exact + 7, whole % 10000000000000000ull);
+      WriteEightDigits(exact, static_cast<std::uint32_t>(whole / 10000000000000000ull));
+      std::memcpy(out, exact + 24 - (x + 1), kTextChars);
+      return out + x + 1;
     }
-  } else if (m - x <= 17 || -x <= 3 + (m > 1)) {
+    // Below 2^53 the shortest digits padded with zeros are the exact integer.
+    std::memcpy(text, digits, 17);
+    length = x + 1;
+  } else if (x < 0 && (m - x <= 17 || -x <= 3 + (m > 1))) {
     // Below 1: "0.000ddd", within 17 digits or no longer than the exponent text.
-    const int zeros = -x - 1;
-    std::memcpy(out, "0.", 2);
-    std::memset(out + 2, '0', static_cast<std::size_t>(zeros));
-    WriteDigits(out + 2 + zeros + m, significand, m);
-    return out + 2 + zeros + m;
+    std::memcpy(text, "0.0000000000000000000000", kTextChars);
+    std::memcpy(text + 1 - x, digits, 17);
+    length = m - x + 1;
+  } else {
+    // The exponent text: d[.ddd]e[+-]XX, at least two digits of exponent.
+    text[0] = digits[0];
+    text[1] = '.';
+    std::memcpy(text + 2, digits + 1, 16);
+    char* p = text + (m > 1 ? m + 1 : 1);
+    *p++ = 'e';
+    *p++ = x < 0 ? '-' : '+';
+    const unsigned magnitude = static_cast<unsigned>(x < 0 ? -x : x);
+    if (magnitude >= 100) *p++ = static_cast<char>('0' + magnitude / 100);
+    std::memcpy(p, kDigitPairs + 2 * (magnitude % 100), 2);
+    length = static_cast<int>(p + 2 - text);
   }
-  // The exponent text: d[.ddd]e[+-]XX, at least two digits of exponent.
-  WriteDigits(out + m + 1, significand, m);
-  out[0] = out[1];
-  char* p = out + 1;
-  if (m > 1) {
-    out[1] = '.';
-    p = out + m + 1;
-  }
-  *p++ = 'e';
-  *p++ = x < 0 ? '-' : '+';
-  const int magnitude = x < 0 ? -x : x;
-  const int exponentDigits = magnitude >= 100 ? 3 : 2;
-  WriteDigits(p + exponentDigits, static_cast<std::uint64_t>(magnitude), exponentDigits);
-  return p + exponentDigits;
+  std::memcpy(out, text, kTextChars);
+  return out + length;
 }
 
 #else
