@@ -18,7 +18,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadRows = 1;  // qzc showers: some rows were reported and not written
 constexpr int kExitUsage = 2;    // wrong usage, unreadable input, failed output
 
-// Room AppendDouble needs: the longest shortest-round-trip text of a double is 24 characters.
+// Room AppendDouble needs: the longest shortest-round-trip text of a double is 24 characters;
+// it may write anywhere in the kDoubleChars characters from where it writes (past its end too).
 constexpr std::size_t kDoubleChars = 32;
 
 // AppendDouble(out, value): writes the shortest text that reads back as the same double
