@@ -11,8 +11,8 @@
 #include "cli.h"
 
 #if QZC_HAVE_FMT
-// Dragonbox's full table of powers of ten (10 KB): twice as fast as the compressed one. No other
-// unit of qzc includes libfmt, so the choice is the same everywhere it is used.
+// Dragonbox's full table of powers of ten (10 KB): twice as fast as the compressed one. Every
+// unit that includes libfmt sets the same (bench_qzc.cpp too): one definition in the program.
 #define FMT_USE_FULL_CACHE_DRAGONBOX 1
 #include <fmt/format.h>
 #endif
@@ -97,7 +97,7 @@ void WriteSeventeenDigits(char* out, std::uint64_t n) {
 }
 
 // The longest text without its sign: "d.dddddddddddddddde-308". It is put together in a scratch
-// buffer by copies of fixed size, then copied out in one: no length decides a branch.
+// buffer by copies of fixed size, then copied out in one: no loop over its characters.
 constexpr std::size_t kTextChars = 24;
 static_assert(kTextChars + 1 <= kDoubleChars, "the room AppendDouble may use");
 
