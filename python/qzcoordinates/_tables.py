@@ -154,8 +154,36 @@ def _bind(core, sig, args, kwargs):
     return dict(bound), index
 
 
-def _as_frame(name, result, index, rows):
+def _output_keys(name, bound):
+    """The keys of the outputs of a call of showers or sky2local, in their order."""
+    if name == "showers":
+        return list(_core._shower_keys(bound.get("frame", "icrs")))
+    return list(_TUPLE_OUTPUTS[name])[:5 if bound.get("true_azimuth") else 4]
+
+
+def _block_for_frame(name, bound):
+    """as_frame and keep without out=: one (outputs, rows) block given as out=, so that the
+    DataFrame takes it as its one block of columns, uncopied. None where the call's shape is not
+    known beforehand (the call then raises its own error, or makes its arrays)."""
+    if name == "scramble" or bound.get("out") is not None:
+        return None
+    try:
+        keys = _output_keys(name, bound)
+        shape = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name]
+                                if bound.get(n) is not None]).shape
+    except (ValueError, TypeError):
+        return None
+    block = _np.empty((len(keys),) + shape)
+    bound["out"] = dict(zip(keys, block)) if name == "showers" else tuple(block)
+    return keys, block
+
+
+def _as_frame(name, result, index, rows, block=None):
     import pandas as pd
+    if block is not None:
+        keys, values = block
+        return pd.DataFrame(values.reshape(len(keys), -1).T, columns=keys, index=index,
+                            copy=False)
     if name == "scramble":
         # One row per scrambled event: the set's number and the event's index (a MultiIndex).
         sets = next(iter(result.values())).shape[0]
@@ -222,13 +250,14 @@ def batch(core, extra="as_frame=False"):
         if as_skycoord and bound.get("frame", "icrs") != "icrs":
             raise ValueError(f"{name}: as_skycoord serves frame=\"icrs\" (astropy has no frame "
                              f"of the of-date road's mean equator at the site)")
+        block = _block_for_frame(name, bound) if as_frame or keep else None
         result = _wrapped(_progress.run(core, name, bound, progress))
         if as_skycoord:
             return _on_the_sky(result)
         if not (as_frame or keep):
             return result
         rows = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name] if n in bound]).size
-        table = _as_frame(name, result, index, rows)
+        table = _as_frame(name, result, index, rows, block)
         return _kept(args[0] if args else None, bound, name, table) if keep else table
 
     call.__doc__ = core.__doc__.replace(") -> ", ", " + extra + ") -> ", 1) + _FRAME_DOC.format(

@@ -143,7 +143,7 @@ class Broadcast {
   explicit Broadcast(const char* function) : function_(function) {}
 
   std::size_t Real(py::handle value, const char* name, const Unit& unit = kNumber) {
-    py::array a = AsArray(Plain(value, name, unit));
+    py::array a = Given(Plain(value, name, unit));
     const char kind = a.dtype().kind();
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
       throw py::type_error(Prefix() + name +
@@ -166,7 +166,7 @@ class Broadcast {
 
   template <typename T>
   std::size_t Integer(py::handle value, const char* name, const Unit& unit = kNumber) {
-    py::array a = AsArray(Plain(value, name, unit));
+    py::array a = Given(Plain(value, name, unit));
     char kind = a.dtype().kind();
     // Objects: Python ints beyond int64 (numpy keeps them so), or an array made with
     // dtype=object. Each is checked as the Python integer it is, then converted.
@@ -183,7 +183,7 @@ class Broadcast {
   }
 
   std::size_t Text(py::handle value, const char* name) {
-    py::array a = AsArray(Plain(value, name, kNumber));
+    py::array a = Given(Plain(value, name, kNumber));
     char kind = a.dtype().kind();
     if (kind == 'O' && AllOf<py::str>(a)) {
       a = a.attr("astype")(py::str("U"));
@@ -328,6 +328,33 @@ class Broadcast {
     return text + "]";
   }
 
+  // The name of the first argument whose memory, as the caller gave it (before any conversion),
+  // shares bytes with `a`'s, or nullptr: an output written there would change an input while
+  // the loop reads it.
+  const char* OverlappingArgument(const py::array& a) const {
+    const Extent out = ExtentOf(a);
+    for (std::size_t k = 0; k < given_.size(); ++k)
+      if (out.Overlaps(given_[k])) return names_[k].c_str();
+    return nullptr;
+  }
+
+  // The bytes an array's elements span, [low, high); empty for an array of no element.
+  struct Extent {
+    std::uintptr_t low = 0, high = 0;
+    bool Overlaps(const Extent& o) const {
+      return low < high && o.low < o.high && low < o.high && o.low < high;
+    }
+  };
+  static Extent ExtentOf(const py::array& a) {
+    if (a.size() == 0) return {};
+    auto low = reinterpret_cast<std::uintptr_t>(a.data()), high = low;
+    for (ssize_t axis = 0; axis < a.ndim(); ++axis) {
+      const ssize_t reach = (a.shape(axis) - 1) * a.strides(axis);
+      (reach < 0 ? low : high) += static_cast<std::uintptr_t>(reach);  // wraps as intended
+    }
+    return {low, high + static_cast<std::uintptr_t>(a.itemsize())};
+  }
+
   // Raises ValueError with `message`, followed by the function and the value it got, when any
   // element of the integer column differs from `allowed`.
   template <typename T>
@@ -348,6 +375,13 @@ class Broadcast {
   // numpy.asarray(value): lists, tuples, scalars and arrays alike; its own errors (a ragged
   // list) pass to the caller as they are.
   static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
+
+  // AsArray, the memory it views noted for OverlappingArgument (the argument Keep adds next).
+  py::array Given(py::handle value) {
+    py::array a = AsArray(value);
+    pendingExtent_ = ExtentOf(a);
+    return a;
+  }
 
   // The plain values of an argument: a Quantity in the unit the argument takes, a masked
   // array's data (its mask kept for Keep). Anything else as it is.
@@ -453,6 +487,8 @@ class Broadcast {
     names_.emplace_back(name);
     masks_.push_back(std::move(pendingMask_));
     pendingMask_ = py::none();
+    given_.push_back(pendingExtent_);
+    pendingExtent_ = {};
     return arrays_.size() - 1;
   }
 
@@ -461,6 +497,8 @@ class Broadcast {
   std::vector<std::string> names_;
   std::vector<py::object> masks_;        // each argument's mask, or None
   py::object pendingMask_ = py::none();  // the mask of the argument being added
+  std::vector<Extent> given_;            // each argument's memory as given
+  Extent pendingExtent_;                 // that of the argument being added
   py::object mask_ = py::none();         // the outputs' mask, once Finish() has run
   std::vector<ssize_t> shape_;
   ssize_t size_ = 0;
