@@ -226,15 +226,47 @@ def _wrapped(result):
     return SkyQuantities(result) if isinstance(result, dict) else result
 
 
+# The types of arguments that need nothing of the table road (no DataFrame, Series, dask
+# collection, nullable dtype): a call made only of them goes straight to the compiled function.
+_SIMPLE = frozenset({_np.ndarray, float, int, bool, str, type(None), list, tuple})
+
+
+def _direct(sig, core):
+    """A test of whether a call binds to `sig` without error and takes only _SIMPLE arguments
+    (numpy scalars too; out= any): then Python's own call of `core` binds it the same way."""
+    names = list(sig.parameters)
+    position = {n: i for i, n in enumerate(names)}
+    required = [p.name for p in sig.parameters.values() if p.default is p.empty]
+
+    def simple(args, kwargs):
+        if len(args) > len(names):
+            return False
+        for value in args:
+            if type(value) not in _SIMPLE and not isinstance(value, _np.generic):
+                return False
+        for key, value in kwargs.items():
+            if position.get(key, -1) < len(args):  # unknown, or given by position too
+                return False
+            if key != "out" and type(value) not in _SIMPLE and not isinstance(value, _np.generic):
+                return False
+        return all(n in kwargs for n in required[len(args):])
+
+    return simple
+
+
 def batch(core, extra="as_frame=False"):
     """The compiled batch function `core` taking DataFrames, dict tables, dask collections,
     as_frame and the keywords of `extra` (keep: the input's columns too; progress: a tqdm bar)."""
     name = core.__name__
     sig = _signatures.signature(core)
     takes = {word: word + "=" in extra for word in ("keep", "progress", "as_skycoord")}
+    simple = _direct(sig, core)
+    direct = _signatures.plain(core, __name__)
 
     @_functools.wraps(core)
     def call(*args, as_frame=False, keep=False, progress=False, as_skycoord=False, **kwargs):
+        if not (as_frame or keep or progress or as_skycoord) and simple(args, kwargs):
+            return _wrapped(direct(*args, **kwargs))  # the call per block of a loop: no overhead
         for word, given in (("keep", keep), ("progress", progress), ("as_skycoord", as_skycoord)):
             if given and not takes[word]:
                 raise TypeError(f"{name}() got an unexpected keyword argument '{word}'")

@@ -121,6 +121,31 @@ inline constexpr NamedRange kNamedRanges[] = {
     {"yp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
 };
 
+// numpy's objects that every call uses, looked up once and kept for the process (never released:
+// no destructor runs at exit). First used with the GIL held, from a call.
+struct NumPyObjects {
+  PyObject* asarray;      // numpy.asarray
+  PyObject* maskedArray;  // numpy.ma.MaskedArray
+  PyObject* ndarray;      // numpy.ndarray
+};
+inline const NumPyObjects& NumPyHandles() {
+  static const NumPyObjects objects = [] {
+    const py::module_ numpy = py::module_::import("numpy");
+    return NumPyObjects{py::object(numpy.attr("asarray")).release().ptr(),
+                        py::object(numpy.attr("ma").attr("MaskedArray")).release().ptr(),
+                        py::object(numpy.attr("ndarray")).release().ptr()};
+  }();
+  return objects;
+}
+
+// An argument that is exactly a numpy.ndarray, a float or an int: no unit, no mask, nothing to
+// look up (the usual call; subclasses such as Quantity and MaskedArray take the full road).
+inline bool PlainObject(py::handle value) {
+  PyObject* o = value.ptr();
+  return PyFloat_CheckExact(o) || PyLong_CheckExact(o) ||
+         Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(NumPyHandles().ndarray);
+}
+
 template <typename T>
 constexpr const char* TypeName();
 template <>
@@ -177,8 +202,10 @@ class Broadcast {
     if (kind != 'b' && kind != 'i' && kind != 'u')
       throw py::type_error(Prefix() + name + " must be integers (" + TypeName<T>() + "), not " +
                            DTypeText(a) + "; convert with astype() after checking the values");
-    if (kind == 'i') CheckRange<std::int64_t, T>(a, name);
-    if (kind == 'u') CheckRange<std::uint64_t, T>(a, name);
+    // Values of the library's own type fit it: no widened copy to check them in.
+    const bool own = a.dtype().equal(py::dtype::of<T>());
+    if (kind == 'i' && !own) CheckRange<std::int64_t, T>(a, name);
+    if (kind == 'u' && !own) CheckRange<std::uint64_t, T>(a, name);
     return Keep(py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(a), name);
   }
 
@@ -374,7 +401,11 @@ class Broadcast {
 
   // numpy.asarray(value): lists, tuples, scalars and arrays alike; its own errors (a ragged
   // list) pass to the caller as they are.
-  static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
+  static py::array AsArray(py::handle value) {
+    if (Py_TYPE(value.ptr()) == reinterpret_cast<PyTypeObject*>(NumPyHandles().ndarray))
+      return py::reinterpret_borrow<py::array>(value);
+    return py::reinterpret_borrow<py::object>(NumPyHandles().asarray)(value);
+  }
 
   // AsArray, the memory it views noted for OverlappingArgument (the argument Keep adds next).
   py::array Given(py::handle value) {
@@ -387,6 +418,7 @@ class Broadcast {
   // array's data (its mask kept for Keep). Anything else as it is.
   py::object Plain(py::handle value, const char* name, const Unit& unit) {
     py::object plain = py::reinterpret_borrow<py::object>(value);
+    if (PlainObject(value)) return plain;
     if (py::hasattr(value, "unit") && py::hasattr(value, "to_value")) {
       const std::string given = py::str(value.attr("unit")).cast<std::string>();
       if (unit.quantity == nullptr)

@@ -39,13 +39,16 @@ class OutArrays {
                               " arrays for the " + std::to_string(keys_.size()) + " outputs " +
                               KeyList());
       for (std::size_t k = 0; k < keys_.size(); ++k)
-        if (!items[k].is_none()) Put(bc, k, items[k], "out[" + std::to_string(k) + "]");
+        if (!items[k].is_none()) Put(bc, k, items[k], py::none());
+    } else if (PyDict_Check(out.ptr())) {  // a dict, or the dict of a previous result
+      for (const auto& [key, value] : py::reinterpret_borrow<py::dict>(out))
+        Put(bc, Place(key), value, key);
     } else if (py::hasattr(out, "items") && py::hasattr(out, "keys")) {
       for (const py::handle item : out.attr("items")()) {
         const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
         const py::handle key = pair[0];
         const std::size_t k = Place(key);
-        Put(bc, k, pair[1], "out[" + py::repr(key).cast<std::string>() + "]");
+        Put(bc, k, pair[1], key);
       }
     } else {
       throw py::value_error(Prefix() + "out must be a mapping of output names to arrays" +
@@ -90,33 +93,37 @@ class OutArrays {
                           ", which is not an output of this call " + KeyList());
   }
 
-  void Put(const Broadcast& bc, std::size_t k, py::handle value, const std::string& what) {
-    const py::module_ numpy = py::module_::import("numpy");
+  // Output k's array of out=, given under `key` (None: at place k of a sequence), checked.
+  void Put(const Broadcast& bc, std::size_t k, py::handle value, py::handle key) {
+    // Named only in the messages, so made only for them.
+    const auto what = [&] {
+      return "out[" + (key.is_none() ? std::to_string(k) : py::repr(key).cast<std::string>()) + "]";
+    };
     if (!py::isinstance<py::array>(value) ||
-        py::isinstance(value, numpy.attr("ma").attr("MaskedArray")))
-      throw py::value_error(Prefix() + what + " must be a numpy.ndarray of float64, not " +
+        PyObject_IsInstance(value.ptr(), NumPyHandles().maskedArray) != 0)
+      throw py::value_error(Prefix() + what() + " must be a numpy.ndarray of float64, not " +
                             TypeText(value));
     const py::array a = py::reinterpret_borrow<py::array>(value);
-    if (a.dtype().kind() != 'f' || a.itemsize() != 8 || !a.dtype().attr("isnative").cast<bool>())
-      throw py::value_error(Prefix() + what + " has dtype " +
+    if (!a.dtype().equal(py::dtype::of<double>()))  // float64 in another byte order is not
+      throw py::value_error(Prefix() + what() + " has dtype " +
                             py::str(a.dtype()).cast<std::string>() +
                             ", not float64 (native byte order)");
     const std::vector<ssize_t> shape(a.shape(), a.shape() + a.ndim());
     if (shape != bc.shape())
-      throw py::value_error(Prefix() + what + " has the shape " + ShapeText(shape) +
+      throw py::value_error(Prefix() + what() + " has the shape " + ShapeText(shape) +
                             ", not the arguments' broadcast shape " + ShapeText(bc.shape()));
     if (!(a.flags() & py::array::c_style))
-      throw py::value_error(Prefix() + what +
+      throw py::value_error(Prefix() + what() +
                             " is not C-contiguous (a view with strides, or "
                             "Fortran order): give numpy.empty(shape)");
-    if (!a.writeable()) throw py::value_error(Prefix() + what + " is not writeable");
+    if (!a.writeable()) throw py::value_error(Prefix() + what() + " is not writeable");
     if (const char* input = bc.OverlappingArgument(a))
-      throw py::value_error(Prefix() + what + " shares memory with the argument " + input +
+      throw py::value_error(Prefix() + what() + " shares memory with the argument " + input +
                             ", which the call reads while it writes the outputs");
     const Broadcast::Extent extent = Broadcast::ExtentOf(a);
     for (std::size_t j = 0; j < given_.size(); ++j) {
       if (!given_[j] || !extent.Overlaps(Broadcast::ExtentOf(py::array(given_[j])))) continue;
-      throw py::value_error(Prefix() + what + " shares memory with the array given for " +
+      throw py::value_error(Prefix() + what() + " shares memory with the array given for " +
                             keys_[j]);
     }
     given_[k] = a;
