@@ -282,23 +282,30 @@ def one_core(args):
     rows = {}
     for size, e in sizes.items():
         out = qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov)  # the nodes of its instants, once
-        ours, theirs = [], []
+        # The bare call without the true azimuth too: the outputs of BM_showers2sky_icrs.
+        ten = {k: a for k, a in out.items() if k != "true_azimuth_deg"}
+        times = {"ours": [], "bare": [], "ten": []}
         for _ in range(args.repeat):
             t = time.perf_counter()
             qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov, out=out)
-            ours.append(time.perf_counter() - t)
+            times["ours"].append(time.perf_counter() - t)
             if bare is not None:
-                t = time.perf_counter()
-                bare(e["gps"], e["u"], e["v"], *cov, out, True, 1)
-                theirs.append(time.perf_counter() - t)
-        rows[size] = (statistics.median(ours) / size * 1e9,
-                      statistics.median(theirs) / size * 1e9 if theirs else None)
+                for key, outputs in (("bare", out), ("ten", ten)):
+                    t = time.perf_counter()
+                    bare(e["gps"], e["u"], e["v"], *cov, outputs, True, 1)
+                    times[key].append(time.perf_counter() - t)
+        rows[size] = {k: statistics.median(v) / size * 1e9 for k, v in times.items() if v}
     print(f"showers() on the ICRS road, every output, the core at the origin, out= arrays, "
           f"on CPU {cpu} with one thread, medians of {args.repeat} (ns per shower)")
-    print(f"{'showers':>10}{'showers()':>11}{'bare call':>11}{'Python adds':>13}")
-    for size, (py, raw) in rows.items():
-        print(f"{size:>10}{py:>11.1f}" + (f"{raw:>11.1f}{py - raw:>9.1f} ns ({(py - raw) / raw:+.1%})"
-                                        if raw else f"{'-':>11}{'-':>13}"))
+    print(f"{'showers':>10}{'showers()':>11}{'bare call':>11}{'Python adds':>21}"
+          f"{'bare, no true azimuth':>23}")
+    for size, r in rows.items():
+        if "bare" not in r:
+            print(f"{size:>10}{r['ours']:>11.1f}")
+            continue
+        adds = r["ours"] - r["bare"]
+        print(f"{size:>10}{r['ours']:>11.1f}{r['bare']:>11.1f}{adds:>11.1f} ns ({adds / r['bare']:+.1%})"
+              f"{r['ten']:>23.1f}")
     if bare is None:
         print("(the bare batch call is in the test module _scalar, which is not built here)")
     if args.cpp_icrs:

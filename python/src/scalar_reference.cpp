@@ -213,7 +213,8 @@ PYBIND11_MODULE(_scalar, s) {
   // The batch call alone, for python/bench: what showers() adds over it is the Python layer.
   // showers2sky on the arrays as given (uint32 gps, float64 u, v, C order), the core at the
   // plane's origin and one covariance for all as showers(gps, u, v, 0, 0, cuu, cvv, cuv) passes
-  // them, each output into the array of `out` under showers()' key, the GIL released.
+  // them, each output into the array of `out` under showers()' key (one not there is not
+  // computed), the GIL released.
   s.def("showers2sky",
         [](py::array_t<std::uint32_t, py::array::c_style> gps,
            py::array_t<double, py::array::c_style> u, py::array_t<double, py::array::c_style> v,
@@ -234,7 +235,7 @@ PYBIND11_MODULE(_scalar, s) {
     options.threads = threads;
     TShowerSkyColumns sky;
     for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
-      if (!kQZC::OnRoad(q, options.frame)) continue;
+      if (!kQZC::OnRoad(q, options.frame) || !out.contains(q.key)) continue;
       const py::object given = out[q.key];
       if (!py::isinstance<py::array_t<double, py::array::c_style>>(given))
         throw std::invalid_argument("showers2sky: out[key] must be float64 in C order");
