@@ -122,15 +122,39 @@ def _sets(core, bound):
     events = max(1, int(_np.broadcast(*[_np.asarray(bound.get(k, 0.0))
                                          for k in ("gps", "u", "v", "x", "y")]).size))
     per = max(1, PIECE // events)
+    out = bound.get("out")
+    if out is not None and not _sliceable_sets(out, n, bound):
+        progress.close()
+        return core(**bound)  # an out= the call refuses (or takes whole)
     pieces = []
     with progress:
         for start in range(0, n, per):
             count = min(per, n - start)
-            pieces.append(core(**dict(bound, n=count, first_set=first + start)))
+            part = dict(bound, n=count, first_set=first + start)
+            if out is not None:  # each piece into its rows of the caller's arrays
+                part["out"] = {k: a[start:start + count] for k, a in out.items()}
+            pieces.append(core(**part))
             progress.update(count)
     if not pieces:
         return core(**bound)
-    return {k: _np.concatenate([p[k] for p in pieces], axis=0) for k in pieces[0]}
+    return {k: out[k] if out is not None and k in out else
+            _np.concatenate([p[k] for p in pieces], axis=0) for k in pieces[0]}
+
+
+def _sliceable_sets(out, n, bound):
+    """Whether scramble's out= is a dict of C-contiguous arrays whose first axis the pieces may
+    slice (n rows, sharing memory with no event and no other array)."""
+    if not isinstance(out, dict):
+        return False
+    events = [_np.asarray(bound[k]) for k in ("gps", "u", "v", "x", "y") if k in bound]
+    given = list(out.values())
+    for i, a in enumerate(given):
+        if type(a) is not _np.ndarray or a.ndim < 1 or a.shape[0] != n or \
+                not a.flags.c_contiguous:
+            return False
+        if any(_np.may_share_memory(a, b) for b in events + given[:i]):
+            return False
+    return True
 
 
 def exposure_at(core, ra, dec, progress, **options):

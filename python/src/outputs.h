@@ -1,4 +1,4 @@
-// The out= argument of the batch functions of qzcoordinates (showers, sky2local): arrays the
+// The out= argument of the batch functions of qzcoordinates (showers, sky2local, scramble): arrays the
 // caller allocated once, written in place and returned as the very same objects, so that a loop
 // over many calls of one size allocates nothing (and touches no fresh page) per call. Every
 // check runs before any element is computed, so a refused out= leaves the arrays as they were;
@@ -30,7 +30,16 @@ class OutArrays {
   // None per output, in that order, as numpy's ufuncs take out=.
   OutArrays(const Broadcast& bc, const char* function, py::handle out,
             std::vector<std::string> keys, bool sequence = false)
-      : function_(function), keys_(std::move(keys)), given_(keys_.size()), caller_(keys_.size()) {
+      : OutArrays(bc, function, out, std::move(keys), bc.shape(), "the arguments' broadcast shape",
+                  sequence) {}
+
+  // The same for outputs of another `shape` than the broadcast one (scramble's sets of the
+  // events), described in the messages as `shapeText`.
+  OutArrays(const Broadcast& bc, const char* function, py::handle out,
+            std::vector<std::string> keys, std::vector<ssize_t> shape, const char* shapeText,
+            bool sequence = false)
+      : function_(function), keys_(std::move(keys)), shape_(std::move(shape)),
+        shapeText_(shapeText), given_(keys_.size()), caller_(keys_.size()) {
     if (out.is_none()) return;
     if (sequence && (py::isinstance<py::tuple>(out) || py::isinstance<py::list>(out))) {
       const py::sequence items = py::reinterpret_borrow<py::sequence>(out);
@@ -57,9 +66,9 @@ class OutArrays {
     }
   }
 
-  // The array of output k: the caller's, or a new one of the broadcast shape.
-  py::array_t<double> Array(const Broadcast& bc, std::size_t k) {
-    if (!given_[k]) given_[k] = bc.New<double>();
+  // The array of output k: the caller's, or a new one of the outputs' shape.
+  py::array_t<double> Array(std::size_t k) {
+    if (!given_[k]) given_[k] = py::array_t<double>(shape_);
     return py::reinterpret_borrow<py::array_t<double>>(given_[k]);
   }
 
@@ -109,9 +118,9 @@ class OutArrays {
                             py::str(a.dtype()).cast<std::string>() +
                             ", not float64 (native byte order)");
     const std::vector<ssize_t> shape(a.shape(), a.shape() + a.ndim());
-    if (shape != bc.shape())
-      throw py::value_error(Prefix() + what() + " has the shape " + ShapeText(shape) +
-                            ", not the arguments' broadcast shape " + ShapeText(bc.shape()));
+    if (shape != shape_)
+      throw py::value_error(Prefix() + what() + " has the shape " + ShapeText(shape) + ", not " +
+                            shapeText_ + " " + ShapeText(shape_));
     if (!(a.flags() & py::array::c_style))
       throw py::value_error(Prefix() + what() +
                             " is not C-contiguous (a view with strides, or "
@@ -139,6 +148,8 @@ class OutArrays {
 
   const char* function_;
   std::vector<std::string> keys_;
+  std::vector<ssize_t> shape_;  // of every output
+  const char* shapeText_;
   std::vector<py::object> given_;  // the caller's arrays (null: none yet), then the new ones
   std::vector<bool> caller_;       // given_[k] is the caller's
 };

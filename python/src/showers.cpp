@@ -147,7 +147,7 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   TShowerSkyColumns sky;
   std::vector<py::array_t<double>> arrays;
   for (std::size_t k = 0; k < quantities.size(); ++k) {
-    arrays.push_back(out.Array(bc, k));
+    arrays.push_back(out.Array(k));
     sky.*(quantities[k]->output) = arrays.back().mutable_data();
   }
   TBatchOptions options;
@@ -187,7 +187,7 @@ py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle f
   if (trueAzimuth) keys.emplace_back("true_azimuth_deg");
   OutArrays out(bc, "sky2local", outArg, keys, true);
   std::vector<py::array_t<double>> arrays;
-  for (std::size_t k = 0; k < keys.size(); ++k) arrays.push_back(out.Array(bc, k));
+  for (std::size_t k = 0; k < keys.size(); ++k) arrays.push_back(out.Array(k));
   TLocalColumns local{arrays[0].mutable_data(), arrays[1].mutable_data(), arrays[2].mutable_data(),
                       arrays[3].mutable_data()};
   if (trueAzimuth) local.trueAzimuth = arrays[4].mutable_data();

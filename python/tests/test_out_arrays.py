@@ -254,3 +254,29 @@ def test_progress_pieces_write_into_the_callers_arrays(rng, monkeypatch):
         qz.showers(**e, progress=True, out={"ra_deg": np.empty(100)[::2]})
     with pytest.raises(ValueError, match="shares memory with the argument u"):
         qz.showers(**e, progress=True, out={"ra_deg": e["u"]})
+
+
+@pytest.mark.parametrize("frame", ["icrs", "of-date"])
+def test_scramble_out_is_filled_in_place_with_the_same_bits(rng, frame, monkeypatch):
+    e = events(rng, 12)
+    args = (e["gps"].astype(float), e["u"], e["v"])
+    expected = qz.scramble(*args, n=5, seed=7, frame=frame, x=e["x"])
+    out = {k: sentinel((5, 12)) for k in expected}
+    got = qz.scramble(*args, n=5, seed=7, frame=frame, x=e["x"], out=out)
+    for key in expected:
+        assert got[key] is out[key]
+        assert_same_bits(got[key], expected[key], key)
+    # The sets in pieces of two (progress=True), each into its rows of the same arrays.
+    monkeypatch.setitem(sys.modules, "tqdm", types.SimpleNamespace(tqdm=Bar))
+    monkeypatch.setattr(_progress, "PIECE", 24)
+    again = {"ra_deg": sentinel((5, 12))}
+    got = qz.scramble(*args, n=5, seed=7, frame=frame, x=e["x"], progress=True, out=again)
+    assert got["ra_deg"] is again["ra_deg"]
+    for key in expected:
+        assert_same_bits(got[key], expected[key], key)
+    with pytest.raises(ValueError, match=r"out\['dec_deg'\] has the shape \(12,\), not \(n,\) "
+                                         r"\+ the events' broadcast shape \(5, 12\)"):
+        qz.scramble(*args, n=5, seed=7, frame=frame, progress=True,
+                    out={"dec_deg": np.empty(12)})
+    with pytest.raises(ValueError, match="shares memory with the argument u"):
+        qz.scramble(*args, n=1, seed=7, frame=frame, out={"ra_deg": e["u"].reshape(1, 12)})
