@@ -94,10 +94,10 @@ def qz_cases(d):
     }
 
 
-def astropy_cases(d, m):
-    """The same conversions through astropy on the first m elements, or None without astropy.
-    astropy is told to stay offline: its bundled IERS-B table serves, with a warning where it
-    ends (the timing does not depend on it)."""
+def offline_astropy():
+    """astropy's units, AltAz, SkyCoord, ICRS, Time and the site's EarthLocation, astropy told
+    to stay offline (its bundled IERS-B table serves, with a warning where it ends; the timing
+    does not depend on it); None without astropy."""
     try:
         import astropy.units as u
         from astropy.coordinates import AltAz, EarthLocation, SkyCoord, ICRS
@@ -110,6 +110,15 @@ def astropy_cases(d, m):
     iers.conf.auto_download = False
     iers.conf.iers_degraded_accuracy = "warn"
     site = EarthLocation.from_geodetic(SITE_LON * u.deg, SITE_LAT * u.deg, 1400 * u.m)
+    return u, AltAz, SkyCoord, ICRS, Time, site
+
+
+def astropy_cases(d, m):
+    """The same conversions through astropy on the first m elements, or None without astropy."""
+    modules = offline_astropy()
+    if modules is None:
+        return None
+    u, AltAz, SkyCoord, ICRS, Time, site = modules
     ra, dec = d["ra"][:m], d["dec"][:m]
     az, el, jd = d["az"][:m], d["el"][:m], d["jd"][:m]
     gps, uu, vv = d["gps"][:m], d["u"][:m], d["v"][:m]
@@ -229,18 +238,10 @@ def bare_batch_call():
 def astropy_altaz_to_icrs(d, m):
     """astropy's AltAz -> ICRS of the first m showers at their own instants (the AltAz frame's
     obstime an array of them), as a function to time; None without astropy."""
-    try:
-        import astropy.units as u
-        from astropy.coordinates import AltAz, EarthLocation, SkyCoord, ICRS
-        from astropy.time import Time
-        from astropy.utils import iers
-        from astropy.utils.data import conf as data_conf
-    except ImportError:
+    modules = offline_astropy()
+    if modules is None:
         return None
-    data_conf.allow_internet = False
-    iers.conf.auto_download = False
-    iers.conf.iers_degraded_accuracy = "warn"
-    site = EarthLocation.from_geodetic(SITE_LON * u.deg, SITE_LAT * u.deg, 1400 * u.m)
+    u, AltAz, SkyCoord, ICRS, Time, site = modules
     gps, uu, vv = d["gps"][:m], d["u"][:m], d["v"][:m]
     # The site plane's x, y are east and north at the origin (to 1e-5 degree): astropy's
     # azimuth from the north towards the east is 90 deg - phi.

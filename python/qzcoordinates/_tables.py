@@ -231,7 +231,7 @@ def _wrapped(result):
 _SIMPLE = frozenset({_np.ndarray, float, int, bool, str, type(None), list, tuple})
 
 
-def _direct(sig, core):
+def _direct(sig):
     """A test of whether a call binds to `sig` without error and takes only _SIMPLE arguments
     (numpy scalars too; out= any): then Python's own call of `core` binds it the same way."""
     names = list(sig.parameters)
@@ -260,7 +260,7 @@ def batch(core, extra="as_frame=False"):
     name = core.__name__
     sig = _signatures.signature(core)
     takes = {word: word + "=" in extra for word in ("keep", "progress", "as_skycoord")}
-    simple = _direct(sig, core)
+    simple = _direct(sig)
     direct = _signatures.plain(core, __name__)
 
     @_functools.wraps(core)

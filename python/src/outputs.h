@@ -1,13 +1,14 @@
-// The out= argument of the batch functions of qzcoordinates (showers, sky2local, scramble): arrays the
-// caller allocated once, written in place and returned as the very same objects, so that a loop
-// over many calls of one size allocates nothing (and touches no fresh page) per call. Every
-// check runs before any element is computed, so a refused out= leaves the arrays as they were;
-// the values written are those of a call without out=, bit for bit.
+// The out= argument of the batch functions of qzcoordinates (showers, sky2local, scramble):
+// arrays the caller allocated once, written in place and returned as the very same objects, so
+// that a loop over many calls of one size allocates nothing (and touches no fresh page) per
+// call. Every check runs before any element is computed, so a refused out= leaves the arrays as
+// they were; the values written are those of a call without out=, bit for bit.
 //
 // Each array must be a numpy.ndarray (not a masked array, whose mask would be left stale) of
-// native float64, of the broadcast shape exactly (a 0-d array for scalar arguments: the call
-// then returns it, not a numpy scalar), C-contiguous and writeable, sharing no byte with an
-// argument or with another array of out=. Any other is refused with ValueError naming its key.
+// native float64, of the outputs' shape exactly (the broadcast shape; a 0-d array for scalar
+// arguments, which the call then returns, not a numpy scalar), C-contiguous and writeable,
+// sharing no byte with an argument or with another array of out=. Any other is refused with
+// ValueError naming its key.
 #ifndef QZC_PYTHON_OUTPUTS_H
 #define QZC_PYTHON_OUTPUTS_H
 
