@@ -30,6 +30,31 @@ inline double ShowerDTheta(double theta, double phi, double c11, double c22, dou
   return std::sqrt(c * c * c11 + s * s * c22 + 2 * s * c * c12) / std::cos(theta);
 }
 
+// The same two uncertainties from the direction cosines (u, v) that give theta and phi, without
+// trigonometry: with s = u^2 + v^2, cos phi = u / sqrt(s), sin phi = v / sqrt(s), sin theta =
+// sqrt(s) and cos theta = sqrt(1 - s), so that
+//   dPhi = sqrt(u^2 c22 + v^2 c11 - 2 u v c12) / s,
+//   dTheta = sqrt((u^2 c11 + v^2 c22 + 2 u v c12) / (s (1 - s))).
+// They agree with ShowerDPhi and ShowerDTheta within a few units in the last place where those
+// are accurate; towards the horizon cos(asin(sqrt(s))) loses the digits of 1 - sqrt(s), which
+// 1 - s (exact there) keeps. Where the quotients need care, s below 1e-100 (u^2 could lose
+// digits to underflow; at s = 0 phi is atan2's of the zeros) or not below 1 (theta = 90 deg as
+// asin rounds it, or NaN beyond), and for NaN, these are ShowerDPhi and ShowerDTheta of
+// (theta, phi), bit for bit.
+constexpr double kCosinesErrorsMinS = 1e-100;
+inline void ShowerErrorsFromCosines(double u, double v, double theta, double phi, double c11,
+                                    double c22, double c12, double* dTheta, double* dPhi) {
+  const double s = u * u + v * v;
+  if (!(s >= kCosinesErrorsMinS && s < 1)) {
+    *dTheta = ShowerDTheta(theta, phi, c11, c22, c12);
+    *dPhi = ShowerDPhi(theta, phi, c11, c22, c12);
+    return;
+  }
+  const double uu = u * u, vv = v * v, uv2 = 2 * u * v;
+  *dPhi = std::sqrt(uu * c22 + vv * c11 - uv2 * c12) / s;
+  *dTheta = std::sqrt((uu * c11 + vv * c22 + uv2 * c12) / (s * (1 - s)));
+}
+
 // Right ascension (degrees, 0 to 360) and declination (degrees) of the direction (theta, phi)
 // at GPS second gps, seen from the site-plane origin: quarn2radec at (0, 0).
 inline void ShowerRaDec(std::uint32_t gps, double theta, double phi, double* ra, double* dec) {
