@@ -27,8 +27,13 @@
 
 namespace {
 
+using qzctest::kGalacticLatUlps;
 using qzctest::kInf;
 using qzctest::kNaN;
+using qzctest::kSupergalacticLatUlps;
+using qzctest::NearLatitude;
+using qzctest::NearLongitude;
+using qzctest::NearUncertainty;
 
 struct Shower {
   std::uint32_t gps;
@@ -287,35 +292,6 @@ TEST(Showers2Sky, QuantityTable) {
 
 // --- The ICRS road ---------------------------------------------------------------------------
 
-// The ICRS road's stated last-bit changes (showers2sky's reference). Galactic and
-// supergalactic come from the ICRS vector rather than icrs2gal's restart from the rounded
-// degrees: latitude within 5 (supergalactic 9) ulps of 90 deg, longitude along the sky (times
-// cos b) within 2 ulps of 360 deg, across the 0/360 wrap.
-constexpr double kUlp90 = 0x1p-46, kUlp360 = 0x1p-44;
-bool NearAngle(double got, double want, double ulps, double ulp) {
-  if (std::isnan(want)) return std::isnan(got);
-  return std::fabs(got - want) <= ulps * ulp;
-}
-bool NearLongitude(double got, double want, double latDeg, double ulps) {
-  if (std::isnan(want)) return std::isnan(got);
-  if (!(got >= 0 && got < 360)) return false;
-  const double gap = std::min(std::fabs(got - want), 360 - std::fabs(got - want));
-  return gap * std::cos(latDeg * 3.141592653589793 / 180) <= ulps * kUlp360;
-}
-// The uncertainties come from the direction cosines without trigonometry: within 3 ulps times
-// the condition of the quadratic form under the root (sum |terms| / value) and, for the zenith
-// angle's, of 1 - u^2 - v^2.
-bool NearUncertainty(double got, double want, const Shower& s, bool zenith) {
-  if (SameBits(got, want)) return true;  // the record's own where the quotients need care
-  if (std::isnan(want) || std::isinf(want)) return false;
-  const double u2 = s.u * s.u, v2 = s.v * s.v, cross = 2 * s.u * s.v * s.covUV;
-  const double a = zenith ? s.covUU : s.covVV, b = zenith ? s.covVV : s.covUU;
-  const double form = u2 * a + v2 * b + (zenith ? cross : -cross);
-  double condition = (u2 * a + v2 * b + std::fabs(cross)) / form;
-  if (zenith) condition += 1 / (1 - u2 - v2);
-  return std::fabs(got - want) <= 3 * 2.220446049250313e-16 * condition * std::fabs(want);
-}
-
 // Element i of an ICRS batch against the scalar functions with the Earth orientation `eop`
 // of that element (nullptr: not given), and the local quantities against the record: ra, dec,
 // zenith and azimuth bit for bit, the rest within the stated changes.
@@ -336,16 +312,17 @@ void ExpectIcrs(const Batch& batch, const std::vector<Shower>& showers,
     // of the members: the same order.
     const double* got[10];
     for (int k = 0; k < 10; ++k) got[k] = &batch.out[k][i];
-    const bool near[10] = {SameBits(*got[0], want[0]),
-                           SameBits(*got[1], want[1]),
-                           SameBits(*got[2], want[2]),
-                           SameBits(*got[3], want[3]),
-                           NearLongitude(*got[4], want[4], want[5], 2),
-                           NearAngle(*got[5], want[5], 5, kUlp90),
-                           NearUncertainty(*got[6], want[6], s, true),
-                           NearUncertainty(*got[7], want[7], s, false),
-                           NearLongitude(*got[8], want[8], want[9], 2),
-                           NearAngle(*got[9], want[9], 9, kUlp90)};
+    const bool near[10] = {
+        SameBits(*got[0], want[0]),
+        SameBits(*got[1], want[1]),
+        SameBits(*got[2], want[2]),
+        SameBits(*got[3], want[3]),
+        NearLongitude(*got[4], want[4], want[5]),
+        NearLatitude(*got[5], want[5], kGalacticLatUlps),
+        NearUncertainty(*got[6], want[6], s.u, s.v, s.covUU, s.covVV, s.covUV, true),
+        NearUncertainty(*got[7], want[7], s.u, s.v, s.covUU, s.covVV, s.covUV, false),
+        NearLongitude(*got[8], want[8], want[9]),
+        NearLatitude(*got[9], want[9], kSupergalacticLatUlps)};
     for (int k = 0; k < 10; ++k) {
       EXPECT_TRUE(near[k]) << "shower " << i << " quantity " << k << ": " << *got[k] << " against "
                            << want[k];
@@ -469,7 +446,7 @@ TEST(Showers2SkyIcrs, AbsentColumnsAndSkippedOutputs) {
     double ra = 0, dec = 0, sgl = 0, sgb = 0;
     quarn2icrs(s.x, s.y, s.gps, s.u, s.v, &ra, &dec);
     icrs2supergal(ra, dec, &sgl, &sgb);
-    EXPECT_TRUE(NearAngle(some.out[9][i], sgb, 9, kUlp90)) << i;
+    EXPECT_TRUE(NearLatitude(some.out[9][i], sgb, kSupergalacticLatUlps)) << i;
     for (int k = 0; k < 9; ++k) EXPECT_EQ(some.out[k][i], -12345.0) << i;
   }
 }
