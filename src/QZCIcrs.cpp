@@ -133,10 +133,10 @@ struct TObserverCache {
   // where MakeIcrsInstant refuses the instant. Keyed by the leap-second count too, which
   // kVornUtil::LeapVal or a loaded list may change between two calls.
   const TIcrsInstant* Instant(double gps, double dut1) {
-    const TKey<3> key{
-        {Bits(gps), Bits(dut1), static_cast<std::uint64_t>(kQZC::detail::IcrsLeap(gps))}};
+    const int leap = kQZC::detail::IcrsLeap(gps);
+    const TKey<3> key{{Bits(gps), Bits(dut1), static_cast<std::uint64_t>(leap)}};
     if (instantValid && instantKey == key) return &at;
-    instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, &at);
+    instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, leap, &at);
     instantKey = key;
     return instantValid ? &at : nullptr;
   }
