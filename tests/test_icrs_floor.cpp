@@ -241,6 +241,32 @@ TEST(IcrsFloor, GalacticAndSupergalacticAreThoseOfItsRightAscensionAndDeclinatio
   }
 }
 
+// showers2sky's local outputs of one shower at core (x, y), degrees.
+struct LocalOutputs {
+  double zenith, azimuth, dzenith, dazimuth, trueAzimuth;
+};
+
+LocalOutputs Library(double x, double y, double u, double v, double cuu, double cvv, double cuv) {
+  LocalOutputs o{};
+  TShowerColumns in;
+  in.count = 1;
+  in.x = {&x, 0};
+  in.y = {&y, 0};
+  in.u = {&u, 0};
+  in.v = {&v, 0};
+  in.covUU = {&cuu, 0};
+  in.covVV = {&cvv, 0};
+  in.covUV = {&cuv, 0};
+  TShowerSkyColumns out;
+  out.zenith = &o.zenith;
+  out.azimuth = &o.azimuth;
+  out.dzenith = &o.dzenith;
+  out.dazimuth = &o.dazimuth;
+  out.trueAzimuth = &o.trueAzimuth;
+  showers2sky(in, out);
+  return o;
+}
+
 // Zenith angle and site-plane azimuth of (u, v), radians, as the library defines them.
 void Angles(double u, double v, double* theta, double* phi) {
   *theta = std::asin(std::sqrt(u * u + v * v));
@@ -281,24 +307,11 @@ TEST(IcrsFloor, UncertaintiesPropagateTheCovarianceToFirstOrder) {
     EXPECT_NEAR(sky.dzenith, sigma(jt), 1e-6 * sigma(jt) + 1e-300) << c.u << " " << c.v;
     EXPECT_NEAR(sky.dazimuth, sigma(jp), 1e-6 * sigma(jp) + 1e-300) << c.u << " " << c.v;
     // showers2sky's, from sin and cos of phi: the same to rounding.
-    double zenith = 0, azimuth = 0, dz = 0, da = 0;
-    TShowerColumns in;
-    in.count = 1;
-    in.u = {&c.u, 0};
-    in.v = {&c.v, 0};
-    in.covUU = {&c.cuu, 0};
-    in.covVV = {&c.cvv, 0};
-    in.covUV = {&c.cuv, 0};
-    TShowerSkyColumns out;
-    out.zenith = &zenith;
-    out.azimuth = &azimuth;
-    out.dzenith = &dz;
-    out.dazimuth = &da;
-    showers2sky(in, out);
-    EXPECT_NEAR(sky.dzenith, dz, 1e-13 * dz) << c.u << " " << c.v;
-    EXPECT_NEAR(sky.dazimuth, da, 1e-13 * da) << c.u << " " << c.v;
-    EXPECT_NEAR(sky.zenith, zenith, 1e-13);
-    EXPECT_NEAR(sky.azimuth, azimuth, 1e-13);
+    const LocalOutputs library = Library(0, 0, c.u, c.v, c.cuu, c.cvv, c.cuv);
+    EXPECT_NEAR(sky.dzenith, library.dzenith, 1e-13 * library.dzenith) << c.u << " " << c.v;
+    EXPECT_NEAR(sky.dazimuth, library.dazimuth, 1e-13 * library.dazimuth) << c.u << " " << c.v;
+    EXPECT_NEAR(sky.zenith, library.zenith, 1e-13);
+    EXPECT_NEAR(sky.azimuth, library.azimuth, 1e-13);
   }
 }
 
@@ -313,16 +326,7 @@ TEST(IcrsFloor, TrueAzimuthIsTheCoresHorizon) {
                         {0, 0, 1e-3, 0.9},        {0, 0, -1e-3, 0.9},       {-3000, 7000, 0.99, 0}};
   for (const Case& c : cases) {
     const qzcfloor::TCore core = qzcfloor::MakeCore(c.x, c.y);
-    double expected = 0;
-    TShowerColumns in;
-    in.count = 1;
-    in.u = {&c.u, 0};
-    in.v = {&c.v, 0};
-    in.x = {&c.x, 0};
-    in.y = {&c.y, 0};
-    TShowerSkyColumns out;
-    out.trueAzimuth = &expected;
-    showers2sky(in, out);
+    const double expected = Library(c.x, c.y, c.u, c.v, 1e-4, 1e-4, 0).trueAzimuth;
     const double got = qzcfloor::TrueAzimuth(core, c.u, c.v);
     EXPECT_GE(got, 0);
     EXPECT_LT(got, 360);
