@@ -161,12 +161,13 @@ struct TShowerSkyColumns {
 ///   condition of their formulas (sum |terms| / value of the covariance's quadratic form, and
 ///   for dzenith 1 / (1 - u^2 - v^2) more), taken without trigonometry (cos phi = u / sqrt(s),
 ///   sin theta = sqrt(s), cos theta = sqrt(1 - s), s = u^2 + v^2): the record's own values, bit
-///   for bit, for s below 1e-100, s not below 1 and NaN. Both measured in
-///   [docs/accuracy-icrs.md](@ref accuracy-icrs). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
-///   quarn2icrs and, from 1 + 2 ulps, the record give NaN) is taken as on the unit circle:
-///   zenith exactly 90, (u, v) brought onto it for the true azimuth, the ICRS sky at elevation
-///   0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2 beyond that gives NaN
-///   in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
+///   for bit, for s below 1e-100, s not below 1, a horizontal shower and NaN. Both measured in
+///   [docs/accuracy-icrs.md](@ref accuracy-icrs). A direction with 1 < u^2 + v^2 <= 1 +
+///   kQZC::kUnitCircleTolerance (where quarn2icrs and, from 1 + 2 ulps, the record give NaN) is
+///   taken as on the unit circle: zenith exactly 90, (u, v) brought onto it for the true azimuth,
+///   the ICRS sky at elevation 0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2
+///   beyond that gives NaN in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0)
+///   or NaN (covVV = 0)
 /// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
 ///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,
