@@ -3,9 +3,6 @@ and dask arrays and DataFrames handed to qzcoordinates.dask. The compiled functi
 see only numpy arrays, so every value is the one they give."""
 
 import functools as _functools
-import os as _os
-import sys as _sys
-import warnings as _warnings
 
 import numpy as _np
 
@@ -33,16 +30,7 @@ OLD_KEYS = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "d
 _NEW_KEYS = {new: old for old, new in OLD_KEYS.items()}
 
 
-_PACKAGE = _os.path.dirname(_os.path.abspath(__file__)) + _os.sep
-
-
-def _renamed(old, new, what):
-    # At the caller's line: past the package's own frames, as the compiled functions' warnings.
-    level, frame = 1, _sys._getframe(1)
-    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE):
-        level, frame = level + 1, frame.f_back
-    _warnings.warn(f"the {what} {old!r} is now {new!r}; {old!r} is read until the release "
-                   f"after next", DeprecationWarning, stacklevel=level + 1)
+_renamed = _signatures.renamed  # the DeprecationWarning at the caller's line
 
 
 class SkyQuantities(dict):

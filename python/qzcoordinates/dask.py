@@ -242,3 +242,17 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
         return _tables.SkyQuantities((k, _da.zeros((0,) + shape, dtype=_np.float64))
                                      for k in pieces)
     return _tables.SkyQuantities((k, _da.concatenate(v, axis=0)) for k, v in pieces.items())
+
+
+def _signature(name, names):
+    """The in-process function's parameters of these names: what help() and inspect show for
+    the dask function of the same name (a DataFrame comes in gps's place)."""
+    import inspect
+    parameters = inspect.signature(getattr(_tables, name)).parameters
+    return inspect.Signature([parameters[n] for n in names])
+
+
+showers.__signature__ = _signature("showers", ["gps", "u", "v", "x", "y", "cov_uu", "cov_vv",
+                                               "cov_uv", "frame", "dut1", "xp", "yp", "keep"])
+sky2local.__signature__ = _signature("sky2local", ["gps", "ra_deg", "dec_deg", "frame", "x", "y",
+                                                   "dut1", "xp", "yp", "true_azimuth", "keep"])

@@ -112,10 +112,9 @@ struct NamedRange {
   const char* what;
 };
 inline constexpr NamedRange kNamedRanges[] = {
-    {"dec", &kQZC::kDeclinationRange, "a declination"},
     {"dec_deg", &kQZC::kDeclinationRange, "a declination"},
-    {"northing", &kQZC::kUtmNorthingRange, "a UTM northing"},
-    {"easting", &kQZC::kUtmEastingRange, "a UTM easting, within 400 km of the central meridian"},
+    {"northing_m", &kQZC::kUtmNorthingRange, "a UTM northing"},
+    {"easting_m", &kQZC::kUtmEastingRange, "a UTM easting, within 400 km of the central meridian"},
     {"dut1", &kQZC::kDUT1Range, "UT1 - UTC, within 0.9 s by the definition of UTC"},
     {"xp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
     {"yp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
