@@ -221,8 +221,10 @@ void DefineShowers(py::module_& m) {
 
 Sky direction and uncertainties of reconstructed showers, many in one call (the batch
 showers2sky of QZCBatch.h). Element by element: with frame="of-date" exactly what the
-TShowerParams methods give (x and y then change no value); with "icrs" exactly quarn2icrs,
-icrs2gal and icrs2supergal (and the record's zenith, azimuth, dphi, dtheta).
+TShowerParams methods give (x and y then change no value); with "icrs" exactly quarn2icrs
+and the record's zenith and azimuth, and icrs2gal, icrs2supergal and the record's dphi, dtheta
+within a few units in the last place (taken from the ICRS vector and without trigonometry:
+showers2sky in QZCBatch.h).
 
 Parameters
 ----------
