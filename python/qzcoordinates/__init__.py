@@ -12,6 +12,10 @@ Arrays and broadcasting
     numpy's ufuncs give them. A call of the frame functions (icrs2gal, radec2gal and their
     kin) and of radec2azel, azel2radec on plain Python floats and ints makes no array at all: the same bits and numpy.float64
     outputs, at a few hundred nanoseconds, less than pyerfa's ufunc (python/bench).
+    showers, sky2local and scramble also take out=: arrays of the outputs' shape (float64,
+    C-contiguous, writeable, sharing no memory with an argument) that the outputs are written
+    into and that come back as the same objects, with the values of a call without it, bit for
+    bit (a loop over blocks then allocates nothing; their docstrings say more).
 
 Types
     Real arguments take bool, integer or floating values and are converted to float64; strings,

@@ -34,7 +34,7 @@ DIMENSIONLESS = {
     "n", "seed", "threads", "first_set", "sets_per_task", "nside", "nest", "lmax", "order", "method", "lst_bins",
     "n_on", "n_off", "alpha", "weights", "efficiency", "acceptance", "footprint", "exposure",
     "maps", "vertices", "isotropic", "nonfinite", "merge_overlaps", "relative", "true_azimuth",
-    "as_frame", "keep", "progress", "as_skycoord",
+    "as_frame", "keep", "progress", "as_skycoord", "out",          # out: numpy's, by output
     "coord", "unit", "column_names", "overwrite", "extra_header", "field", "title",
     "ax", "figsize", "dpi", "c", "s", "cmap", "colorbar_label", "fov", "exposure_style",
     "exposure_cmap", "exposure_label", "counts", "counts_cmap", "counts_label", "scatter_kwargs",
