@@ -2,19 +2,21 @@
 // site-plane point, exact or from a field fitted over the site plane.
 //
 // The exact observer of a point (SitePointAt: xy2ne, the UTM inverse, the grid convergence;
-// then MakeObserverSite) costs some 250 ns, and showers come each at its own core. Every term
-// of it is a smooth function of (x, y), so once per process the field fits them over the
-// square |x|, |y| <= kFieldHalfWidth, which holds every core qzc accepts: the sines and
-// cosines of the latitude and the longitude, the longitude itself, the north and east
-// components of the plane's x axis and the geocentric position, each as its value at the
-// origin plus a bivariate Chebyshev series of total degree kFieldDegree in (x, y) / half width
-// that vanishes there (the products T_i(s) T_j(t) less their value at s = t = 0). A least
-// squares fit on a grid of Chebyshev-Lobatto points over the square, by Householder
-// reflections, gives the coefficients (some 0.2 ms, once, under the guard of a function-local
-// static). Evaluated, the field costs a few tens of nanoseconds; at the origin it gives the
-// exact observer bit for bit; over the square its frame departs from the exact one by at
-// most some 1e-15 rad (tests/test_site_field.cpp measures it). Outside the square, and for
-// points that are not finite, the exact observer.
+// then MakeObserverSite) costs some 230 ns, and showers come each at its own core. It is a
+// smooth function of (x, y), so once per process a field is fitted over the square |x|, |y|
+// <= kFieldHalfWidth, which holds every core qzc accepts: the changes of the latitude, the
+// longitude and the bearing of the plane's x axis from their values at the origin, as
+// polynomials of total degree kFieldDegree in (x, y) / kFieldHalfWidth, and the change of the
+// geocentric position, of degree 4 (it enters the direction only through the diurnal
+// aberration), all vanishing at the origin. A least squares fit on a grid of
+// Chebyshev-Lobatto points of the square, in the Chebyshev basis and by Householder
+// reflections, gives their coefficients, which are then written in powers of x and y (some
+// 0.1 ms, once, under the guard of a function-local static). At a point the powers give the
+// changes, and the origin's sines and cosines are turned by the angles' (through their
+// Taylor series): some 50 ns. At the origin that is the exact observer bit for bit;
+// over the square its ICRS directions depart from the exact observer's by at most 1.4e-15 rad
+// (3e-7 mas; tests/test_site_field.cpp). Outside the square, and for points that are not
+// finite, the exact observer.
 #ifndef QZC_SITE_FIELD_H
 #define QZC_SITE_FIELD_H
 

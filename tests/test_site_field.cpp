@@ -1,7 +1,7 @@
 // The ICRS road's observer at a site-plane core from the field fitted over the square of
 // +-100 km (SiteField.h) against the exact observer (the UTM inverse, the grid convergence and
 // MakeObserverSite at each point): the ICRS direction it gives over the whole square, its
-// edges and corners within 0.001 mas of the exact frame's (measured: a few 1e-15 rad); the
+// edges and corners within 0.001 mas of the exact frame's (measured: 1.4e-15 rad); the
 // exact observer bit for bit at the origin and outside the square; and the public functions
 // that use it (quarn2icrs, icrs2quarn, showers2sky's true azimuth) against the horizontal road
 // at the core's exact position.
@@ -108,7 +108,7 @@ double DirectionError(const TObserverSite& a, const TObserverSite& b) {
 // metre and an ulp inside.
 std::vector<std::pair<double, double>> FieldPoints() {
   std::vector<std::pair<double, double>> points;
-  constexpr int kSide = 33;
+  constexpr int kSide = 65;  // every 3.125 km
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
       points.emplace_back(-kHalf + 2 * kHalf * i / (kSide - 1),
@@ -176,8 +176,8 @@ TEST(SiteField, TheOriginAndPointsOutsideTheSquareAreExactBitForBit) {
 TEST(SiteField, OverTheSquareTheSkyIsTheExactFramesWithinAMicroarcsecond) {
   // The ICRS direction through the fitted observer against the exact one's, every term of
   // the observer, and the axis alone (the true azimuth's), over the grid, the rim and the
-  // corners. The bound is the road's: 0.001 mas; the field does far better (a few 1e-15
-  // rad, recorded), and the terms' bounds below hold it to that.
+  // corners. The bound is the road's: 0.001 mas; the field does far better (1.4e-15 rad,
+  // recorded), and the bounds of 4e-15 below hold it to that.
   double worstDirection = 0, worstMatrix = 0, worstLongitude = 0, worstPosition = 0, worstAxis = 0;
   for (const auto& [x, y] : FieldPoints()) {
     SCOPED_TRACE(testing::Message() << x << ", " << y);
@@ -203,11 +203,11 @@ TEST(SiteField, OverTheSquareTheSkyIsTheExactFramesWithinAMicroarcsecond) {
     worstDirection = std::max(worstDirection, DirectionError(fitted, exact));
   }
   EXPECT_LE(worstDirection, 0.001 * kMasRad);
-  EXPECT_LE(worstDirection, 2e-14);
-  EXPECT_LE(worstMatrix, 2e-14);
-  EXPECT_LE(worstLongitude, 2e-14);
-  EXPECT_LE(worstAxis, 2e-14);
-  EXPECT_LE(worstPosition, 1e-7);  // m; aberration moves 1e-13 rad per metre
+  EXPECT_LE(worstDirection, 4e-15);
+  EXPECT_LE(worstMatrix, 4e-15);
+  EXPECT_LE(worstLongitude, 4e-15);
+  EXPECT_LE(worstAxis, 4e-15);
+  EXPECT_LE(worstPosition, 1e-3);  // m; the diurnal aberration moves 1e-13 rad a metre
   RecordProperty("worst_direction_rad", Sci(worstDirection));
   RecordProperty("worst_direction_mas", Sci(worstDirection / kMasRad));
   RecordProperty("worst_matrix", Sci(worstMatrix));
