@@ -107,7 +107,7 @@ void BM_quarn2icrs_warm(benchmark::State& state) {
 }
 BENCHMARK(BM_quarn2icrs_warm);
 
-// Each shower at its own core: the exact frame (UTM inverse, convergence, rotations) per call.
+// Each shower at its own core: the frame from the field fitted over the plane per call.
 void BM_quarn2icrs_cores_warm(benchmark::State& state) {
   const Showers& d = Data();
   Warm();
@@ -121,6 +121,32 @@ void BM_quarn2icrs_cores_warm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_quarn2icrs_cores_warm);
+
+// The cores moved 150 km east, beyond the field fitted over the plane (|x|, |y| <= 100 km):
+// the frame built exactly at each core, as every core had it before the field.
+const std::vector<double>& FarX() {
+  static const std::vector<double> x = [] {
+    std::vector<double> far = Data().x;
+    for (double& v : far) v += 150000;
+    return far;
+  }();
+  return x;
+}
+
+void BM_quarn2icrs_cores_exact_warm(benchmark::State& state) {
+  const Showers& d = Data();
+  const std::vector<double>& x = FarX();
+  Warm();
+  std::size_t i = 0;
+  double ra = 0, dec = 0;
+  for (auto _ : state) {
+    const std::size_t k = i++ % kCount;
+    quarn2icrs(x[k], d.y[k], d.gps[k], d.u[k], d.v[k], &ra, &dec);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(dec);
+  }
+}
+BENCHMARK(BM_quarn2icrs_cores_exact_warm);
 
 // Fractional GPS seconds and Earth orientation given: the same work.
 void BM_quarn2icrs_eop_warm(benchmark::State& state) {
@@ -450,7 +476,9 @@ BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
 // the site-plane origin and at each shower's own core, and the way back (sky2local).
 
 // table: -1 as the process has it (none), 0 none, 1 the series (UseTable).
-void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1) {
+// far: the cores beyond the fitted field (FarX), their frames built exactly.
+void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1,
+              bool far = false) {
   if (table >= 0 && !UseTable(state, table == 1)) return;
   const Showers& d = Data();
   Warm();
@@ -469,7 +497,7 @@ void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = 
     in.u = {&d.u[first], 1};
     in.v = {&d.v[first], 1};
     if (cores) {
-      in.x = {&d.x[first], 1};
+      in.x = {far ? &FarX()[first] : &d.x[first], 1};
       in.y = {&d.y[first], 1};
     }
     in.covUU = {&cov[0], 0};
@@ -488,6 +516,10 @@ void BM_showers2sky_icrs(benchmark::State& state) { BatchSky(state, TSkyFrame::k
 BENCHMARK(BM_showers2sky_icrs);
 void BM_showers2sky_icrs_cores(benchmark::State& state) { BatchSky(state, TSkyFrame::kICRS, true); }
 BENCHMARK(BM_showers2sky_icrs_cores);
+void BM_showers2sky_icrs_cores_exact(benchmark::State& state) {
+  BatchSky(state, TSkyFrame::kICRS, true, -1, true);
+}
+BENCHMARK(BM_showers2sky_icrs_cores_exact);
 void BM_showers2sky_icrs_no_table(benchmark::State& state) {
   BatchSky(state, TSkyFrame::kICRS, true, 0);
 }

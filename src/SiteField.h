@@ -11,9 +11,9 @@
 // aberration), all vanishing at the origin. A least squares fit on a grid of
 // Chebyshev-Lobatto points of the square, in the Chebyshev basis and by Householder
 // reflections, gives their coefficients, which are then written in powers of x and y (some
-// 0.1 ms, once, under the guard of a function-local static). At a point the powers give the
+// 0.4 ms, once, under the guard of a function-local static). At a point the powers give the
 // changes, and the origin's sines and cosines are turned by the angles' (through their
-// Taylor series): some 50 ns. At the origin that is the exact observer bit for bit;
+// Taylor series): some 60 ns. At the origin that is the exact observer bit for bit;
 // over the square its ICRS directions depart from the exact observer's by at most 1.4e-15 rad
 // (3e-7 mas; tests/test_site_field.cpp). Outside the square, and for points that are not
 // finite, the exact observer.

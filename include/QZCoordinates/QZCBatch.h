@@ -151,7 +151,9 @@ struct TShowerSkyColumns {
 ///   Ra(), Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
 ///   element's Earth orientation (nullptr when not given), l, b icrs2gal(ra, dec) and sgl, sgb
 ///   icrs2supergal(ra, dec), trueAzimuth quarn2azel(x, y, u, v)'s az + 180 folded into
-///   [0, 360). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
+///   [0, 360), but with the plane's axis of quarn2icrs' frame at the core (within 100 km the
+///   fitted field's, QZCIcrs.h: within 2 ulps of 360 of quarn2azel's; bit for bit at the
+///   origin and beyond). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
 ///   quarn2icrs and, from 1 + 2 ulps, the record give NaN) is taken as on the unit circle:
 ///   zenith exactly 90, (u, v) brought onto it for the true azimuth, the ICRS sky at elevation
 ///   0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2 beyond that gives NaN
