@@ -11,8 +11,11 @@
 // order, a shower every 30 s on average, paying the nodes as it reaches them, and "new node"
 // pays one and a half nodes at every call.
 #include <benchmark/benchmark.h>
+#include <erfa.h>
+#include <erfam.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -26,6 +29,7 @@
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TShowerParams.h"
+#include "icrs_floor.h"
 
 namespace {
 
@@ -62,6 +66,31 @@ void Warm() {
   const Showers& d = Data();
   double ra = 0, dec = 0;
   for (std::size_t i = 0; i < kCount; ++i) quarn2icrs(0, 0, d.gps[i], d.u[i], d.v[i], &ra, &dec);
+}
+
+// Showers [first, first + count) of Data() as showers2sky's columns, at their own cores or at
+// the site-plane origin, one covariance for all (cov: uu, vv, uv).
+TShowerColumns ShowerBlock(std::size_t first, std::size_t count, bool cores, const double* cov) {
+  const Showers& d = Data();
+  TShowerColumns in;
+  in.count = count;
+  in.gps = {&d.gps[first], 1};
+  in.u = {&d.u[first], 1};
+  in.v = {&d.v[first], 1};
+  if (cores) {
+    in.x = {&d.x[first], 1};
+    in.y = {&d.y[first], 1};
+  }
+  in.covUU = {&cov[0], 0};
+  in.covVV = {&cov[1], 0};
+  in.covUV = {&cov[2], 0};
+  return in;
+}
+
+// The ten outputs of the benchmarks (all but the true azimuth) into out[0..9].
+TShowerSkyColumns SkyColumns(std::vector<double> (&out)[10]) {
+  return {out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
+          out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()};
 }
 
 void BM_ShowerRa(benchmark::State& state) {
@@ -394,6 +423,36 @@ BENCHMARK(BM_azel2icrs_one_instant_no_table);
 void BM_azel2icrs_one_instant_table(benchmark::State& state) { Azel2IcrsOneInstant(state, true); }
 BENCHMARK(BM_azel2icrs_one_instant_table);
 
+// Blocks of kBlock showers from 0 on, each through block(first, false) and then through
+// block(first, true), timed apart and alternating, so that a change of the machine's load or
+// clock touches both alike. Counters: ns per shower of each (named base and other) and the
+// ratio other / base.
+template <class Block>
+void TimeAlternately(benchmark::State& state, Block block, const char* base, const char* other,
+                     const char* ratio) {
+  using Clock = std::chrono::steady_clock;
+  std::size_t first = 0;
+  Clock::duration baseTime{}, otherTime{};
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    block(first, false);
+    const auto t1 = Clock::now();
+    block(first, true);
+    const auto t2 = Clock::now();
+    baseTime += t1 - t0;
+    otherTime += t2 - t1;
+    calls += kBlock;
+    first = (first + kBlock) % kCount;
+  }
+  const auto perShower = [calls](Clock::duration t) {
+    return std::chrono::duration<double, std::nano>(t).count() / static_cast<double>(calls);
+  };
+  state.counters[base] = perShower(baseTime);
+  state.counters[other] = perShower(otherTime);
+  state.counters[ratio] = perShower(otherTime) / perShower(baseTime);
+}
+
 // The two side by side in one benchmark, as BM_IcrsOverRa: blocks of 64 showers with the table
 // (the default Earth orientation) and then the same showers with the Earth orientation given as
 // 0 (what a call without a table does, less its lookup), timed apart and alternating, so that a
@@ -406,31 +465,17 @@ void BM_TableOverNone(benchmark::State& state) {
   const Showers& d = Data();
   Warm();
   const int mode = static_cast<int>(state.range(0));
-  using Clock = std::chrono::steady_clock;
   const TEarthOrientation zero;
   const double zeroColumn = 0;
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   const double cov[3] = {1e-4, 1e-4, 1e-5};
-  const TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(),
-                              out[4].data(), out[5].data(), out[6].data(), out[7].data(),
-                              out[8].data(), out[9].data()};
+  const TShowerSkyColumns sky = SkyColumns(out);
   // One block from shower `first` on, with the table (eop nullptr) or with zeros given.
   double ra = 0, dec = 0;
   const auto block = [&](std::size_t first, bool table) {
     if (mode >= 2) {
-      TShowerColumns in;
-      in.count = kBlock;
-      in.gps = {&d.gps[first], 1};
-      in.u = {&d.u[first], 1};
-      in.v = {&d.v[first], 1};
-      if (mode == 2) {
-        in.x = {&d.x[first], 1};
-        in.y = {&d.y[first], 1};
-      }
-      in.covUU = {&cov[0], 0};
-      in.covVV = {&cov[1], 0};
-      in.covUV = {&cov[2], 0};
+      TShowerColumns in = ShowerBlock(first, kBlock, mode == 2, cov);
       if (!table) in.dut1 = in.xp = in.yp = {&zeroColumn, 0};
       showers2sky(in, sky);
       benchmark::DoNotOptimize(out[2].data());
@@ -442,27 +487,7 @@ void BM_TableOverNone(benchmark::State& state) {
       benchmark::DoNotOptimize(ra);
     }
   };
-  std::size_t first = 0;
-  Clock::duration noneTime{}, tableTime{};
-  std::int64_t calls = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    block(first, false);
-    const auto t1 = Clock::now();
-    block(first, true);
-    const auto t2 = Clock::now();
-    noneTime += t1 - t0;
-    tableTime += t2 - t1;
-    calls += kBlock;
-    first = (first + kBlock) % kCount;
-  }
-  const double noneNs =
-      std::chrono::duration<double, std::nano>(noneTime).count() / static_cast<double>(calls);
-  const double tableNs =
-      std::chrono::duration<double, std::nano>(tableTime).count() / static_cast<double>(calls);
-  state.counters["none_ns"] = noneNs;
-  state.counters["table_ns"] = tableNs;
-  state.counters["table_ratio"] = tableNs / noneNs;
+  TimeAlternately(state, block, "none_ns", "table_ns", "table_ratio");
   state.SetLabel(mode == 0   ? "quarn2icrs at the origin"
                  : mode == 1 ? "quarn2icrs at the cores"
                  : mode == 2 ? "showers2sky at the cores"
@@ -480,29 +505,17 @@ BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
 void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1,
               bool far = false) {
   if (table >= 0 && !UseTable(state, table == 1)) return;
-  const Showers& d = Data();
   Warm();
   std::vector<double> out[10];
   for (auto& o : out) o.resize(kBlock);
   const double cov[3] = {1e-4, 1e-4, 1e-5};
-  TShowerSkyColumns sky{out[0].data(), out[1].data(), out[2].data(), out[3].data(), out[4].data(),
-                        out[5].data(), out[6].data(), out[7].data(), out[8].data(), out[9].data()};
+  const TShowerSkyColumns sky = SkyColumns(out);
   TBatchOptions options;
   options.frame = frame;
   std::size_t first = 0;
   for (auto _ : state) {
-    TShowerColumns in;
-    in.count = kBlock;
-    in.gps = {&d.gps[first], 1};
-    in.u = {&d.u[first], 1};
-    in.v = {&d.v[first], 1};
-    if (cores) {
-      in.x = {far ? &FarX()[first] : &d.x[first], 1};
-      in.y = {&d.y[first], 1};
-    }
-    in.covUU = {&cov[0], 0};
-    in.covVV = {&cov[1], 0};
-    in.covUV = {&cov[2], 0};
+    TShowerColumns in = ShowerBlock(first, kBlock, cores, cov);
+    if (far) in.x = {&FarX()[first], 1};
     showers2sky(in, sky, options);
     benchmark::DoNotOptimize(out[2].data());
     first = (first + kBlock) % kCount;
@@ -528,6 +541,200 @@ void BM_showers2sky_icrs_table(benchmark::State& state) {
   BatchSky(state, TSkyFrame::kICRS, true, 1);
 }
 BENCHMARK(BM_showers2sky_icrs_table);
+
+// --- The floor and ERFA ---------------------------------------------------------------------
+// The showers of BatchSky (the same instants and cores, blocks of 64, the ten outputs) through
+// the floor (icrs_floor.h: the context of every shower's instant and the frame of every core
+// made before the timing) and through ERFA as its users call it, so that showers2sky's ratio
+// to each is read in one run.
+
+struct FloorInputs {
+  qzcfloor::TCore origin;
+  std::vector<qzcfloor::TCore> cores;
+  std::vector<qzcfloor::TInstant> at;
+};
+
+const FloorInputs& Floor() {
+  static const FloorInputs f = [] {
+    const Showers& d = Data();
+    FloorInputs in;
+    in.origin = qzcfloor::MakeCore(0, 0);
+    for (std::size_t k = 0; k < kCount; ++k) {
+      in.cores.push_back(qzcfloor::MakeCore(d.x[k], d.y[k], &in.origin));
+      in.at.push_back(qzcfloor::MakeInstant(d.gps[k], in.origin));
+    }
+    return in;
+  }();
+  return f;
+}
+
+// The floor's block of showers [first, first + kBlock) into out[0..9] (showers2sky's order).
+template <bool Cores>
+void FloorBlock(std::size_t first, double (&cov)[3], std::vector<double> (&out)[10]) {
+  const Showers& d = Data();
+  const FloorInputs& f = Floor();
+  benchmark::DoNotOptimize(cov);  // read as showers2sky reads its columns
+  for (std::size_t i = 0; i < kBlock; ++i) {
+    const std::size_t k = first + i;
+    const qzcfloor::TSky s = qzcfloor::Sky<Cores>(f.at[k], Cores ? f.cores[k] : f.origin, d.u[k],
+                                                  d.v[k], cov[0], cov[1], cov[2]);
+    out[0][i] = s.zenith;
+    out[1][i] = s.azimuth;
+    out[2][i] = s.ra;
+    out[3][i] = s.dec;
+    out[4][i] = s.l;
+    out[5][i] = s.b;
+    out[6][i] = s.dzenith;
+    out[7][i] = s.dazimuth;
+    out[8][i] = s.sgl;
+    out[9][i] = s.sgb;
+  }
+  benchmark::DoNotOptimize(out[2].data());
+  benchmark::ClobberMemory();
+}
+
+template <bool Cores>
+void FloorSky(benchmark::State& state) {
+  (void)Floor();
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  std::size_t first = 0;
+  for (auto _ : state) {
+    FloorBlock<Cores>(first, cov, out);
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+void BM_floor_icrs_cores(benchmark::State& state) { FloorSky<true>(state); }
+BENCHMARK(BM_floor_icrs_cores);
+void BM_floor_icrs(benchmark::State& state) { FloorSky<false>(state); }
+BENCHMARK(BM_floor_icrs);
+
+// The two side by side, as BM_IcrsOverRa: a block of 64 showers through the floor, then the
+// same showers through showers2sky (ICRS, the ten outputs), timed apart and alternating, so
+// that a change of the machine's load touches both alike. Counters: ns per shower of each and their
+// ratio. The argument: 0 at each shower's core, 1 at the site-plane origin.
+void BM_IcrsOverFloor(benchmark::State& state) {
+  Warm();
+  (void)Floor();
+  const bool cores = state.range(0) == 0;
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  const TShowerSkyColumns sky = SkyColumns(out);
+  // The floor's block (false), then showers2sky's (true).
+  const auto block = [&](std::size_t first, bool library) {
+    if (library) {
+      showers2sky(ShowerBlock(first, kBlock, cores, cov), sky);
+      benchmark::DoNotOptimize(out[2].data());
+      benchmark::ClobberMemory();
+    } else if (cores) {
+      FloorBlock<true>(first, cov, out);
+    } else {
+      FloorBlock<false>(first, cov, out);
+    }
+  };
+  TimeAlternately(state, block, "floor_ns", "icrs_ns", "floor_ratio");
+  state.SetLabel(cores ? "at the cores" : "at the origin");
+}
+BENCHMARK(BM_IcrsOverFloor)->DenseRange(0, 1);
+
+// ERFA: eraApco13 once a minute at each core (before the timing: the context at the start of
+// each shower's UTC minute, with the library's Earth orientation), then per shower eraAper13
+// for the Earth rotation angle of its second, eraAtoiq and eraAticq (observed to CIRS to ICRS),
+// eraIcrs2g, the supergalactic rotation from l and b (eraS2c, eraRxp, eraC2s), and the local
+// angles and uncertainties with sin and cos of the azimuth.
+struct PeerInputs {
+  std::vector<eraASTROM> astrom;
+  std::vector<double> ut1, ut2;
+};
+
+PeerInputs& Peer() {
+  static PeerInputs p = [] {
+    const Showers& d = Data();
+    const FloorInputs& f = Floor();
+    PeerInputs in;
+    for (std::size_t k = 0; k < kCount; ++k) {
+      const double gps = d.gps[k];
+      const qzcfloor::TOrientation eo = qzcfloor::DefaultOrientation(gps);
+      const qzcfloor::TCore& c = f.cores[k];
+      const double utc = gps - kVornUtil::Leap(static_cast<int>(d.gps[k]));
+      const double minute = std::floor(utc / 60) * 60, day = std::floor(minute / 86400);
+      eraASTROM a;
+      double eo2 = 0;
+      (void)eraApco13(kQZC::GPSEpochJD + day, (minute - day * 86400) / 86400, eo.dut1, c.lon, c.lat,
+                      c.height, eo.xp, eo.yp, 0, 0, 0, 0, &a, &eo2);
+      in.astrom.push_back(a);
+      double tt1 = 0, tt2 = 0, ut1 = 0, ut2 = 0;
+      qzcfloor::JulianDates(gps, eo.dut1, &tt1, &tt2, &ut1, &ut2);
+      in.ut1.push_back(ut1);
+      in.ut2.push_back(ut2);
+    }
+    return in;
+  }();
+  return p;
+}
+
+// One shower k through ERFA: its ten outputs into o, showers2sky's order.
+void PeerShower(std::size_t k, const double cov[3], double (&fromGal)[3][3], double o[10]) {
+  const Showers& d = Data();
+  const qzcfloor::TCore& c = Floor().cores[k];
+  PeerInputs& p = Peer();
+  const double u = d.u[k], v = d.v[k];
+  const double rho = std::sqrt(u * u + v * v), theta = std::asin(rho);
+  const double phi = std::atan2(v, u);
+  const double north = c.aN * u + c.aE * v, east = c.aE * u - c.aN * v;
+  eraASTROM& a = p.astrom[k];
+  eraAper13(p.ut1[k], p.ut2[k], &a);
+  double ri = 0, di = 0, rc = 0, dc = 0, l = 0, b = 0, g[3], sg[3], sgl = 0, sgb = 0;
+  eraAtoiq("A", std::atan2(east, north), theta, &a, &ri, &di);
+  eraAticq(ri, di, &a, &rc, &dc);
+  eraIcrs2g(rc, dc, &l, &b);
+  eraS2c(l, b, g);
+  eraRxp(fromGal, g, sg);
+  eraC2s(sg, &sgl, &sgb);
+  const double sp = std::sin(phi), cp = std::cos(phi);
+  o[0] = theta * ERFA_DR2D;
+  o[1] = phi * ERFA_DR2D;
+  o[2] = rc * ERFA_DR2D;
+  o[3] = dc * ERFA_DR2D;
+  o[4] = l * ERFA_DR2D;
+  o[5] = b * ERFA_DR2D;
+  o[6] = std::sqrt(cp * cp * cov[0] + sp * sp * cov[1] + 2 * sp * cp * cov[2]) / std::cos(theta) *
+         ERFA_DR2D;
+  o[7] = std::sqrt(cp * cp * cov[1] + sp * sp * cov[0] - 2 * sp * cp * cov[2]) / std::sin(theta) *
+         ERFA_DR2D;
+  o[8] = eraAnp(sgl) * ERFA_DR2D;
+  o[9] = sgb * ERFA_DR2D;
+}
+
+void FromGalactic(double (&fromGal)[3][3]) {
+  for (int i = 0; i < 9; ++i) fromGal[i / 3][i % 3] = qzcfloor::Frames().fromGal[i / 3][i % 3];
+}
+
+void BM_erfa_icrs_cores(benchmark::State& state) {
+  (void)Peer();
+  double fromGal[3][3];
+  FromGalactic(fromGal);
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kBlock);
+  double cov[3] = {1e-4, 1e-4, 1e-5};
+  std::size_t first = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cov);
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      double o[10];
+      PeerShower(first + i, cov, fromGal, o);
+      for (int j = 0; j < 10; ++j) out[j][i] = o[j];
+    }
+    benchmark::DoNotOptimize(out[2].data());
+    benchmark::ClobberMemory();
+    first = (first + kBlock) % kCount;
+  }
+  state.counters["showers"] = kBlock;
+}
+BENCHMARK(BM_erfa_icrs_cores);
 
 void BM_sky2local_icrs(benchmark::State& state) {
   const Showers& d = Data();
@@ -561,6 +768,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
           alternating_ = ratio->second.value;
         continue;
       }
+      const auto floorRatio = r.counters.find("floor_ratio");
+      if (floorRatio != r.counters.end()) {
+        if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
+          floor_[r.report_label] = floorRatio->second.value;
+        continue;
+      }
       const auto tableRatio = r.counters.find("table_ratio");
       if (tableRatio != r.counters.end()) {
         if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
@@ -582,6 +795,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
+    const auto of = [this](const char* name) {
+      const auto it = ns_.find(name);
+      return it != ns_.end() ? it->second : 0.0;
+    };
+    const double cores = of("BM_showers2sky_icrs_cores"), origin = of("BM_showers2sky_icrs");
+    const double floorCores = of("BM_floor_icrs_cores"), floorOrigin = of("BM_floor_icrs");
+    const double erfa = of("BM_erfa_icrs_cores");
+    if (cores > 0 && floorCores > 0) {
+      std::printf("\nshowers2sky ICRS over its floor, at the cores: %.1f / %.1f ns = %.2fx\n",
+                  cores, floorCores, cores / floorCores);
+    }
+    if (origin > 0 && floorOrigin > 0) {
+      std::printf("showers2sky ICRS over its floor, at the origin: %.1f / %.1f ns = %.2fx\n",
+                  origin, floorOrigin, origin / floorOrigin);
+    }
+    if (cores > 0 && erfa > 0) {
+      std::printf(
+          "ERFA (eraApco13 a minute, eraAtoiq + eraAticq) over showers2sky at the cores: "
+          "%.1f / %.1f ns = %.2fx\n",
+          erfa, cores, erfa / cores);
+    }
+    for (const auto& [label, value] : floor_) {
+      std::printf(
+          "showers2sky ICRS over its floor timed alternately (BM_IcrsOverFloor), %s: %.2fx\n",
+          label.c_str(), value);
+    }
+    const double ofDate = of("BM_showers2sky_of_date");
+    if (cores > 0 && ofDate > 0) {
+      std::printf("showers2sky ICRS at the cores over the of-date road: %.1f / %.1f ns = %.2fx\n",
+                  cores, ofDate, cores / ofDate);
+    }
     const auto base = ns_.find("BM_ShowerRa");
     if (base == ns_.end() || base->second <= 0) return;
     std::printf(
@@ -618,13 +862,61 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::set<std::string> median_;
   double alternating_ = 0;
   std::map<std::string, double> table_;
+  std::map<std::string, double> floor_;
 };
+
+// The floor and the ERFA peer against showers2sky on the benchmarks' showers before any
+// timing (a floor that is not the same sky would time nothing worth comparing): the largest
+// angle between their ra, dec (and l, b; sgl, sgb) and the largest relative difference of the
+// uncertainties. The floor must agree within 0.01 mas and 1e-12; the peer, whose context is up
+// to a minute old, is only shown.
+bool CheckFloor() {
+  const Showers& d = Data();
+  const FloorInputs& f = Floor();
+  std::vector<double> out[10];
+  for (auto& o : out) o.resize(kCount);
+  const double cov[3] = {1e-4, 1e-4, 1e-5};
+  showers2sky(ShowerBlock(0, kCount, true, cov), SkyColumns(out));
+  constexpr double kMas = ERFA_DR2D * 3.6e6;
+  const auto separation = [](double a1, double b1, double a2, double b2) {
+    return eraSeps(a1 * ERFA_DD2R, b1 * ERFA_DD2R, a2 * ERFA_DD2R, b2 * ERFA_DD2R) * kMas;
+  };
+  double sky = 0, frames = 0, errors = 0;
+  for (std::size_t k = 0; k < kCount; ++k) {
+    const qzcfloor::TSky s =
+        qzcfloor::Sky(f.at[k], f.cores[k], d.u[k], d.v[k], cov[0], cov[1], cov[2]);
+    sky = std::fmax(sky, separation(s.ra, s.dec, out[2][k], out[3][k]));
+    frames = std::fmax(frames, separation(s.l, s.b, out[4][k], out[5][k]));
+    frames = std::fmax(frames, separation(s.sgl, s.sgb, out[8][k], out[9][k]));
+    errors = std::fmax(errors, std::fabs(s.dzenith / out[6][k] - 1));
+    errors = std::fmax(errors, std::fabs(s.dazimuth / out[7][k] - 1));
+    if (!(std::fabs(s.zenith - out[0][k]) < 1e-12 && std::fabs(s.azimuth - out[1][k]) < 1e-12))
+      errors = INFINITY;
+  }
+  double peer = 0, fromGal[3][3];
+  FromGalactic(fromGal);
+  for (std::size_t k = 0; k < kCount; ++k) {
+    double o[10];
+    PeerShower(k, cov, fromGal, o);
+    peer = std::fmax(peer, separation(o[2], o[3], out[2][k], out[3][k]));
+  }
+  std::printf("ERFA with its context a minute old against showers2sky: ra, dec within %.3f mas\n",
+              peer);
+  std::printf(
+      "The floor against showers2sky at the cores, %zu showers: ra, dec within %.2e mas, "
+      "l, b and sgl, sgb within %.2e mas, uncertainties within %.1e\n",
+      kCount, sky, frames, errors);
+  const bool ok = sky < 0.01 && frames < 0.01 && errors < 1e-12;
+  if (!ok) std::printf("The floor is not showers2sky's sky: no timing.\n");
+  return ok;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!CheckFloor()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
