@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,11 @@
 #include "csv_reader.h"
 #include "shower_generator.h"
 #include "shower_stream.h"
+
+#if QZC_HAVE_FMT
+#define FMT_USE_FULL_CACHE_DRAGONBOX 1  // as in double_text.cpp: one definition in the program
+#include <fmt/format.h>
+#endif
 
 namespace {
 
@@ -175,6 +182,60 @@ void BM_RowFormat(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_RowFormat);
+
+// The text of one number: qzc's writer (Dragonbox where the build has libfmt), the two calls of
+// std::to_chars it replaces (libstdc++'s Ryu), and, where libfmt is there, its own formatting
+// ("{}": other bytes, so not a candidate as it is; for scale). Over the numbers of the output
+// columns of a block (argument 0) and over random bit patterns of every exponent (1).
+const std::vector<double>& NumberSet(std::int64_t which) {
+  static const std::vector<double> columns = [] {
+    Block block;
+    block.Sky();
+    std::vector<double> all;
+    for (std::size_t row = 0; row < qzc::kShowerBlock; ++row)
+      for (const auto& column : block.sky) all.push_back(column[row]);
+    return all;
+  }();
+  static const std::vector<double> random = [] {
+    std::vector<double> all;
+    std::uint64_t x = 88172645463325252ull;
+    while (all.size() < 10 * qzc::kShowerBlock) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      double value = 0;
+      std::memcpy(&value, &x, sizeof value);
+      if (std::isfinite(value)) all.push_back(value);
+    }
+    return all;
+  }();
+  return which == 0 ? columns : random;
+}
+
+template <char* (*kWrite)(char*, double)>
+void DoubleText(benchmark::State& state) {
+  const std::vector<double>& values = NumberSet(state.range(0));
+  char text[qzc::kDoubleChars];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    char* end = kWrite(text, values[i]);
+    i = i + 1 == values.size() ? 0 : i + 1;
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+void BM_DoubleText(benchmark::State& state) { DoubleText<qzc::AppendDouble>(state); }
+BENCHMARK(BM_DoubleText)->Arg(0)->Arg(1);
+void BM_DoubleTextByToChars(benchmark::State& state) {
+  DoubleText<qzc::AppendDoubleByToChars>(state);
+}
+BENCHMARK(BM_DoubleTextByToChars)->Arg(0)->Arg(1);
+#if QZC_HAVE_FMT
+char* FmtText(char* out, double value) { return fmt::format_to(out, "{}", value); }
+void BM_DoubleTextFmtFormat(benchmark::State& state) { DoubleText<FmtText>(state); }
+BENCHMARK(BM_DoubleTextFmtFormat)->Arg(0)->Arg(1);
+#endif
 
 // The seven input numbers of one generated row.
 void BM_RowParse(benchmark::State& state) {

@@ -63,7 +63,7 @@ def main():
 
     days = (uptime[0][1] - uptime[0][0]) / 86400
     ax = qz.skymap(sky["gal_l_deg"], sky["gal_b_deg"], s=3.0, color="black", exposure=exposure,
-                   exposure_label="relative exposure (mean cos θ)", zenith_cut=ZENITH_MAX_DEG,
+                   exposure_label="relative exposure (mean cos θ)", zenith_max_deg=ZENITH_MAX_DEG,
                    title=f"{len(gps)} sample showers over the exposure of their {days:.0f} days "
                          f"(zenith < {ZENITH_MAX_DEG:g}°), galactic coordinates")
     ax.text(0.5, -0.3,

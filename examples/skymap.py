@@ -80,7 +80,7 @@ def main():
         lon, lat = sky["gal_l_deg"], sky["gal_b_deg"]
         what = "galactic coordinates (l, b) on the ICRS"
     ax = qz.skymap(lon, lat, frame=args.frame, figsize=args.size, c=sky["zenith_deg"],
-                   colorbar_label="zenith angle (degrees)", zenith_cut=60.0,
+                   colorbar_label="zenith angle (degrees)", zenith_max_deg=60.0,
                    title=f"{len(data)} sample showers, {what}")
     ax.figure.savefig(args.output, dpi=args.dpi, bbox_inches="tight")
     plt.close(ax.figure)

@@ -536,8 +536,13 @@ int IcrsLeap(double gps) {
 }
 
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at) {
+  return MakeIcrsInstant(frame, gps, dut1, IcrsLeap(gps), at);
+}
+
+bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int leap,
+                     TIcrsInstant* at) {
   TSkyInstant instant;
-  if (!MakeSkyInstant(gps, dut1, &instant)) return false;
+  if (!MakeSkyInstantAtLeap(gps, dut1, leap, &instant)) return false;
   const double tt1 = kGPSEpochJD + static_cast<double>(instant.ttDay), tt2 = instant.ttFraction;
   const double days = (tt1 - ERFA_DJ00) + tt2;
 

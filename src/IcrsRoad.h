@@ -109,6 +109,9 @@ void PrepareNodes(const std::uint32_t* gps, std::size_t count, std::ptrdiff_t st
 // kQZC::detail::LeapAtGPS, TT = GPS + 51.184 s: the sky core's MakeSkyInstant. False, leaving *at
 // unset, for a gps that is not finite or beyond kIcrsGpsLimit, or a dut1 that is not finite.
 bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, TIcrsInstant* at);
+// The same with `leap` = IcrsLeap(gps) given, as a cache keyed on it has it.
+bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int leap,
+                     TIcrsInstant* at);
 
 // The leap-second count MakeIcrsInstant takes for GPS second `gps`: LeapAtGPS(floor(gps)), 0
 // for a gps it refuses. A cache of instants keys on it, as the table may change between calls.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "IcrsRoad.h"
+#include "IcrsSky.h"
 #include "Numeric.h"
 #include "ParallelFor.h"
 #include "QZCIcrs.h"
@@ -88,31 +89,45 @@ double GpsSeconds(const TShowerColumns& in, std::size_t i) {
   return static_cast<double>(Read(in.gps, i, std::uint32_t{0}));
 }
 
-// The ICRS road of one shower: ra, dec at its core, then galactic and supergalactic. A
-// horizontal one (`horizon`, (u, v) brought onto the unit circle) is taken at elevation 0
-// exactly, by the core's true horizon (quarn2azel, azel2icrs): from (u, v) the elevation would
-// be sqrt(1 - u^2 - v^2), up to 1e-8 rad (2 mas) for a sum an ulp below 1.
+// The ICRS road of one shower: ra, dec at its core, then galactic and supergalactic from the
+// same ICRS vector (one matrix product and two atan2 each, rather than icrs2gal's restart from
+// the rounded degrees: equal to it within kGalacticUlps). A horizontal one (`horizon`, (u, v)
+// brought onto the unit circle) is taken at elevation 0 exactly, by the core's true horizon
+// (quarn2azel, azel2icrs): from (u, v) the elevation would be sqrt(1 - u^2 - v^2), up to 1e-8
+// rad (2 mas) for a sum an ulp below 1.
 void IcrsSky(double x, double y, double gps, double u, double v, bool horizon,
              const TEarthOrientation* eop, const TShowerSkyColumns& out, std::size_t i) {
-  double ra = 0, dec = 0;
+  using kQZC::detail::IcrsAngles;
+  double icrs[3];
+  bool found = false;
   if (horizon) {
     double lat = 0, lon = 0, az = 0, el = 0;
     quarn2azel(x, y, u, v, &lat, &lon, &az, &el);
-    azel2icrs(lat, lon, kQZC::PlaneReferenceHeight, az, 0.0, gps, &ra, &dec, eop);
+    found =
+        kQZC::detail::AzelIcrsVector(lat, lon, kQZC::PlaneReferenceHeight, az, 0.0, gps, eop, icrs);
   } else {
-    quarn2icrs(x, y, gps, u, v, &ra, &dec, eop);
+    found = kQZC::detail::QuarnIcrsVector(x, y, gps, u, v, eop, icrs);
   }
+  if (!found) {
+    for (double* o : {out.ra, out.dec, out.l, out.b, out.sgl, out.sgb}) Put(o, i, kNaN);
+    return;
+  }
+  double ra = 0, dec = 0;
+  IcrsAngles(icrs, &ra, &dec);
   Put(out.ra, i, ra);
   Put(out.dec, i, dec);
   if (out.l == nullptr && out.b == nullptr && out.sgl == nullptr && out.sgb == nullptr) return;
-  double l = 0, b = 0;
-  icrs2gal(ra, dec, &l, &b);
-  Put(out.l, i, l);
-  Put(out.b, i, b);
+  double galactic[3], l = 0, b = 0;
+  kQZC::detail::IcrsToGalacticVector(icrs, galactic);
+  if (out.l != nullptr || out.b != nullptr) {
+    IcrsAngles(galactic, &l, &b);
+    Put(out.l, i, l);
+    Put(out.b, i, b);
+  }
   if (out.sgl == nullptr && out.sgb == nullptr) return;
-  // icrs2supergal is icrs2gal, then gal2supergal: the galactic step is not done twice.
-  double sgl = 0, sgb = 0;
-  gal2supergal(l, b, &sgl, &sgb);
+  double supergalactic[3], sgl = 0, sgb = 0;
+  kQZC::detail::GalacticToSupergalacticVector(galactic, supergalactic);
+  IcrsAngles(supergalactic, &sgl, &sgb);
   Put(out.sgl, i, sgl);
   Put(out.sgb, i, sgb);
 }
@@ -170,8 +185,14 @@ void ShowersRange(const TShowerColumns& in, const TShowerSkyColumns& out, bool i
       if (covariance) {
         const double c11 = Read(in.covUU, i, 0.0), c22 = Read(in.covVV, i, 0.0);
         const double c12 = Read(in.covUV, i, 0.0);
-        dTheta = ShowerDTheta(theta, phi, c11, c22, c12) * Rad2Deg;
-        dPhi = ShowerDPhi(theta, phi, c11, c22, c12) * Rad2Deg;
+        if (icrs && !horizon) {  // the record's formulas without their trigonometry
+          kQZC::detail::ShowerErrorsFromCosines(u, v, theta, phi, c11, c22, c12, &dTheta, &dPhi);
+        } else {  // the record's own, bit for bit
+          dTheta = ShowerDTheta(theta, phi, c11, c22, c12);
+          dPhi = ShowerDPhi(theta, phi, c11, c22, c12);
+        }
+        dTheta *= Rad2Deg;
+        dPhi *= Rad2Deg;
       }
       Put(out.dzenith, i, dTheta);
       Put(out.dazimuth, i, dPhi);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "IcrsRoad.h"
+#include "IcrsSky.h"
 #include "Numeric.h"
 #include "SiteConstants.h"
 #include "SiteField.h"
@@ -133,10 +134,10 @@ struct TObserverCache {
   // where MakeIcrsInstant refuses the instant. Keyed by the leap-second count too, which
   // kVornUtil::LeapVal or a loaded list may change between two calls.
   const TIcrsInstant* Instant(double gps, double dut1) {
-    const TKey<3> key{
-        {Bits(gps), Bits(dut1), static_cast<std::uint64_t>(kQZC::detail::IcrsLeap(gps))}};
+    const int leap = kQZC::detail::IcrsLeap(gps);
+    const TKey<3> key{{Bits(gps), Bits(dut1), static_cast<std::uint64_t>(leap)}};
     if (instantValid && instantKey == key) return &at;
-    instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, &at);
+    instantValid = kQZC::detail::MakeIcrsInstant(frame, gps, dut1, leap, &at);
     instantKey = key;
     return instantValid ? &at : nullptr;
   }
@@ -200,6 +201,17 @@ void Fail(double* a, double* b) {
 
 // --- Galactic and supergalactic ------------------------------------------------------------
 
+// Rows: the galactic axes in the ICRS, the matrix of eraIcrs2g: the IAU 1958 system with the
+// Hipparcos pole (ra 192.85948, dec 27.12825 deg) and the celestial pole at l 122.93192 deg
+// (The Hipparcos and Tycho Catalogues, ESA SP-1200, 1997, vol. 1, sec. 1.5.3), to 30 digits.
+constexpr double kGalactic[3][3] = {
+    {-0.054875560416215368492398900454, -0.873437090234885048760383168409,
+     -0.483835015548713226831774175116},
+    {+0.494109427875583673525222371358, -0.444829629960011178146614061616,
+     +0.746982244497218890527388004556},
+    {-0.867666149019004701181616534570, -0.198076373431201528180486091412,
+     +0.455983776175066922272100478348}};
+
 // Rows: the supergalactic axes in galactic Cartesian coordinates. z towards the north
 // supergalactic pole (l 47.37, b 6.32 deg), x towards sgl = 0 (l 137.37, b 0), y = z cross x.
 struct TSupergalactic {
@@ -232,17 +244,26 @@ void Trxp(const double r[3][3], const double p[3], double out[3]) {
 
 void azel2icrs(double lat, double lon, double heightM, double az, double el, double gps,
                double* raDeg, double* decDeg, const TEarthOrientation* eop) {
+  double icrs[3];
+  if (!kQZC::detail::AzelIcrsVector(lat, lon, heightM, az, el, gps, eop, icrs)) {
+    return Fail(raDeg, decDeg);
+  }
+  Spherical(icrs, raDeg, decDeg);
+}
+
+bool kQZC::detail::AzelIcrsVector(double lat, double lon, double heightM, double az, double el,
+                                  double gps, const TEarthOrientation* eop, double icrs[3]) {
   const TOrientation eo = Resolve(eop, gps);
   if (!Finite(lat, lon) || !Finite(heightM, az) || !std::isfinite(el) || !Finite(eo.xp, eo.yp)) {
-    return Fail(raDeg, decDeg);
+    return false;
   }
   TObserverCache& observer = HorizontalObserver(lat, lon, heightM, eo);
   const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
-  if (at == nullptr) return Fail(raDeg, decDeg);
-  double local[3], icrs[3];
+  if (at == nullptr) return false;
+  double local[3];
   HorizontalVector(az, el, local);
   kQZC::detail::LocalToIcrs(observer.Forward(), *at, local, icrs);
-  Spherical(icrs, raDeg, decDeg);
+  return true;
 }
 
 void icrs2azel(double lat, double lon, double heightM, double raDeg, double decDeg, double gps,
@@ -265,17 +286,21 @@ void icrs2azel(double lat, double lon, double heightM, double raDeg, double decD
 
 void quarn2icrs(double x, double y, double gps, double u, double v, double* raDeg, double* decDeg,
                 const TEarthOrientation* eop) {
+  double icrs[3];
+  if (!kQZC::detail::QuarnIcrsVector(x, y, gps, u, v, eop, icrs)) return Fail(raDeg, decDeg);
+  Spherical(icrs, raDeg, decDeg);
+}
+
+bool kQZC::detail::QuarnIcrsVector(double x, double y, double gps, double u, double v,
+                                   const TEarthOrientation* eop, double icrs[3]) {
   const TOrientation eo = Resolve(eop, gps);
   double local[3];
-  if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !PlaneVector(u, v, local)) {
-    return Fail(raDeg, decDeg);
-  }
+  if (!Finite(x, y) || !Finite(eo.xp, eo.yp) || !PlaneVector(u, v, local)) return false;
   TObserverCache& observer = SiteObserver(x, y, eo);
   const TIcrsInstant* at = observer.Instant(gps, eo.dut1);
-  if (at == nullptr) return Fail(raDeg, decDeg);
-  double icrs[3];
+  if (at == nullptr) return false;
   kQZC::detail::LocalToIcrs(observer.Forward(), *at, local, icrs);
-  Spherical(icrs, raDeg, decDeg);
+  return true;
 }
 
 void icrs2quarn(double x, double y, double gps, double raDeg, double decDeg, double* u, double* v,
@@ -331,6 +356,19 @@ void azel2quarn(double x, double y, double az, double el, double* u, double* v) 
 }
 
 // --- Galactic and supergalactic ------------------------------------------------------------
+
+void kQZC::detail::IcrsAngles(const double p[3], double* lonDeg, double* latDeg) {
+  Spherical(p, lonDeg, latDeg);
+}
+
+void kQZC::detail::IcrsToGalacticVector(const double icrs[3], double galactic[3]) {
+  Rxp(kGalactic, icrs, galactic);
+}
+
+void kQZC::detail::GalacticToSupergalacticVector(const double galactic[3],
+                                                 double supergalactic[3]) {
+  Rxp(kSupergalactic.r, galactic, supergalactic);
+}
 
 void icrs2gal(double raDeg, double decDeg, double* lDeg, double* bDeg) {
   if (!Finite(raDeg, decDeg)) return Fail(lDeg, bDeg);

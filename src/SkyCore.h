@@ -81,16 +81,25 @@ struct TSkyInstant {
 // |gps| within 1e10 s (about 1663 to 2297) and a finite dut1; false, *at unset, otherwise.
 // Inline: the ICRS road makes one for every conversion.
 constexpr double kSkyGpsLimit = 1e10;
-inline bool MakeSkyInstant(double gps, double dut1, TSkyInstant* at) {
-  if (!(std::fabs(gps) <= kSkyGpsLimit) || !std::isfinite(dut1)) return false;
+inline bool SkyInstantInRange(double gps, double dut1) {
+  return std::fabs(gps) <= kSkyGpsLimit && std::isfinite(dut1);
+}
+// The instant with GPS - UTC given: `leap` must be LeapAtGPS(floor(gps)), which a caller that
+// keys a cache on it has at hand (one lookup of the table the fewer).
+inline bool MakeSkyInstantAtLeap(double gps, double dut1, int leap, TSkyInstant* at) {
+  if (!SkyInstantInRange(gps, dut1)) return false;
   const double whole = std::floor(gps);
   const double fraction = gps - whole;
   const auto second = static_cast<std::int64_t>(whole);
   SplitDate(second, fraction + kTTMinusGPS, &at->ttDay, &at->ttFraction);
-  // The library's leap-second table rules UTC, so a leap second added to it moves the sky.
-  at->leap = LeapAtGPS(second);
+  at->leap = leap;
   SplitDate(second - at->leap, fraction + dut1, &at->utDay, &at->utFraction);
   return true;
+}
+inline bool MakeSkyInstant(double gps, double dut1, TSkyInstant* at) {
+  if (!SkyInstantInRange(gps, dut1)) return false;
+  // The library's leap-second table rules UTC, so a leap second added to it moves the sky.
+  return MakeSkyInstantAtLeap(gps, dut1, LeapAtGPS(static_cast<std::int64_t>(std::floor(gps))), at);
 }
 
 // The Earth-orientation policy of every road: the values the caller gives, else those of the

@@ -27,8 +27,13 @@
 
 namespace {
 
+using qzctest::kGalacticLatUlps;
 using qzctest::kInf;
 using qzctest::kNaN;
+using qzctest::kSupergalacticLatUlps;
+using qzctest::NearLatitude;
+using qzctest::NearLongitude;
+using qzctest::NearUncertainty;
 
 struct Shower {
   std::uint32_t gps;
@@ -288,7 +293,8 @@ TEST(Showers2Sky, QuantityTable) {
 // --- The ICRS road ---------------------------------------------------------------------------
 
 // Element i of an ICRS batch against the scalar functions with the Earth orientation `eop`
-// of that element (nullptr: not given), and the local quantities against the record.
+// of that element (nullptr: not given), and the local quantities against the record: ra, dec,
+// zenith and azimuth bit for bit, the rest within the stated changes.
 void ExpectIcrs(const Batch& batch, const std::vector<Shower>& showers,
                 const std::vector<const TEarthOrientation*>& eop) {
   for (std::size_t i = 0; i < showers.size(); ++i) {
@@ -304,9 +310,22 @@ void ExpectIcrs(const Batch& batch, const std::vector<Shower>& showers,
     icrs2supergal(want[2], want[3], &want[8], &want[9]);
     // want[] is in the order of the record's values plus sgl, sgb; the batch's out[] in that
     // of the members: the same order.
+    const double* got[10];
+    for (int k = 0; k < 10; ++k) got[k] = &batch.out[k][i];
+    const bool near[10] = {
+        SameBits(*got[0], want[0]),
+        SameBits(*got[1], want[1]),
+        SameBits(*got[2], want[2]),
+        SameBits(*got[3], want[3]),
+        NearLongitude(*got[4], want[4], want[5]),
+        NearLatitude(*got[5], want[5], kGalacticLatUlps),
+        NearUncertainty(*got[6], want[6], s.u, s.v, s.covUU, s.covVV, s.covUV, true),
+        NearUncertainty(*got[7], want[7], s.u, s.v, s.covUU, s.covVV, s.covUV, false),
+        NearLongitude(*got[8], want[8], want[9]),
+        NearLatitude(*got[9], want[9], kSupergalacticLatUlps)};
     for (int k = 0; k < 10; ++k) {
-      EXPECT_TRUE(SameBits(batch.out[k][i], want[k])) << "shower " << i << " quantity " << k << ": "
-                                                      << batch.out[k][i] << " against " << want[k];
+      EXPECT_TRUE(near[k]) << "shower " << i << " quantity " << k << ": " << *got[k] << " against "
+                           << want[k];
     }
   }
 }
@@ -416,7 +435,8 @@ TEST(Showers2SkyIcrs, AbsentColumnsAndSkippedOutputs) {
   for (const auto& column : noU.out)
     for (const double value : column) EXPECT_TRUE(std::isnan(value));
 
-  // Only sgb asked for: it is still icrs2supergal's, and nothing else is written.
+  // Only sgb asked for: it is still icrs2supergal's (within the stated change), and nothing
+  // else is written.
   Batch some(kEdges);
   TShowerSkyColumns out;
   out.sgb = some.out[9].data();
@@ -426,7 +446,7 @@ TEST(Showers2SkyIcrs, AbsentColumnsAndSkippedOutputs) {
     double ra = 0, dec = 0, sgl = 0, sgb = 0;
     quarn2icrs(s.x, s.y, s.gps, s.u, s.v, &ra, &dec);
     icrs2supergal(ra, dec, &sgl, &sgb);
-    EXPECT_TRUE(SameBits(some.out[9][i], sgb)) << i;
+    EXPECT_TRUE(NearLatitude(some.out[9][i], sgb, kSupergalacticLatUlps)) << i;
     for (int k = 0; k < 9; ++k) EXPECT_EQ(some.out[k][i], -12345.0) << i;
   }
 }

@@ -26,6 +26,7 @@
 #include "QZCIcrs.h"
 #include "QZCVersion.h"
 #include "QZClibrary.h"
+#include "SkyTestUtil.h"
 #include "SpawnProgram.h"
 #include "TShowerParams.h"
 #include "TVornUtil.h"
@@ -783,10 +784,13 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
       icrs2supergal(ra, dec, &sgl, &sgb);
       ExpectSame(added[2], ra, "ra");
       ExpectSame(added[3], dec, "dec");
-      ExpectSame(added[4], l, "l");
-      ExpectSame(added[5], b, "b");
-      ExpectSame(added[6], sgl, "sgl");
-      ExpectSame(added[7], sgb, "sgb");
+      // Galactic and supergalactic from the ICRS vector: within the stated last-bit change.
+      EXPECT_TRUE(qzctest::NearLongitude(Number(added[4]), l, b)) << "l: " << added[4];
+      EXPECT_TRUE(qzctest::NearLatitude(Number(added[5]), b, qzctest::kGalacticLatUlps))
+          << "b: " << added[5];
+      EXPECT_TRUE(qzctest::NearLongitude(Number(added[6]), sgl, sgb)) << "sgl: " << added[6];
+      EXPECT_TRUE(qzctest::NearLatitude(Number(added[7]), sgb, qzctest::kSupergalacticLatUlps))
+          << "sgb: " << added[7];
       added += 2;
     } else {
       ExpectSame(added[2], s.Ra(), "ra");
@@ -797,15 +801,22 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
     if (hasCov) {
       // Empty where undefined (the zenith angle of a horizontal shower, the azimuth of a
       // vertical one) or not finite; else the record's value.
+      // On the ICRS road without trigonometry: within the stated last-bit change.
       const double dz = s.dTheta("deg"), da = s.dPhi("deg");
+      auto expectError = [&](const std::string& text, double want, bool zenith, const char* what) {
+        if (!icrs) return ExpectSame(text, want, what);
+        EXPECT_TRUE(qzctest::NearUncertainty(Number(text), want, s.fU, s.fV, s.fCov[1][1],
+                                             s.fCov[2][2], s.fCov[1][2], zenith))
+            << what << ": " << text << " against " << want;
+      };
       if (w2 >= 1 || !std::isfinite(dz))
         EXPECT_EQ(added[6], "");
       else
-        ExpectSame(added[6], dz, "dzenith");
+        expectError(added[6], dz, true, "dzenith");
       if (w2 == 0 || !std::isfinite(da))
         EXPECT_EQ(added[7], "");
       else
-        ExpectSame(added[7], da, "dazimuth");
+        expectError(added[7], da, false, "dazimuth");
     } else {
       EXPECT_EQ(added[6], "");
       EXPECT_EQ(added[7], "");
@@ -970,7 +981,7 @@ TEST(QzcShowers, ColumnsInAnyOrderAmongOthers) {
   icrs2gal(ra, dec, &l, &b);
   ExpectSame(added[0], s.Theta("deg"), "zenith");
   ExpectSame(added[2], ra, "ra");
-  ExpectSame(added[4], l, "l");
+  EXPECT_TRUE(qzctest::NearLongitude(Number(added[4]), l, b)) << added[4];
 
   // One cov_* column among absent ones: the absent ones read 0.
   const Result partial = Qzc({"showers", "-"}, "u,v,gps,cov_vv\n0.3,0.1,1000000000,4e-4\n");

@@ -1,9 +1,11 @@
-// The number reading of qzc: its fast path for short decimals must accept, refuse and read
-// exactly as std::from_chars does.
+// The number texts of qzc: the reading's fast path for short decimals must accept, refuse and
+// read exactly as std::from_chars does; the writing from libfmt's Dragonbox must give the bytes
+// that std::to_chars gives in the layout of cli.h.
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -163,6 +165,151 @@ TEST(QzcNumbers, WritingIsShortestRoundTripInFixedNotationWhereThatIsShort) {
       ADD_FAILURE() << text << " (fixed: " << std::string(fixed, f.ptr) << ")";
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+double FromBits(std::uint64_t bits) {
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string Written(double value) {
+  char buffer[qzc::kDoubleChars];
+  return std::string(buffer, qzc::AppendDouble(buffer, value));
+}
+
+TEST(QzcNumbers, WritingAtTheEdgesOfTheRules) {
+  // The digits from Python's repr (shortest round trip) and the whole numbers from its exact
+  // int(); fixed notation within 17 digits, else the shorter of the two texts (a tie to fixed),
+  // at least two digits of exponent.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::pair<double, const char*> cases[] = {
+      {-nan, "-nan"},
+      {5e-324, "5e-324"},  // the least subnormal
+      {-5e-324, "-5e-324"},
+      {2.225073858507201e-308, "2.225073858507201e-308"},    // the greatest subnormal
+      {2.2250738585072014e-308, "2.2250738585072014e-308"},  // the least normal
+      {1.7976931348623157e308, "1.7976931348623157e+308"},   // the greatest
+      {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+      {1.5e-300, "1.5e-300"},
+      {1e100, "1e+100"},
+      // Powers of 2: 2^-20 has 21 digits in fixed notation, 2^-10 11.
+      {0x1p-20, "9.5367431640625e-07"},
+      {0x1p-10, "0.0009765625"},
+      // From 2^53 on every double is a whole number, and fixed notation writes it exactly.
+      {0x1p52 - 0.5, "4503599627370495.5"},  // 17 digits, the point after the 16th
+      {0x1p53 - 1, "9007199254740991"},
+      {0x1p53, "9007199254740992"},
+      {0x1p53 + 2, "9007199254740994"},
+      {-0x1p53, "-9007199254740992"},
+      {0x1p54, "18014398509481984"},
+      {0x1p56, "72057594037927936"},     // shortest 7205759403792794e1
+      {0x1p60, "1152921504606846976"},   // 19 digits, shorter than 1.152921504606847e+18
+      {0x1p64, "18446744073709551616"},  // 20 digits against 22
+      {-0x1p64, "-18446744073709551616"},
+      {0x1p70, "1180591620717411303424"},  // 22 digits against 22: the tie is fixed
+      {0x1p73, "9.44473296573929e+21"},    // 22 digits against 20
+      // Powers of 10 at the switches.
+      {1e-4, "0.0001"},
+      {1e-5, "0.00001"},
+      {1e-17, "1e-17"},
+      {1e15, "1000000000000000"},
+      {1e18, "1e+18"},
+      {1e21, "1e+21"},
+      {1e22, "1e+22"},
+      {1e23, "1e+23"},
+      // 18 digits in fixed notation: no longer than the exponent text (m + 5) is fixed.
+      {1.2345678901234568e17, "123456789012345680"},  // 18 against 22
+      {1.234567890123e17, "123456789012300000"},      // 18 against 18
+      {1.23456789012e17, "1.23456789012e+17"},        // 18 against 17
+      {1.2345e17, "1.2345e+17"},
+      // Below 1: 17 digits after "0." or the exponent text, unless fixed is no longer.
+      {1.5e-15, "0.0000000000000015"},                 // 17 digits
+      {1.2345678901234567e-1, "0.12345678901234566"},  // 18, shorter than 1.23...e-01
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.2345678901234567e-4, "0.00012345678901234567"},  // 22 against 22
+      {1.2345678901234564e-5, "1.2345678901234564e-05"},  // 23 against 22
+      {1.0 / 3, "0.3333333333333333"},
+      {2.0 / 3, "0.6666666666666666"},
+      {100.0 / 3, "33.333333333333336"},
+      {-1.5, "-1.5"},
+      {123456.789, "123456.789"},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(Written(value), text) << text;
+    char buffer[qzc::kDoubleChars];
+    EXPECT_EQ(std::string(buffer, qzc::AppendDoubleByToChars(buffer, value)), text) << text;
+  }
+}
+
+TEST(QzcNumbers, WritingIsTheTextOfToCharsByteForByte) {
+  // The fast writer against the two calls of std::to_chars it replaces: random bit patterns
+  // over all exponents, the same near 1 (every kind of text), each exponent with the least and
+  // greatest significands (the powers of 2, the ends of each binade), and the doubles at the
+  // whole numbers from 1 to 10^23.
+  int mismatches = 0;
+  auto same = [&mismatches](std::uint64_t bits) {
+    const double value = FromBits(bits);
+    char ours[qzc::kDoubleChars], reference[qzc::kDoubleChars];
+    const std::string a(ours, qzc::AppendDouble(ours, value));
+    const std::string b(reference, qzc::AppendDoubleByToChars(reference, value));
+    if (a != b && ++mismatches <= 5) ADD_FAILURE() << std::hex << bits << ": " << a << " " << b;
+  };
+  Random random;
+  for (int i = 0; i < 2000000; ++i) same(random.Next());
+  for (int i = 0; i < 2000000; ++i) {
+    const std::uint64_t bits = random.Next();
+    same((bits & 0x800fffffffffffffull) | ((1023ull + bits % 141 - 70) << 52));
+  }
+  for (std::uint64_t exponent = 0; exponent < 2048; ++exponent) {
+    for (std::uint64_t significand : {0ull, 1ull, 2ull, 0xffffffffffffeull, 0xfffffffffffffull}) {
+      same(exponent << 52 | significand);
+      same(1ull << 63 | exponent << 52 | significand);
+    }
+  }
+  for (double whole = 1; whole < 1e23; whole = std::ceil(whole * 1.001)) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &whole, sizeof bits);
+    for (std::uint64_t k = bits - 2; k <= bits + 2; ++k) same(k);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(QzcNumbers, WholeNumbersBelow1e17AreWrittenInFull) {
+  // A double that is a whole number below 10^17 is written as that integer, all its digits.
+  Random random;
+  int mismatches = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + i % 17;
+    const std::uint64_t n =
+        random.Next() % (i % 17 == 16 ? 100000000000000000ull : 1ull << (digits * 10 / 3));
+    const double value = static_cast<double>(n);
+    const auto whole = static_cast<std::uint64_t>(value);  // exact: value is a whole number
+    const std::string text = (i & 1 ? "-" : "") + std::to_string(whole);
+    if (Written(i & 1 ? -value : value) != text && ++mismatches <= 5) ADD_FAILURE() << text;
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(QzcNumbers, WritingStaysWithinItsRoom) {
+  // AppendDouble may use the kDoubleChars characters from where it writes and no more.
+  const double values[] = {-1.2345678901234567e-300,
+                           -0x1p52 + 0.5,
+                           -1.2345678901234567e-4,
+                           -0x1p64,
+                           -0x1p70,
+                           -5e-324,
+                           -1e-16,
+                           -0.1,
+                           -1.7976931348623157e308};
+  for (double value : values) {
+    char buffer[qzc::kDoubleChars + 16];
+    std::memset(buffer, '#', sizeof buffer);
+    const char* end = qzc::AppendDouble(buffer, value);
+    EXPECT_LE(end - buffer, 24) << value;
+    for (std::size_t k = qzc::kDoubleChars; k < sizeof buffer; ++k)
+      EXPECT_EQ(buffer[k], '#') << value << " at " << k;
+  }
 }
 
 }  // namespace

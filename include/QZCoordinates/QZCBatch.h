@@ -6,7 +6,9 @@
 ### Batch calls (QZCBatch.h)
 Inputs are columns (TColumn: a pointer and a step, so that one value can serve every
 element), outputs plain arrays. Each element is bit for bit what the scalar road gives for
-it; the batch only saves the calls and the repeated work between them. Nothing is validated
+it (on the ICRS road of showers2sky, galactic, supergalactic and the uncertainties within the
+few units in the last place stated there); the batch only saves the calls and the repeated
+work between them. Nothing is validated
 and nothing is thrown but for a negative thread count: NaN in gives NaN out, as in the scalar
 functions. The output arrays must not overlap each other or the inputs. Thread-safe:
 concurrent calls on distinct outputs are independent (the sky functions keep their per-thread
@@ -146,18 +148,28 @@ struct TShowerSkyColumns {
 ///   fCov[2][2], fCov[1][2] and fGPSSecond from element i of u, v, x, y, covUU, covVV, covUV
 ///   and gps
 /// @param[in] out where each wanted quantity goes (nullptr members are skipped). Element i
-///   equals bit for bit: zenith, azimuth, dzenith, dazimuth that record's Theta("deg"),
-///   Phi("deg"), dTheta("deg") and dPhi("deg") on both roads; with kOfDate ra, dec, l, b its
-///   Ra(), Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
-///   element's Earth orientation (nullptr when not given), l, b icrs2gal(ra, dec) and sgl, sgb
-///   icrs2supergal(ra, dec), trueAzimuth quarn2azel(x, y, u, v)'s az + 180 folded into
-///   [0, 360), but with the plane's axis of quarn2icrs' frame at the core (within 100 km the
-///   fitted field's, QZCIcrs.h: within 2 ulps of 360 of quarn2azel's; bit for bit at the
-///   origin and beyond). A direction with 1 < u^2 + v^2 <= 1 + kQZC::kUnitCircleTolerance (where
-///   quarn2icrs and, from 1 + 2 ulps, the record give NaN) is taken as on the unit circle:
-///   zenith exactly 90, (u, v) brought onto it for the true azimuth, the ICRS sky at elevation
-///   0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2 beyond that gives NaN
-///   in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0) or NaN (covVV = 0)
+///   equals bit for bit: zenith, azimuth that record's Theta("deg"), Phi("deg") on both roads;
+///   with kOfDate dzenith, dazimuth, ra, dec, l, b its dTheta("deg"), dPhi("deg"), Ra(),
+///   Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
+///   element's Earth orientation (nullptr when not given). With kICRS, trueAzimuth is
+///   quarn2azel(x, y, u, v)'s az + 180 folded into [0, 360), but with the plane's axis of
+///   quarn2icrs' frame at the core (within 100 km the fitted field's, QZCIcrs.h: within 2 ulps
+///   of 360 of quarn2azel's; bit for bit at the origin and beyond); l, b equal icrs2gal(ra, dec)
+///   and sgl, sgb icrs2supergal(ra, dec) within a few units in the last place, taken from the ICRS
+///   vector itself (one matrix product) rather than from the rounded degrees: the latitudes within
+///   5 (supergalactic 9) ulps of 90 deg (2^-46 deg, 1.4e-14 deg), the longitudes along the sky
+///   (times cos b) within 2 ulps of 360 deg, across the 0/360 wrap, with the same ranges; and
+///   dzenith, dazimuth equal the record's dTheta("deg"), dPhi("deg") within 3 ulps times the
+///   condition of their formulas (sum |terms| / value of the covariance's quadratic form, and
+///   for dzenith 1 / (1 - u^2 - v^2) more), taken without trigonometry (cos phi = u / sqrt(s),
+///   sin theta = sqrt(s), cos theta = sqrt(1 - s), s = u^2 + v^2): the record's own values, bit
+///   for bit, for s below 1e-100, s not below 1, a horizontal shower and NaN. Both measured in
+///   [docs/accuracy-icrs.md](@ref accuracy-icrs). A direction with 1 < u^2 + v^2 <= 1 +
+///   kQZC::kUnitCircleTolerance (where quarn2icrs and, from 1 + 2 ulps, the record give NaN) is
+///   taken as on the unit circle: zenith exactly 90, (u, v) brought onto it for the true azimuth,
+///   the ICRS sky at elevation 0 by the core's true horizon (quarn2azel, then azel2icrs). u^2 + v^2
+///   beyond that gives NaN in all but the azimuth, a vertical shower a dazimuth of +inf (covVV > 0)
+///   or NaN (covVV = 0)
 /// @param[in] options the road (TBatchOptions::frame, ICRS by default) and the thread count
 ///   (TBatchOptions::threads; negative: std::invalid_argument, the only exception)
 QZC_EXPORT void showers2sky(const TShowerColumns& in, const TShowerSkyColumns& out,

@@ -16,14 +16,27 @@ slowly varying context of the instants it meets in nodes for the life of the pro
 first call in the process pays for them (about 0.1 s for four years of instants), the best of
 the runs does not; both are printed. --scaling N times showers on 10^7 showers (both roads,
 a covariance, best of --repeat) on one thread and on N (set_num_threads) and prints the ratio,
-in place of the rest. --smoke runs everything on a few elements, to show that the script still
-works; its figures mean nothing.
+in place of the rest. --one-core times, in place of the rest, showers() on the ICRS road on one
+core (the process pinned to one CPU, one thread) writing into out= arrays, at distinct
+instants, against astropy's AltAz -> ICRS on the same showers (an obstime array of as many
+distinct instants) in the same process, and prints the ratio (the aim: 300x or more); beside
+it the bare batch call on the same arrays (the test module _scalar, where built) shows what the
+Python layer adds, and --cpp-icrs BENCH_ICRS the C++ benchmark BM_showers2sky_icrs on the same
+CPU. --smoke runs everything on a few elements, to show that the script still works; its
+figures mean nothing.
+
+    PYTHONPATH=build/default/python python3 python/bench/bench_python.py --one-core \
+        --cpp-icrs build/default/bench/bench_icrs
 """
 
 import argparse
 import json
+import os
+import pathlib
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import warnings
 
@@ -81,10 +94,10 @@ def qz_cases(d):
     }
 
 
-def astropy_cases(d, m):
-    """The same conversions through astropy on the first m elements, or None without astropy.
-    astropy is told to stay offline: its bundled IERS-B table serves, with a warning where it
-    ends (the timing does not depend on it)."""
+def offline_astropy():
+    """astropy's units, AltAz, SkyCoord, ICRS, Time and the site's EarthLocation, astropy told
+    to stay offline (its bundled IERS-B table serves, with a warning where it ends; the timing
+    does not depend on it); None without astropy."""
     try:
         import astropy.units as u
         from astropy.coordinates import AltAz, EarthLocation, SkyCoord, ICRS
@@ -97,6 +110,15 @@ def astropy_cases(d, m):
     iers.conf.auto_download = False
     iers.conf.iers_degraded_accuracy = "warn"
     site = EarthLocation.from_geodetic(SITE_LON * u.deg, SITE_LAT * u.deg, 1400 * u.m)
+    return u, AltAz, SkyCoord, ICRS, Time, site
+
+
+def astropy_cases(d, m):
+    """The same conversions through astropy on the first m elements, or None without astropy."""
+    modules = offline_astropy()
+    if modules is None:
+        return None
+    u, AltAz, SkyCoord, ICRS, Time, site = modules
     ra, dec = d["ra"][:m], d["dec"][:m]
     az, el, jd = d["az"][:m], d["el"][:m], d["jd"][:m]
     gps, uu, vv = d["gps"][:m], d["u"][:m], d["v"][:m]
@@ -191,6 +213,130 @@ def scaling(threads, n, repeat):
     return 0
 
 
+def pin_to_one_cpu(cpu):
+    """The process on one CPU (the lowest it may run on, or `cpu`) and the library on one
+    thread; returns the CPU."""
+    cpu = min(os.sched_getaffinity(0)) if cpu is None else cpu
+    os.sched_setaffinity(0, {cpu})
+    qz.set_num_threads(1)
+    return cpu
+
+
+def bare_batch_call():
+    """The test module's bare showers2sky (_scalar, built beside the package in testing/), or
+    None where it is not built."""
+    testing = pathlib.Path(qz.__file__).resolve().parent.parent / "testing"
+    if testing.is_dir() and str(testing) not in sys.path:
+        sys.path.append(str(testing))
+    try:
+        import _scalar
+    except ImportError:
+        return None
+    return getattr(_scalar, "showers2sky", None)
+
+
+def astropy_altaz_to_icrs(d, m):
+    """astropy's AltAz -> ICRS of the first m showers at their own instants (the AltAz frame's
+    obstime an array of them), as a function to time; None without astropy."""
+    modules = offline_astropy()
+    if modules is None:
+        return None
+    u, AltAz, SkyCoord, ICRS, Time, site = modules
+    gps, uu, vv = d["gps"][:m], d["u"][:m], d["v"][:m]
+    # The site plane's x, y are east and north at the origin (to 1e-5 degree): astropy's
+    # azimuth from the north towards the east is 90 deg - phi.
+    zenith, phi = np.arcsin(np.hypot(uu, vv)), np.arctan2(vv, uu)
+
+    def call():
+        frame = AltAz(obstime=Time(gps.astype(float), format="gps"), location=site)
+        c = SkyCoord(az=(np.pi / 2 - phi) * u.rad, alt=(np.pi / 2 - zenith) * u.rad, frame=frame)
+        icrs = c.transform_to(ICRS())
+        return icrs.ra.deg, icrs.dec.deg
+
+    return call
+
+
+def bm_showers2sky_icrs(binary, cpu, repeat):
+    """ns per shower of bench_icrs' BM_showers2sky_icrs (the median of `repeat` repetitions),
+    pinned to `cpu` on one thread."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = pathlib.Path(tmp) / "icrs.json"
+        subprocess.run(["taskset", "-c", str(cpu), binary, "--benchmark_filter=^BM_showers2sky_icrs$",
+                        f"--benchmark_repetitions={repeat}", f"--benchmark_out={path}",
+                        "--benchmark_out_format=json"], check=True, capture_output=True,
+                       env=dict(os.environ, QZC_NUM_THREADS="1"))
+        runs = json.loads(path.read_text())["benchmarks"]
+    times = [b["real_time"] / b["showers"] for b in runs if b.get("run_type") == "iteration"]
+    return statistics.median(times)
+
+
+def one_core(args):
+    """showers() on the ICRS road with out= on one core against astropy's AltAz -> ICRS, and
+    against the bare batch call; medians of --repeat interleaved runs."""
+    cpu = pin_to_one_cpu(args.cpu)
+    warnings.simplefilter("ignore", qz.EarthOrientationWarning)  # past astropy's bundled table
+    n, m = args.n, min(args.n, args.astropy_n)
+    d = inputs(n)
+    bare = bare_batch_call()
+    cov = (1e-4, 1e-4, 1e-5)
+    sizes = {n: d} if m == n else {n: d, m: {k: a[:m] for k, a in d.items()}}
+    rows = {}
+    for size, e in sizes.items():
+        out = qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov)  # the nodes of its instants, once
+        # The bare call without the true azimuth too: the outputs of BM_showers2sky_icrs.
+        ten = {k: a for k, a in out.items() if k != "true_azimuth_deg"}
+        times = {"ours": [], "bare": [], "ten": []}
+        for _ in range(args.repeat):
+            t = time.perf_counter()
+            qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov, out=out)
+            times["ours"].append(time.perf_counter() - t)
+            if bare is not None:
+                for key, outputs in (("bare", out), ("ten", ten)):
+                    t = time.perf_counter()
+                    bare(e["gps"], e["u"], e["v"], *cov, outputs, True, 1)
+                    times[key].append(time.perf_counter() - t)
+        rows[size] = {k: statistics.median(v) / size * 1e9 for k, v in times.items() if v}
+    print(f"showers() on the ICRS road, every output, the core at the origin, out= arrays, "
+          f"on CPU {cpu} with one thread, medians of {args.repeat} (ns per shower)")
+    print(f"{'showers':>10}{'showers()':>11}{'bare call':>11}{'Python adds':>21}"
+          f"{'bare, no true azimuth':>23}")
+    for size, r in rows.items():
+        if "bare" not in r:
+            print(f"{size:>10}{r['ours']:>11.1f}")
+            continue
+        adds = r["ours"] - r["bare"]
+        print(f"{size:>10}{r['ours']:>11.1f}{r['bare']:>11.1f}{adds:>11.1f} ns ({adds / r['bare']:+.1%})"
+              f"{r['ten']:>23.1f}")
+    if bare is None:
+        print("(the bare batch call is in the test module _scalar, which is not built here)")
+    if args.cpp_icrs:
+        print(f"C++ BM_showers2sky_icrs on CPU {cpu} (blocks of 64 of 4096 showers, no true "
+              f"azimuth): {bm_showers2sky_icrs(args.cpp_icrs, cpu, args.repeat):.1f} ns per shower")
+    call = astropy_altaz_to_icrs(d, m)
+    if call is None:
+        print("astropy is not installed: no comparison")
+        return 0
+    # Alternating with showers() on the same m showers, so that both meet the same load.
+    e = sizes[m]
+    out = qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov)
+    ours, theirs = [], []
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        for _ in range(max(1, min(args.repeat, 5))):
+            t = time.perf_counter()
+            call()
+            theirs.append(time.perf_counter() - t)
+            for _ in range(3):
+                t = time.perf_counter()
+                qz.showers(e["gps"], e["u"], e["v"], 0, 0, *cov, out=out)
+                ours.append(time.perf_counter() - t)
+    astropy_ns, ours_ns = statistics.median(theirs) / m * 1e9, statistics.median(ours) / m * 1e9
+    print(f"astropy AltAz -> ICRS on the first {m} showers ({len(np.unique(e['gps']))} distinct "
+          f"instants), alternating with showers() on them: {astropy_ns / 1000:.1f} us against "
+          f"{ours_ns:.1f} ns per shower, showers() {astropy_ns / ours_ns:.0f}x faster (aim: 300x)")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--n", type=int, default=10**6, help="elements for qzcoordinates")
@@ -201,7 +347,17 @@ def main():
     parser.add_argument("--smoke", action="store_true", help="a few elements, one run")
     parser.add_argument("--scaling", type=int, metavar="N",
                         help="showers on 10^7 showers on 1 and N threads, and nothing else")
+    parser.add_argument("--one-core", action="store_true",
+                        help="showers() on the ICRS road on one CPU with out= against astropy, "
+                             "and nothing else")
+    parser.add_argument("--cpu", type=int, help="the CPU of --one-core (default: the lowest "
+                                                "the process may run on)")
+    parser.add_argument("--cpp-icrs", help="path of bench_icrs, for --one-core's C++ figure")
     args = parser.parse_args()
+    if args.one_core:
+        if args.smoke:
+            args.n, args.astropy_n, args.repeat = 2000, 50, 1
+        return one_core(args)
     if args.scaling:
         return scaling(args.scaling, 2000 if args.smoke else 10**7, 1 if args.smoke else args.repeat)
     if args.smoke:

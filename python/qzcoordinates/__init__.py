@@ -12,6 +12,10 @@ Arrays and broadcasting
     numpy's ufuncs give them. A call of the frame functions (icrs2gal, radec2gal and their
     kin) and of radec2azel, azel2radec on plain Python floats and ints makes no array at all: the same bits and numpy.float64
     outputs, at a few hundred nanoseconds, less than pyerfa's ufunc (python/bench).
+    showers, sky2local and scramble also take out=: arrays of the outputs' shape (float64,
+    C-contiguous, writeable, sharing no memory with an argument) that the outputs are written
+    into and that come back as the same objects, with the values of a call without it, bit for
+    bit (a loop over blocks then allocates nothing; their docstrings say more).
 
 Types
     Real arguments take bool, integer or floating values and are converted to float64; strings,
@@ -52,27 +56,30 @@ Units, origins and senses (the same table is in the README)
 
     function                  takes                            gives
     LLtoUTM                   ellipsoid row (WGS84 = 23),      northing, easting (m; false
-                              lat, lon                         northing 10000000 m south of
+                              lat_deg, lon_deg                 northing 10000000 m south of
                                                                the equator, false easting
                                                                500000 m), zone text "19H"
-    UTMtoLL                   ellipsoid row, northing,         lat, lon (lon not folded)
-                              easting (m), zone
+    UTMtoLL                   ellipsoid row, northing_m,       lat, lon (lon not folded)
+                              easting_m, zone
     ne2xy / xy2ne             UTM of zone 19H (m) / site       site plane (m, x nearly east,
                               plane (m)                        y nearly north) / UTM (m)
     Leap, UNIXsecond          gps (GPS seconds)                leap seconds; Unix seconds
     gps2jd                    gps (GPS seconds)                Julian date, days (UTC)
     UTCDate / StringDate2GPS  gps (GPS seconds) / UTC text     UTC text / GPS seconds
     date2jd / jd2date         calendar date / JD (days)        JD (days) / calendar date
-    ct2lst                    lon, split JD                    local sidereal time, HOURS
-    radec2azel                ra HOURS, dec (of the date)      az from the SOUTH towards the
+    ct2lst                    lon_deg, split JD (days)         local sidereal time, HOURS
+    radec2azel                ra_hours, dec_deg (of the date)  az from the SOUTH towards the
                                                                WEST [0, 360], el
-    azel2radec                az from the SOUTH towards the    ra HOURS [0, 24], dec, of the
-                              WEST, el                         date
-    radec2gal / gal2radec     ra HOURS, dec (J2000) / l, b     l [0, 360), b / ra HOURS, dec
-    radec2ecl / ecl2radec     ra HOURS, dec / lambda_, beta    lambda [0, 360), beta / ra HOURS
-    gal2ecl / ecl2gal         l, b / lambda_, beta             lambda / l, [0, 360)
-    quarn2radec               x, y (m), gps, theta, phi        ra DEGREES [0, 360], dec, of
-                              RADIANS (phi from x towards y)   the date
+    azel2radec                az_deg from the SOUTH towards    ra HOURS [0, 24], dec, of the
+                              the WEST, el_deg                 date
+    radec2gal / gal2radec     ra_hours, dec_deg (J2000) /      l [0, 360), b / ra HOURS, dec
+                              gal_l_deg, gal_b_deg
+    radec2ecl / ecl2radec     ra_hours, dec_deg / lambda_deg,  lambda [0, 360), beta / ra HOURS
+                              beta_deg
+    gal2ecl / ecl2gal         gal_l_deg, gal_b_deg /           lambda / l, [0, 360)
+                              lambda_deg, beta_deg
+    quarn2radec               x, y (m), gps, theta_rad,        ra DEGREES [0, 360], dec, of
+                              phi_rad (from x towards y)       the date
     quarn2gal                 as quarn2radec                   l [0, 360), b
     showers                   gps, u, v (direction cosines     zenith [0, 90], azimuth
                               along x, y), x, y (m), cov_*;    [-180, 180] from x (east)
@@ -143,11 +150,17 @@ Units, origins and senses (the same table is in the README)
     quarn2radec, showers and the records: radec2gal(sky["ra_deg"] / 15, sky["dec_deg"]), or
     radec2gal(sky["ra_deg"] * u.deg, sky["dec_deg"] * u.deg), gives the l of showers' own, in [0, 360)
     (l % 360 maps showers' [-180, 180] onto it).
-    Functions added beside the library's carry the unit in their keyword names (ra_deg,
-    ra_hours).
+    Every parameter name says its unit (_deg, _hours, _rad, _m, _km2, _days, _s, _arcsec) or
+    is a name of the vocabulary whose unit is fixed, as qzc's columns and options name them:
+    gps (GPS seconds), x, y (site-plane metres), u, v (direction cosines), dut1 (s), xp, yp
+    (arcsec). The names of the first releases (lat, lon, ra, dec, jdDays, jdBase, az, el, l,
+    b, sgl, sgb, lambda_, beta, theta, phi, northing, easting, dx, dy, jd; skymap's l, b,
+    zenith_cut, site_lat) are still taken by keyword, with a DeprecationWarning naming the new
+    one, until the release after next; an old and a new name of one argument together raise
+    TypeError.
 
-    Elsewhere: an instant is a split Julian date jdBase + jdDays (jdBase defaults to 0, so
-    jdDays may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
+    Elsewhere: an instant is a split Julian date jd_base_days + jd_days (jd_base_days
+    defaults to 0, so jd_days may be the whole JD); GPS seconds count leap seconds, as in kVornUtil. NaN in gives
     NaN out. Values that cannot be are refused as qzc refuses them, from the library's one
     table of input ranges (QZCRanges.h): ValueError names the function, the argument, its
     element and the range (NaN passes). Declinations (dec, dec_deg) -90 to 90; right

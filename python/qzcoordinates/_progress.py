@@ -34,7 +34,7 @@ def run(core, name, bound, progress):
 
 
 def _elements(core, name, bound):
-    from ._tables import _ARRAYS
+    from ._tables import _ARRAYS, _TUPLE_OUTPUTS
     names = [n for n in _ARRAYS[name] if bound.get(n) is not None]
     if not all(_plain(bound[n]) for n in names):
         return _whole(core, bound, name)
@@ -48,18 +48,60 @@ def _elements(core, name, bound):
             progress.update(size)
             progress.close()
         return result
+    out = bound.get("out")
+    flat_out = _flat_out(out, shape, [_np.asarray(bound[n]) for n in names])
+    if out is not None and flat_out is None:
+        return _whole(core, bound, name)  # an out= the call refuses, or takes whole
     flat = [a.reshape(-1) for a in arrays]
     pieces = []
     with progress:
         for start in range(0, size, PIECE):
             part = dict(bound)
             part.update({n: a[start:start + PIECE] for n, a in zip(names, flat)})
+            if flat_out is not None:
+                part["out"] = flat_out(slice(start, start + PIECE))
             pieces.append(core(**part))
             progress.update(min(PIECE, size - start))
+
+    def given(key, i):  # the caller's array of output i, or None
+        if out is None:
+            return None
+        return out.get(key) if isinstance(out, dict) else out[i]
+
+    def whole(values):
+        return _np.concatenate(values).reshape(shape)
+
     if isinstance(pieces[0], dict):
-        return {k: _np.concatenate([p[k] for p in pieces]).reshape(shape) for k in pieces[0]}
-    return tuple(_np.concatenate([p[i] for p in pieces]).reshape(shape)
-                 for i in range(len(pieces[0])))
+        return {k: given(k, i) if given(k, i) is not None else whole([p[k] for p in pieces])
+                for i, k in enumerate(pieces[0])}
+    keys = _TUPLE_OUTPUTS[name]
+    return tuple(given(keys[i], i) if given(keys[i], i) is not None else
+                 whole([p[i] for p in pieces]) for i in range(len(pieces[0])))
+
+
+def _flat_out(out, shape, inputs):
+    """The pieces of out= (a dict, or a tuple of arrays and None): a function of a slice of the
+    flat elements giving out= for that piece, views on the caller's arrays; None when there is no
+    out=, or when an array is not one a piece may view (not an ndarray of the shape,
+    C-contiguous, or sharing memory with an input or another: the whole call then refuses it)."""
+    if out is None:
+        return None
+    items = list(out.items()) if isinstance(out, dict) else \
+        list(enumerate(out)) if isinstance(out, (tuple, list)) else None
+    if items is None:
+        return None
+    for _, a in items:
+        if a is not None and not (type(a) is _np.ndarray and a.shape == shape
+                                  and a.flags.c_contiguous):
+            return None
+    given = [a for _, a in items if a is not None]
+    for i, a in enumerate(given):
+        if any(_np.may_share_memory(a, b) for b in inputs + given[:i]):
+            return None
+    flat = [(k, None if a is None else a.reshape(-1)) for k, a in items]
+    if isinstance(out, dict):
+        return lambda part: {k: a[part] for k, a in flat}
+    return lambda part: tuple(None if a is None else a[part] for _, a in flat)
 
 
 def _whole(core, bound, name):
@@ -80,15 +122,39 @@ def _sets(core, bound):
     events = max(1, int(_np.broadcast(*[_np.asarray(bound.get(k, 0.0))
                                          for k in ("gps", "u", "v", "x", "y")]).size))
     per = max(1, PIECE // events)
+    out = bound.get("out")
+    if out is not None and not _sliceable_sets(out, n, bound):
+        progress.close()
+        return core(**bound)  # an out= the call refuses (or takes whole)
     pieces = []
     with progress:
         for start in range(0, n, per):
             count = min(per, n - start)
-            pieces.append(core(**dict(bound, n=count, first_set=first + start)))
+            part = dict(bound, n=count, first_set=first + start)
+            if out is not None:  # each piece into its rows of the caller's arrays
+                part["out"] = {k: a[start:start + count] for k, a in out.items()}
+            pieces.append(core(**part))
             progress.update(count)
     if not pieces:
         return core(**bound)
-    return {k: _np.concatenate([p[k] for p in pieces], axis=0) for k in pieces[0]}
+    return {k: out[k] if out is not None and k in out else
+            _np.concatenate([p[k] for p in pieces], axis=0) for k in pieces[0]}
+
+
+def _sliceable_sets(out, n, bound):
+    """Whether scramble's out= is a dict of C-contiguous arrays whose first axis the pieces may
+    slice (n rows, sharing memory with no event and no other array)."""
+    if not isinstance(out, dict):
+        return False
+    events = [_np.asarray(bound[k]) for k in ("gps", "u", "v", "x", "y") if k in bound]
+    given = list(out.values())
+    for i, a in enumerate(given):
+        if type(a) is not _np.ndarray or a.ndim < 1 or a.shape[0] != n or \
+                not a.flags.c_contiguous:
+            return False
+        if any(_np.may_share_memory(a, b) for b in events + given[:i]):
+            return False
+    return True
 
 
 def exposure_at(core, ra, dec, progress, **options):

@@ -10,6 +10,7 @@ well."""
 import numpy as np
 
 from . import _core
+from ._signatures import taking_old_names
 
 
 def _site_latitude():
@@ -18,30 +19,31 @@ def _site_latitude():
     return float(_core.UTMtoLL(_core.WGS84, northing, easting, _core.QuarnUTMZone)[0])
 
 
-def field_of_view_dec(zenith_cut=60.0, site_lat=None):
+@taking_old_names
+def field_of_view_dec(zenith_max_deg=60.0, latitude_deg=None):
     """The band of declinations the array sees.
 
     Parameters
     ----------
-    zenith_cut : float
+    zenith_max_deg : float
         Zenith cut, degrees.
-    site_lat : float, optional
+    latitude_deg : float, optional
         Latitude of the site, degrees; None: the site plane's origin (-35.25).
 
     Returns
     -------
     dec_min, dec_max : float
-        The declinations, degrees, that pass within zenith_cut of the zenith, clipped to
+        The declinations, degrees, that pass within zenith_max_deg of the zenith, clipped to
         [-90, 90]. The array sees every right ascension of that band once a day.
 
     Examples
     --------
-    >>> print(qz.field_of_view_dec(60.0, site_lat=-35.25))
+    >>> print(qz.field_of_view_dec(60.0, latitude_deg=-35.25))
     (-90.0, 24.75)
     """
-    if site_lat is None:
-        site_lat = _site_latitude()
-    return max(-90.0, site_lat - zenith_cut), min(90.0, site_lat + zenith_cut)
+    if latitude_deg is None:
+        latitude_deg = _site_latitude()
+    return max(-90.0, latitude_deg - zenith_max_deg), min(90.0, latitude_deg + zenith_max_deg)
 
 
 def _plot_x(l):
@@ -151,8 +153,10 @@ def _draw_background(ax, gx, gy, values, style, cmap, label, handles):
         raise ValueError(f'skymap: exposure_style must be "shade" or "contours", not {style!r}')
 
 
-def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=None, c=None,
-           s=4.0, cmap="viridis", colorbar_label=None, fov=True, zenith_cut=60.0, site_lat=None,
+@taking_old_names
+def skymap(lon_deg=None, lat_deg=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=None,
+           c=None, s=4.0, cmap="viridis", colorbar_label=None, fov=True, zenith_max_deg=60.0,
+           latitude_deg=None,
            title=None, exposure=None, exposure_style="shade", exposure_cmap=None,
            exposure_label="relative exposure", counts=None, counts_cmap="Blues",
            counts_label="events per pixel", nest=False, **scatter_kwargs):
@@ -165,7 +169,7 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
 
     Parameters
     ----------
-    l, b : array_like, optional
+    lon_deg, lat_deg : array_like, optional
         The directions in degrees (any shape; NaN points are left out): galactic longitude and
         latitude, e.g. showers(...)["gal_l_deg"] and ["gal_b_deg"], or with
         frame="equatorial" ICRS right ascension and declination in DEGREES, e.g.
@@ -184,19 +188,19 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
         Colour values (with a colour bar labelled colorbar_label), colour map and marker size
         of the points.
     fov : bool
-        Shade the array's field of view: the declinations within zenith_cut degrees of the
-        zenith of latitude site_lat (field_of_view_dec), with its edge. Under counts only its
+        Shade the array's field of view: the declinations within zenith_max_deg degrees of the
+        zenith of latitude latitude_deg (field_of_view_dec), with its edge. Under counts only its
         edge is drawn, so the counts' colours stay their own.
-    zenith_cut : float
+    zenith_max_deg : float
         Zenith cut of the field of view and of exposure="sommers", degrees.
-    site_lat : float, optional
+    latitude_deg : float, optional
         Latitude of the site, degrees; None: the site plane's origin.
     title : str, optional
         The title; None leaves it empty.
     exposure : array_like or "sommers", optional
         In place of the uniform band, an exposure: a HEALPix map in equatorial coordinates
-        (exposure_map(); RING ordering unless nest) or "sommers" (exposure() of zenith_cut and
-        site_lat, no healpy needed).
+        (exposure_map(); RING ordering unless nest) or "sommers" (exposure() of zenith_max_deg
+        and latitude_deg, no healpy needed).
     exposure_style : {"shade", "contours"}
         "shade": colour map exposure_cmap (by default the light part of YlOrBr; zero left
         blank) with a colour bar labelled exposure_label; "contours": at 0.1 to 0.9 of its
@@ -223,7 +227,7 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
     Raises
     ------
     ValueError
-        l and b of different sizes, a background that is not a HEALPix map, an unknown frame
+        lon_deg and lat_deg of different sizes, a background that is not a HEALPix map, an unknown frame
         or exposure_style.
 
     Examples
@@ -242,10 +246,10 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
     if frame not in ("galactic", "equatorial"):
         raise ValueError(f'skymap: frame must be "galactic" or "equatorial", not {frame!r}')
     equatorial = frame == "equatorial"
-    l = np.asarray([] if l is None else l, dtype=float).ravel()
-    b = np.asarray([] if b is None else b, dtype=float).ravel()
+    l = np.asarray([] if lon_deg is None else lon_deg, dtype=float).ravel()
+    b = np.asarray([] if lat_deg is None else lat_deg, dtype=float).ravel()
     if l.shape != b.shape:
-        names = "ra and dec" if equatorial else "l and b"
+        names = "lon_deg (ra) and lat_deg (dec)" if equatorial else "lon_deg (l) and lat_deg (b)"
         raise ValueError(f"skymap: {names} hold {l.size} and {b.size} values")
 
     if ax is None:
@@ -254,22 +258,23 @@ def skymap(l=None, b=None, *, frame="galactic", ax=None, figsize=(10, 5.6), dpi=
     handles = []
 
     if counts is not None:
-        gx, gy, values = _sample_background(counts, nest, zenith_cut, site_lat, "counts", frame)
+        gx, gy, values = _sample_background(counts, nest, zenith_max_deg, latitude_deg, "counts",
+                                            frame)
         _draw_background(ax, gx, gy, values, "shade", counts_cmap, counts_label, handles)
     if exposure is not None:
-        gx, gy, values = _sample_background(exposure, nest, zenith_cut, site_lat, "exposure",
+        gx, gy, values = _sample_background(exposure, nest, zenith_max_deg, latitude_deg, "exposure",
                                             frame)
         _draw_background(ax, gx, gy, values, exposure_style, exposure_cmap, exposure_label,
                          handles)
     elif fov:
-        dec_min, dec_max = field_of_view_dec(zenith_cut, site_lat)
+        dec_min, dec_max = field_of_view_dec(zenith_max_deg, latitude_deg)
         gx, gy = np.meshgrid(_GRID_X, _GRID_Y)
         if equatorial:
             dec = np.degrees(gy)
         else:
             _, dec = _core.gal2icrs(-np.degrees(gx), np.degrees(gy))
         inside = ((dec >= dec_min) & (dec <= dec_max)).astype(float)
-        label = (f"field of view: zenith < {zenith_cut:g}°"
+        label = (f"field of view: zenith < {zenith_max_deg:g}°"
                  f" ({dec_min:.1f}° ≤ dec ≤ {dec_max:.1f}°)")
         if counts is None:
             ax.contourf(gx, gy, inside, levels=[0.5, 1.5], colors=["tab:orange"], alpha=0.18)

@@ -3,9 +3,6 @@ and dask arrays and DataFrames handed to qzcoordinates.dask. The compiled functi
 see only numpy arrays, so every value is the one they give."""
 
 import functools as _functools
-import os as _os
-import sys as _sys
-import warnings as _warnings
 
 import numpy as _np
 
@@ -33,16 +30,7 @@ OLD_KEYS = {"zenith": "zenith_deg", "azimuth": "azimuth_deg", "ra": "ra_deg", "d
 _NEW_KEYS = {new: old for old, new in OLD_KEYS.items()}
 
 
-_PACKAGE = _os.path.dirname(_os.path.abspath(__file__)) + _os.sep
-
-
-def _renamed(old, new, what):
-    # At the caller's line: past the package's own frames, as the compiled functions' warnings.
-    level, frame = 1, _sys._getframe(1)
-    while frame is not None and frame.f_code.co_filename.startswith(_PACKAGE):
-        level, frame = level + 1, frame.f_back
-    _warnings.warn(f"the {what} {old!r} is now {new!r}; {old!r} is read until the release "
-                   f"after next", DeprecationWarning, stacklevel=level + 1)
+_renamed = _signatures.renamed  # the DeprecationWarning at the caller's line
 
 
 class SkyQuantities(dict):
@@ -154,8 +142,36 @@ def _bind(core, sig, args, kwargs):
     return dict(bound), index
 
 
-def _as_frame(name, result, index, rows):
+def _output_keys(name, bound):
+    """The keys of the outputs of a call of showers or sky2local, in their order."""
+    if name == "showers":
+        return list(_core._shower_keys(bound.get("frame", "icrs")))
+    return list(_TUPLE_OUTPUTS[name])[:5 if bound.get("true_azimuth") else 4]
+
+
+def _block_for_frame(name, bound):
+    """as_frame and keep without out=: one (outputs, rows) block given as out=, so that the
+    DataFrame takes it as its one block of columns, uncopied. None where the call's shape is not
+    known beforehand (the call then raises its own error, or makes its arrays)."""
+    if name == "scramble" or bound.get("out") is not None:
+        return None
+    try:
+        keys = _output_keys(name, bound)
+        shape = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name]
+                                if bound.get(n) is not None]).shape
+    except (ValueError, TypeError):
+        return None
+    block = _np.empty((len(keys),) + shape)
+    bound["out"] = dict(zip(keys, block)) if name == "showers" else tuple(block)
+    return keys, block
+
+
+def _as_frame(name, result, index, rows, block=None):
     import pandas as pd
+    if block is not None:
+        keys, values = block
+        return pd.DataFrame(values.reshape(len(keys), -1).T, columns=keys, index=index,
+                            copy=False)
     if name == "scramble":
         # One row per scrambled event: the set's number and the event's index (a MultiIndex).
         sets = next(iter(result.values())).shape[0]
@@ -198,15 +214,47 @@ def _wrapped(result):
     return SkyQuantities(result) if isinstance(result, dict) else result
 
 
+# The types of arguments that need nothing of the table road (no DataFrame, Series, dask
+# collection, nullable dtype): a call made only of them goes straight to the compiled function.
+_SIMPLE = frozenset({_np.ndarray, float, int, bool, str, type(None), list, tuple})
+
+
+def _direct(sig):
+    """A test of whether a call binds to `sig` without error and takes only _SIMPLE arguments
+    (numpy scalars too; out= any): then Python's own call of `core` binds it the same way."""
+    names = list(sig.parameters)
+    position = {n: i for i, n in enumerate(names)}
+    required = [p.name for p in sig.parameters.values() if p.default is p.empty]
+
+    def simple(args, kwargs):
+        if len(args) > len(names):
+            return False
+        for value in args:
+            if type(value) not in _SIMPLE and not isinstance(value, _np.generic):
+                return False
+        for key, value in kwargs.items():
+            if position.get(key, -1) < len(args):  # unknown, or given by position too
+                return False
+            if key != "out" and type(value) not in _SIMPLE and not isinstance(value, _np.generic):
+                return False
+        return all(n in kwargs for n in required[len(args):])
+
+    return simple
+
+
 def batch(core, extra="as_frame=False"):
     """The compiled batch function `core` taking DataFrames, dict tables, dask collections,
     as_frame and the keywords of `extra` (keep: the input's columns too; progress: a tqdm bar)."""
     name = core.__name__
     sig = _signatures.signature(core)
     takes = {word: word + "=" in extra for word in ("keep", "progress", "as_skycoord")}
+    simple = _direct(sig)
+    direct = _signatures.plain(core, __name__)
 
     @_functools.wraps(core)
     def call(*args, as_frame=False, keep=False, progress=False, as_skycoord=False, **kwargs):
+        if not (as_frame or keep or progress or as_skycoord) and simple(args, kwargs):
+            return _wrapped(direct(*args, **kwargs))  # the call per block of a loop: no overhead
         for word, given in (("keep", keep), ("progress", progress), ("as_skycoord", as_skycoord)):
             if given and not takes[word]:
                 raise TypeError(f"{name}() got an unexpected keyword argument '{word}'")
@@ -222,13 +270,14 @@ def batch(core, extra="as_frame=False"):
         if as_skycoord and bound.get("frame", "icrs") != "icrs":
             raise ValueError(f"{name}: as_skycoord serves frame=\"icrs\" (astropy has no frame "
                              f"of the of-date road's mean equator at the site)")
+        block = _block_for_frame(name, bound) if as_frame or keep else None
         result = _wrapped(_progress.run(core, name, bound, progress))
         if as_skycoord:
             return _on_the_sky(result)
         if not (as_frame or keep):
             return result
         rows = _np.broadcast(*[_np.asarray(bound[n]) for n in _ARRAYS[name] if n in bound]).size
-        table = _as_frame(name, result, index, rows)
+        table = _as_frame(name, result, index, rows, block)
         return _kept(args[0] if args else None, bound, name, table) if keep else table
 
     call.__doc__ = core.__doc__.replace(") -> ", ", " + extra + ") -> ", 1) + _FRAME_DOC.format(

@@ -66,9 +66,11 @@ def _on_blocks(name, bound):
         list(_tables._TUPLE_OUTPUTS[name])[:len(sample)]
 
     def block(*parts):
-        result = function(**dict(zip(keys, parts)), **others)
-        values = result.values() if isinstance(result, dict) else result
-        return _np.stack([_np.asarray(v, dtype=_np.float64) for v in values])
+        # The outputs written straight into the stacked block (out=), each row one output.
+        stacked = _np.empty((len(names),) + _np.broadcast_shapes(*[p.shape for p in parts]))
+        out = dict(zip(names, stacked)) if isinstance(sample, dict) else tuple(stacked)
+        function(**dict(zip(keys, parts)), **others, out=out)
+        return stacked
 
     stacked = _da.map_blocks(block, *blocks, new_axis=0,
                              chunks=((len(names),),) + blocks[0].chunks, dtype=_np.float64,
@@ -80,6 +82,10 @@ def _on_blocks(name, bound):
 
 
 def _lazy(name, parameters, args, kwargs):
+    if kwargs.get("out") is not None:
+        raise TypeError(f"{name}: out= writes numpy arrays in place, and the result here is lazy: "
+                        f"compute it, or dask.array.store it into arrays")
+    kwargs.pop("out", None)
     if args and _is_dask_frame(args[0]):
         if args[1:]:
             raise TypeError(f"{name}: with a DataFrame, give the other arguments by keyword")
@@ -242,3 +248,17 @@ def scramble(gps, u, v, n, seed, frame="icrs", x=0.0, y=0.0, threads=None, sets_
         return _tables.SkyQuantities((k, _da.zeros((0,) + shape, dtype=_np.float64))
                                      for k in pieces)
     return _tables.SkyQuantities((k, _da.concatenate(v, axis=0)) for k, v in pieces.items())
+
+
+def _signature(name, names):
+    """The in-process function's parameters of these names: what help() and inspect show for
+    the dask function of the same name (a DataFrame comes in gps's place)."""
+    import inspect
+    parameters = inspect.signature(getattr(_tables, name)).parameters
+    return inspect.Signature([parameters[n] for n in names])
+
+
+showers.__signature__ = _signature("showers", ["gps", "u", "v", "x", "y", "cov_uu", "cov_vv",
+                                               "cov_uv", "frame", "dut1", "xp", "yp", "keep"])
+sky2local.__signature__ = _signature("sky2local", ["gps", "ra_deg", "dec_deg", "frame", "x", "y",
+                                                   "dut1", "xp", "yp", "true_azimuth", "keep"])

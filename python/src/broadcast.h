@@ -112,14 +112,38 @@ struct NamedRange {
   const char* what;
 };
 inline constexpr NamedRange kNamedRanges[] = {
-    {"dec", &kQZC::kDeclinationRange, "a declination"},
     {"dec_deg", &kQZC::kDeclinationRange, "a declination"},
-    {"northing", &kQZC::kUtmNorthingRange, "a UTM northing"},
-    {"easting", &kQZC::kUtmEastingRange, "a UTM easting, within 400 km of the central meridian"},
+    {"northing_m", &kQZC::kUtmNorthingRange, "a UTM northing"},
+    {"easting_m", &kQZC::kUtmEastingRange, "a UTM easting, within 400 km of the central meridian"},
     {"dut1", &kQZC::kDUT1Range, "UT1 - UTC, within 0.9 s by the definition of UTC"},
     {"xp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
     {"yp", &kQZC::kPolarMotionRange, "polar motion; 1 arcsec is 1000 mas"},
 };
+
+// numpy's objects that every call uses, looked up once and kept for the process (never released:
+// no destructor runs at exit). First used with the GIL held, from a call.
+struct NumPyObjects {
+  PyObject* asarray;      // numpy.asarray
+  PyObject* maskedArray;  // numpy.ma.MaskedArray
+  PyObject* ndarray;      // numpy.ndarray
+};
+inline const NumPyObjects& NumPyHandles() {
+  static const NumPyObjects objects = [] {
+    const py::module_ numpy = py::module_::import("numpy");
+    return NumPyObjects{py::object(numpy.attr("asarray")).release().ptr(),
+                        py::object(numpy.attr("ma").attr("MaskedArray")).release().ptr(),
+                        py::object(numpy.attr("ndarray")).release().ptr()};
+  }();
+  return objects;
+}
+
+// An argument that is exactly a numpy.ndarray, a float or an int: no unit, no mask, nothing to
+// look up (the usual call; subclasses such as Quantity and MaskedArray take the full road).
+inline bool PlainObject(py::handle value) {
+  PyObject* o = value.ptr();
+  return PyFloat_CheckExact(o) || PyLong_CheckExact(o) ||
+         Py_TYPE(o) == reinterpret_cast<PyTypeObject*>(NumPyHandles().ndarray);
+}
 
 template <typename T>
 constexpr const char* TypeName();
@@ -143,7 +167,7 @@ class Broadcast {
   explicit Broadcast(const char* function) : function_(function) {}
 
   std::size_t Real(py::handle value, const char* name, const Unit& unit = kNumber) {
-    py::array a = AsArray(Plain(value, name, unit));
+    py::array a = Given(Plain(value, name, unit));
     const char kind = a.dtype().kind();
     if (kind != 'b' && kind != 'i' && kind != 'u' && kind != 'f')
       throw py::type_error(Prefix() + name +
@@ -166,7 +190,7 @@ class Broadcast {
 
   template <typename T>
   std::size_t Integer(py::handle value, const char* name, const Unit& unit = kNumber) {
-    py::array a = AsArray(Plain(value, name, unit));
+    py::array a = Given(Plain(value, name, unit));
     char kind = a.dtype().kind();
     // Objects: Python ints beyond int64 (numpy keeps them so), or an array made with
     // dtype=object. Each is checked as the Python integer it is, then converted.
@@ -177,13 +201,15 @@ class Broadcast {
     if (kind != 'b' && kind != 'i' && kind != 'u')
       throw py::type_error(Prefix() + name + " must be integers (" + TypeName<T>() + "), not " +
                            DTypeText(a) + "; convert with astype() after checking the values");
-    if (kind == 'i') CheckRange<std::int64_t, T>(a, name);
-    if (kind == 'u') CheckRange<std::uint64_t, T>(a, name);
+    // Values of the library's own type fit it: no widened copy to check them in.
+    const bool own = a.dtype().equal(py::dtype::of<T>());
+    if (kind == 'i' && !own) CheckRange<std::int64_t, T>(a, name);
+    if (kind == 'u' && !own) CheckRange<std::uint64_t, T>(a, name);
     return Keep(py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(a), name);
   }
 
   std::size_t Text(py::handle value, const char* name) {
-    py::array a = AsArray(Plain(value, name, kNumber));
+    py::array a = Given(Plain(value, name, kNumber));
     char kind = a.dtype().kind();
     if (kind == 'O' && AllOf<py::str>(a)) {
       a = a.attr("astype")(py::str("U"));
@@ -328,6 +354,33 @@ class Broadcast {
     return text + "]";
   }
 
+  // The name of the first argument whose memory, as the caller gave it (before any conversion),
+  // shares bytes with `a`'s, or nullptr: an output written there would change an input while
+  // the loop reads it.
+  const char* OverlappingArgument(const py::array& a) const {
+    const Extent out = ExtentOf(a);
+    for (std::size_t k = 0; k < given_.size(); ++k)
+      if (out.Overlaps(given_[k])) return names_[k].c_str();
+    return nullptr;
+  }
+
+  // The bytes an array's elements span, [low, high); empty for an array of no element.
+  struct Extent {
+    std::uintptr_t low = 0, high = 0;
+    bool Overlaps(const Extent& o) const {
+      return low < high && o.low < o.high && low < o.high && o.low < high;
+    }
+  };
+  static Extent ExtentOf(const py::array& a) {
+    if (a.size() == 0) return {};
+    auto low = reinterpret_cast<std::uintptr_t>(a.data()), high = low;
+    for (ssize_t axis = 0; axis < a.ndim(); ++axis) {
+      const ssize_t reach = (a.shape(axis) - 1) * a.strides(axis);
+      (reach < 0 ? low : high) += static_cast<std::uintptr_t>(reach);  // wraps as intended
+    }
+    return {low, high + static_cast<std::uintptr_t>(a.itemsize())};
+  }
+
   // Raises ValueError with `message`, followed by the function and the value it got, when any
   // element of the integer column differs from `allowed`.
   template <typename T>
@@ -347,12 +400,24 @@ class Broadcast {
 
   // numpy.asarray(value): lists, tuples, scalars and arrays alike; its own errors (a ragged
   // list) pass to the caller as they are.
-  static py::array AsArray(py::handle value) { return NumPy("asarray")(value); }
+  static py::array AsArray(py::handle value) {
+    if (Py_TYPE(value.ptr()) == reinterpret_cast<PyTypeObject*>(NumPyHandles().ndarray))
+      return py::reinterpret_borrow<py::array>(value);
+    return py::reinterpret_borrow<py::object>(NumPyHandles().asarray)(value);
+  }
+
+  // AsArray, the memory it views noted for OverlappingArgument (the argument Keep adds next).
+  py::array Given(py::handle value) {
+    py::array a = AsArray(value);
+    pendingExtent_ = ExtentOf(a);
+    return a;
+  }
 
   // The plain values of an argument: a Quantity in the unit the argument takes, a masked
   // array's data (its mask kept for Keep). Anything else as it is.
   py::object Plain(py::handle value, const char* name, const Unit& unit) {
     py::object plain = py::reinterpret_borrow<py::object>(value);
+    if (PlainObject(value)) return plain;
     if (py::hasattr(value, "unit") && py::hasattr(value, "to_value")) {
       const std::string given = py::str(value.attr("unit")).cast<std::string>();
       if (unit.quantity == nullptr)
@@ -453,6 +518,8 @@ class Broadcast {
     names_.emplace_back(name);
     masks_.push_back(std::move(pendingMask_));
     pendingMask_ = py::none();
+    given_.push_back(pendingExtent_);
+    pendingExtent_ = {};
     return arrays_.size() - 1;
   }
 
@@ -461,6 +528,8 @@ class Broadcast {
   std::vector<std::string> names_;
   std::vector<py::object> masks_;        // each argument's mask, or None
   py::object pendingMask_ = py::none();  // the mask of the argument being added
+  std::vector<Extent> given_;            // each argument's memory as given
+  Extent pendingExtent_;                 // that of the argument being added
   py::object mask_ = py::none();         // the outputs' mask, once Finish() has run
   std::vector<ssize_t> shape_;
   ssize_t size_ = 0;

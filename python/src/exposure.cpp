@@ -19,6 +19,7 @@
 #include "earth_orientation.h"
 #include "elementwise.h"
 #include "leap_expiry.h"
+#include "outputs.h"
 
 namespace qzpy {
 namespace {
@@ -287,7 +288,7 @@ py::array_t<double> polygon_cellsv(py::handle vertices, double cellM) {
 
 py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py::handle seedArg,
                    const std::string& frame, py::handle x, py::handle y, py::handle threads,
-                   py::handle first) {
+                   py::handle first, py::handle outArg) {
   constexpr std::uint64_t kMost = PY_SSIZE_T_MAX;
   const std::size_t sets = WholeArgument(n, "scramble", "n", 0, kMost);
   const std::uint64_t seed = WholeArgument(seedArg, "scramble", "seed", 0, UINT64_MAX);
@@ -322,18 +323,19 @@ py::dict scramblev(py::handle gps, py::handle u, py::handle v, py::handle n, py:
   }
   std::vector<ssize_t> shape{static_cast<ssize_t>(sets)};
   shape.insert(shape.end(), bc.shape().begin(), bc.shape().end());
-  py::array_t<double> ra(shape), dec(shape), l(shape), b(shape);
-  const TScrambleSky out{ra.mutable_data(), dec.mutable_data(), l.mutable_data(), b.mutable_data()};
+  const std::vector<std::string> keys{"ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg"};
+  OutArrays given(bc, "scramble", outArg, keys, shape, "(n,) + the events' broadcast shape");
+  std::vector<py::array_t<double>> arrays;
+  for (std::size_t k = 0; k < keys.size(); ++k) arrays.push_back(given.Array(k));
+  const TScrambleSky out{arrays[0].mutable_data(), arrays[1].mutable_data(),
+                         arrays[2].mutable_data(), arrays[3].mutable_data()};
   const TSkyRoad road = icrs ? kQZCExposure::IcrsRoad() : kQZCExposure::OfDateRoad();
   {
     py::gil_scoped_release release;
     scramblesets(events, firstSet, sets, seed, out, road, threadCount);
   }
   py::dict result;
-  result["ra_deg"] = ra;
-  result["dec_deg"] = dec;
-  result["gal_l_deg"] = l;
-  result["gal_b_deg"] = b;
+  for (std::size_t k = 0; k < keys.size(); ++k) result[keys[k].c_str()] = arrays[k];
   return result;
 }
 
@@ -562,8 +564,8 @@ Examples
   m.def(
       "scramble", &scramblev, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("n"),
       py::arg("seed"), py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
-      py::arg("threads") = py::none(), py::arg("first_set") = 0,
-      R"(scramble(gps, u, v, n, seed, frame="icrs", x=0, y=0, threads=None, first_set=0) -> dict of arrays
+      py::arg("threads") = py::none(), py::arg("first_set") = 0, py::arg("out") = py::none(),
+      R"(scramble(gps, u, v, n, seed, frame="icrs", x=0, y=0, threads=None, first_set=0, out=None) -> dict of arrays
 
 Isotropic reference sets by time scrambling (C++ scramble): in each of the n sets, event i keeps
 its direction (u_i, v_i) and core (x_i, y_i) and takes the GPS second of an event drawn
@@ -595,6 +597,11 @@ first_set : int
     The number of the first set computed (C++ scramblesets): scramble(..., n, seed,
     first_set=k) is rows k to k + n - 1 of scramble(..., k + n, seed), bit for bit, so that the
     sets of one job may be computed in pieces (qzcoordinates.dask.scramble).
+out : mapping of str to numpy.ndarray, optional
+    Arrays the sets are written into, by key (a previous result serves): each float64 of
+    shape (n,) + the events' shape, C-contiguous, writeable, sharing no memory with an
+    argument or another; they come back as the same objects, the values bit for bit those of
+    a call without out (a key not given gets a new array).
 
 Returns
 -------
@@ -610,7 +617,7 @@ Raises
 ValueError
     Arguments whose shapes do not broadcast, an unknown frame, or an n, seed, first_set or
     threads that is not a whole number of its range (n and first_set from 0, seed from 0 to
-    2^64 - 1, threads from 0 to 1024).
+    2^64 - 1, threads from 0 to 1024); an array of out that is not as above (named).
 
 Examples
 --------

@@ -34,7 +34,7 @@ std::size_t Ellipsoid(Broadcast& bc, py::handle ellipsoidIndex) {
 py::object LLtoUTMv(py::handle ellipsoidIndex, py::handle lat, py::handle lon) {
   Broadcast bc("LLtoUTM");
   const auto ke = Ellipsoid(bc, ellipsoidIndex);
-  const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
+  const auto kla = bc.Real(lat, "lat_deg", kDegrees), klo = bc.Real(lon, "lon_deg", kDegrees);
   bc.RequireWithin(kla, kQZC::kUtmLatitudeRange,
                    "the latitudes of the UTM grid; beyond them the polar caps are UPS's");
   bc.Finish();
@@ -90,8 +90,8 @@ py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle e
                     py::handle zone) {
   Broadcast bc("UTMtoLL");
   const auto ke = Ellipsoid(bc, ellipsoidIndex);
-  const auto kn = bc.Real(northing, "northing", kMetres),
-             kea = bc.Real(easting, "easting", kMetres);
+  const auto kn = bc.Real(northing, "northing_m", kMetres),
+             kea = bc.Real(easting, "easting_m", kMetres);
   const auto kz = bc.Text(zone, "zone");
   bc.Finish();
   const auto e = bc.Get<std::int32_t>(ke);
@@ -127,7 +127,8 @@ py::object UTMtoLLv(py::handle ellipsoidIndex, py::handle northing, py::handle e
 
 py::object ne2xyv(py::handle northing, py::handle easting) {
   Broadcast bc("ne2xy");
-  const auto kn = bc.Real(northing, "northing", kMetres), ke = bc.Real(easting, "easting", kMetres);
+  const auto kn = bc.Real(northing, "northing_m", kMetres),
+             ke = bc.Real(easting, "easting_m", kMetres);
   bc.Finish();
   return Elementwise<double, double>(
       bc, [](double n, double e, double* x, double* y) { ne2xy(n, e, x, y); }, bc.Get<double>(kn),
@@ -137,10 +138,11 @@ py::object ne2xyv(py::handle northing, py::handle easting) {
 py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
   Broadcast bc("xy2ne");
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
-  if (dx.is_none() != dy.is_none()) throw py::type_error("xy2ne: give both dx and dy, or neither");
+  if (dx.is_none() != dy.is_none())
+    throw py::type_error("xy2ne: give both dx_m and dy_m, or neither");
   const bool uncertain = !dx.is_none();
-  const std::size_t kdx = uncertain ? bc.Real(dx, "dx", kMetres) : 0,
-                    kdy = uncertain ? bc.Real(dy, "dy", kMetres) : 0;
+  const std::size_t kdx = uncertain ? bc.Real(dx, "dx_m", kMetres) : 0,
+                    kdy = uncertain ? bc.Real(dy, "dy_m", kMetres) : 0;
   bc.Finish();
   const auto cx = bc.Get<double>(kx), cy = bc.Get<double>(ky);
   if (!uncertain) {
@@ -158,8 +160,8 @@ py::object xy2nev(py::handle x, py::handle y, py::object dx, py::object dy) {
 }  // namespace
 
 void DefineGeodesy(py::module_& m) {
-  m.def("LLtoUTM", &LLtoUTMv, py::arg("ellipsoidIndex"), py::arg("lat"), py::arg("lon"),
-        R"(LLtoUTM(ellipsoidIndex, lat, lon) -> (northing, easting, zone)
+  m.def("LLtoUTM", &LLtoUTMv, py::arg("ellipsoidIndex"), py::arg("lat_deg"), py::arg("lon_deg"),
+        R"(LLtoUTM(ellipsoidIndex, lat_deg, lon_deg) -> (northing, easting, zone)
 
 Latitude and longitude to UTM on one ellipsoid of the library's table (USGS formulae, Snyder
 1987; within 1 mm of GeographicLib out to 6 degrees from the central meridian).
@@ -168,7 +170,7 @@ Parameters
 ----------
 ellipsoidIndex : int or array of int
     Row of the ellipsoid table, 1 to 23 (23 is WGS-84, ``WGS84``).
-lat, lon : float or array_like
+lat_deg, lon_deg : float or array_like
     Latitude and longitude in degrees, north and east positive.
 
 Returns
@@ -192,9 +194,9 @@ Examples
 >>> qz.LLtoUTM(qz.WGS84, [-35.25, 10.0], [-69.25, 2.5])[2]
 array(['19H', '31P'], dtype='<U3')
 )");
-  m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing"), py::arg("easting"),
-        py::arg("zone"),
-        R"(UTMtoLL(ellipsoidIndex, northing, easting, zone) -> (lat, lon)
+  m.def("UTMtoLL", &UTMtoLLv, py::arg("ellipsoidIndex"), py::arg("northing_m"),
+        py::arg("easting_m"), py::arg("zone"),
+        R"(UTMtoLL(ellipsoidIndex, northing_m, easting_m, zone) -> (lat, lon)
 
 UTM to latitude and longitude on one ellipsoid of the library's table, the inverse of LLtoUTM
 (USGS formulae, Snyder 1987; within 0.4 mm of GeographicLib out to 3 degrees from the central
@@ -204,7 +206,7 @@ Parameters
 ----------
 ellipsoidIndex : int or array of int
     Row of the ellipsoid table, 1 to 23 (23 is WGS-84).
-northing, easting : float or array_like
+northing_m, easting_m : float or array_like
     Metres, with the false northing and easting of LLtoUTM.
 zone : str, bytes or array of them
     Zone texts such as "19H": a zone number 1 to 60 and a band letter C to X without I and O,
@@ -227,14 +229,14 @@ Examples
 >>> print(f"{lat:.6f} {lon:.6f}")
 -35.250000 -69.250000
 )");
-  m.def("ne2xy", &ne2xyv, py::arg("northing"), py::arg("easting"),
-        R"(ne2xy(northing, easting) -> (x, y)
+  m.def("ne2xy", &ne2xyv, py::arg("northing_m"), py::arg("easting_m"),
+        R"(ne2xy(northing_m, easting_m) -> (x, y)
 
 UTM of the site's zone 19H to the site plane, the array's own Cartesian frame.
 
 Parameters
 ----------
-northing, easting : float or array_like
+northing_m, easting_m : float or array_like
     UTM of zone 19H, metres.
 
 Returns
@@ -252,9 +254,9 @@ Examples
 1003.123 998.083
 )");
   m.def(
-      "xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx") = py::none(),
-      py::arg("dy") = py::none(),
-      R"(xy2ne(x, y, dx=None, dy=None) -> (northing, easting) or (northing, easting, dNorthing, dEasting)
+      "xy2ne", &xy2nev, py::arg("x"), py::arg("y"), py::arg("dx_m") = py::none(),
+      py::arg("dy_m") = py::none(),
+      R"(xy2ne(x, y, dx_m=None, dy_m=None) -> (northing, easting) or (northing, easting, dNorthing, dEasting)
 
 The site plane to UTM of zone 19H, the inverse of ne2xy, optionally with uncertainties.
 
@@ -262,7 +264,7 @@ Parameters
 ----------
 x, y : float or array_like
     Site plane, metres (x nearly east, y nearly north).
-dx, dy : float or array_like, optional
+dx_m, dy_m : float or array_like, optional
     Uncertainties of x and y, metres; give both or neither.
 
 Returns
@@ -270,13 +272,13 @@ Returns
 northing, easting : numpy.ndarray of float64
     UTM of zone 19H, metres.
 dNorthing, dEasting : numpy.ndarray of float64
-    Only with dx and dy: their uncertainties carried to UTM as the plain sum of absolute
+    Only with dx_m and dy_m: their uncertainties carried to UTM as the plain sum of absolute
     contributions (never negative).
 
 Raises
 ------
 TypeError
-    Only one of dx and dy given.
+    Only one of dx_m and dy_m given.
 
 Examples
 --------

@@ -44,13 +44,13 @@ class Orientation {
 using Horizontal = void (*)(double, double, double, double, double, double, double*, double*,
                             const TEarthOrientation*);
 
-// azel2icrs and icrs2azel: (lat, lon, height_m, a1, a2, gps, dut1, xp, yp).
+// azel2icrs and icrs2azel: (lat_deg, lon_deg, height_m, a1, a2, gps, dut1, xp, yp).
 py::object HorizontalIcrs(const char* function, Horizontal f, const char* a1, const char* a2,
                           py::handle lat, py::handle lon, py::handle height, py::handle x1,
                           py::handle x2, py::handle gps, py::handle dut1, py::handle xp,
                           py::handle yp) {
   Broadcast bc(function);
-  const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
+  const auto kla = bc.Real(lat, "lat_deg", kDegrees), klo = bc.Real(lon, "lon_deg", kDegrees);
   const auto kh = bc.Real(height, "height_m", kMetres);
   const auto k1 = bc.Real(x1, a1, kDegrees), k2 = bc.Real(x2, a2, kDegrees),
              kg = bc.Real(gps, "gps", kSeconds);
@@ -139,7 +139,7 @@ py::object quarn2azelv(py::handle x, py::handle y, py::handle u, py::handle v) {
 py::object azel2quarnv(py::handle x, py::handle y, py::handle az, py::handle el) {
   Broadcast bc("azel2quarn");
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres),
-             ka = bc.Real(az, "az", kDegrees), ke = bc.Real(el, "el", kDegrees);
+             ka = bc.Real(az, "az_deg", kDegrees), ke = bc.Real(el, "el_deg", kDegrees);
   bc.Finish();
   return Elementwise<double, double>(
       bc,
@@ -175,27 +175,27 @@ void DefineIcrs(py::module_& m) {
       "azel2icrs",
       [](py::handle lat, py::handle lon, py::handle h, py::handle az, py::handle el, py::handle gps,
          py::handle dut1, py::handle xp, py::handle yp) {
-    return HorizontalIcrs("azel2icrs", azel2icrs, "az", "el", lat, lon, h, az, el, gps, dut1, xp,
-                          yp);
+    return HorizontalIcrs("azel2icrs", azel2icrs, "az_deg", "el_deg", lat, lon, h, az, el, gps,
+                          dut1, xp, yp);
       },
-      py::arg("lat"), py::arg("lon"), py::arg("height_m"), py::arg("az"), py::arg("el"),
-      py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
+      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("az_deg"),
+      py::arg("el_deg"), py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
-      R"(azel2icrs(lat, lon, height_m, az, el, gps, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)
+      R"(azel2icrs(lat_deg, lon_deg, height_m, az_deg, el_deg, gps, dut1=None, xp=None, yp=None) -> (ra_deg, dec_deg)
 
 Horizontal direction of an observer to the ICRS: the IAU 2006/2000A chain of ERFA, what
 astropy's AltAz to ICRS gives with pressure 0 (within 1 mas; no refraction).
 
 Parameters
 ----------
-lat, lon : float or array_like
+lat_deg, lon_deg : float or array_like
     Observer's geodetic latitude and east longitude on WGS-84, degrees.
 height_m : float or array_like
     Height above the ellipsoid, metres.
-az : float or array_like
+az_deg : float or array_like
     Azimuth in degrees FROM THE SOUTH, POSITIVE TOWARDS THE WEST (as azel2radec's; astropy's
-    is (az + 180) % 360).
-el : float or array_like
+    is (az_deg + 180) % 360).
+el_deg : float or array_like
     Elevation, degrees.
 gps : float or array_like
     GPS second, a float (fractions count).
@@ -219,17 +219,17 @@ Examples
     return HorizontalIcrs("icrs2azel", icrs2azel, "ra_deg", "dec_deg", lat, lon, h, ra, dec, gps,
                           dut1, xp, yp);
       },
-      py::arg("lat"), py::arg("lon"), py::arg("height_m"), py::arg("ra_deg"), py::arg("dec_deg"),
-      py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
+      py::arg("lat_deg"), py::arg("lon_deg"), py::arg("height_m"), py::arg("ra_deg"),
+      py::arg("dec_deg"), py::arg("gps"), py::arg("dut1") = py::none(), py::arg("xp") = py::none(),
       py::arg("yp") = py::none(),
-      R"(icrs2azel(lat, lon, height_m, ra_deg, dec_deg, gps, dut1=None, xp=None, yp=None) -> (az, el)
+      R"(icrs2azel(lat_deg, lon_deg, height_m, ra_deg, dec_deg, gps, dut1=None, xp=None, yp=None) -> (az, el)
 
 ICRS to the horizontal direction of an observer, the inverse of azel2icrs (within 0.01 mas;
 no refraction).
 
 Parameters
 ----------
-lat, lon : float or array_like
+lat_deg, lon_deg : float or array_like
     Observer's geodetic latitude and east longitude on WGS-84, degrees.
 height_m : float or array_like
     Height above the ellipsoid, metres.
@@ -349,8 +349,9 @@ A shower from 30 degrees towards x (nearly east):
 >>> print(f"{az:.4f} {el:.4f}")
 270.0000 60.0000
 )");
-  m.def("azel2quarn", &azel2quarnv, py::arg("x"), py::arg("y"), py::arg("az"), py::arg("el"),
-        R"(azel2quarn(x, y, az, el) -> (u, v)
+  m.def("azel2quarn", &azel2quarnv, py::arg("x"), py::arg("y"), py::arg("az_deg"),
+        py::arg("el_deg"),
+        R"(azel2quarn(x, y, az_deg, el_deg) -> (u, v)
 
 A true horizontal direction at a point of the site plane to the plane's direction cosines
 there, the inverse of quarn2azel.
@@ -359,9 +360,9 @@ Parameters
 ----------
 x, y : float or array_like
     Point of the site plane, metres.
-az : float or array_like
+az_deg : float or array_like
     Azimuth in degrees from the SOUTH towards the WEST.
-el : float or array_like
+el_deg : float or array_like
     Elevation, degrees.
 
 Returns
@@ -406,14 +407,14 @@ Examples
 >>> print(f"{l:.4f} {b:.4f}")
 0.0000 0.0000
 )"},
-      {"gal2icrs", gal2icrs, "l", "b",
-       R"(gal2icrs(l, b) -> (ra_deg, dec_deg)
+      {"gal2icrs", gal2icrs, "gal_l_deg", "gal_b_deg",
+       R"(gal2icrs(gal_l_deg, gal_b_deg) -> (ra_deg, dec_deg)
 
 Galactic to ICRS (eraG2icrs), the inverse of icrs2gal.
 
 Parameters
 ----------
-l, b : float or array_like
+gal_l_deg, gal_b_deg : float or array_like
     Galactic longitude and latitude, degrees.
 
 Returns
@@ -450,14 +451,14 @@ Examples
 >>> print(f"{sgl:.4f} {sgb:.4f}")
 292.6587 13.2308
 )"},
-      {"supergal2icrs", supergal2icrs, "sgl", "sgb",
-       R"(supergal2icrs(sgl, sgb) -> (ra_deg, dec_deg)
+      {"supergal2icrs", supergal2icrs, "sgl_deg", "sgb_deg",
+       R"(supergal2icrs(sgl_deg, sgb_deg) -> (ra_deg, dec_deg)
 
 Supergalactic to ICRS, the inverse of icrs2supergal.
 
 Parameters
 ----------
-sgl, sgb : float or array_like
+sgl_deg, sgb_deg : float or array_like
     Supergalactic longitude and latitude, degrees.
 
 Returns
@@ -471,14 +472,14 @@ Examples
 >>> print(f"{ra:.4f} {dec:.4f}")
 42.3101 59.5283
 )"},
-      {"gal2supergal", gal2supergal, "l", "b",
-       R"(gal2supergal(l, b) -> (sgl, sgb)
+      {"gal2supergal", gal2supergal, "gal_l_deg", "gal_b_deg",
+       R"(gal2supergal(gal_l_deg, gal_b_deg) -> (sgl, sgb)
 
 Galactic to supergalactic (de Vaucouleurs et al. 1976).
 
 Parameters
 ----------
-l, b : float or array_like
+gal_l_deg, gal_b_deg : float or array_like
     Galactic longitude and latitude, degrees.
 
 Returns
@@ -492,14 +493,14 @@ Examples
 >>> print(f"{sgl:.4f} {sgb:.4f}")
 0.0000 0.0000
 )"},
-      {"supergal2gal", supergal2gal, "sgl", "sgb",
-       R"(supergal2gal(sgl, sgb) -> (l, b)
+      {"supergal2gal", supergal2gal, "sgl_deg", "sgb_deg",
+       R"(supergal2gal(sgl_deg, sgb_deg) -> (l, b)
 
 Supergalactic to galactic, the inverse of gal2supergal.
 
 Parameters
 ----------
-sgl, sgb : float or array_like
+sgl_deg, sgb_deg : float or array_like
     Supergalactic longitude and latitude, degrees.
 
 Returns

@@ -2,6 +2,7 @@
 // pybind11's own argument conversions, outputs as tuples. The tests of qzcoordinates compare every
 // vectorised function with these element by element. It is built beside the package in the build
 // tree (build/<preset>/python/testing/) and never installed.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -12,6 +13,7 @@
 
 #include "LatLong_UTMConversion.h"
 #include "LeapSeconds.h"
+#include "QZCBatch.h"
 #include "QZCIcrs.h"
 #include "QZClibrary.h"
 #include "TVornUtil.h"
@@ -207,5 +209,43 @@ PYBIND11_MODULE(_scalar, s) {
     double l = 0, b = 0;
     quarn2gal(x, y, gps, theta, phi, &l, &b, equinox);
     return py::make_tuple(l, b);
+  });
+  // The batch call alone, for python/bench: what showers() adds over it is the Python layer.
+  // showers2sky on the arrays as given (uint32 gps, float64 u, v, C order), the core at the
+  // plane's origin and one covariance for all as showers(gps, u, v, 0, 0, cuu, cvv, cuv) passes
+  // them, each output into the array of `out` under showers()' key (one not there is not
+  // computed), the GIL released.
+  s.def("showers2sky",
+        [](py::array_t<std::uint32_t, py::array::c_style> gps,
+           py::array_t<double, py::array::c_style> u, py::array_t<double, py::array::c_style> v,
+           double cuu, double cvv, double cuv, const py::dict& out, bool icrs, int threads) {
+    static const double zero = 0.0;
+    const double cov[3] = {cuu, cvv, cuv};
+    TShowerColumns in;
+    in.count = static_cast<std::size_t>(gps.size());
+    in.gps = {gps.data(), 1};
+    in.u = {u.data(), 1};
+    in.v = {v.data(), 1};
+    in.x = in.y = {&zero, 0};
+    in.covUU = {&cov[0], 0};
+    in.covVV = {&cov[1], 0};
+    in.covUV = {&cov[2], 0};
+    TBatchOptions options;
+    options.frame = icrs ? TSkyFrame::kICRS : TSkyFrame::kOfDate;
+    options.threads = threads;
+    TShowerSkyColumns sky;
+    for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
+      if (!kQZC::OnRoad(q, options.frame) || !out.contains(q.key)) continue;
+      const py::object given = out[q.key];
+      if (!py::isinstance<py::array_t<double, py::array::c_style>>(given))
+        throw std::invalid_argument("showers2sky: out[key] must be float64 in C order");
+      auto a = py::reinterpret_borrow<py::array_t<double, py::array::c_style>>(given);
+      if (a.size() != gps.size()) throw std::invalid_argument("showers2sky: sizes differ");
+      sky.*q.output = a.mutable_data();
+    }
+    if (u.size() != gps.size() || v.size() != gps.size())
+      throw std::invalid_argument("showers2sky: sizes differ");
+    py::gil_scoped_release release;
+    showers2sky(in, sky, options);
   });
 }

@@ -16,6 +16,7 @@
 #include "broadcast.h"
 #include "earth_orientation.h"
 #include "leap_expiry.h"
+#include "outputs.h"
 
 namespace qzpy {
 namespace {
@@ -40,7 +41,10 @@ void RequireCovariance(const Broadcast& bc, const TColumn<double>& uu, const TCo
   const auto at = [](const TColumn<double>& c, ssize_t i) {
     return c.data == nullptr ? 0.0 : c[static_cast<std::size_t>(i)];
   };
-  for (ssize_t i = 0; i < bc.size(); ++i) {
+  // Three broadcast scalars (the usual call) are one covariance, checked once.
+  const ssize_t n =
+      uu.step == 0 && vv.step == 0 && uv.step == 0 ? std::min<ssize_t>(bc.size(), 1) : bc.size();
+  for (ssize_t i = 0; i < n; ++i) {
     const double a = at(uu, i), b = at(vv, i), c = at(uv, i);
     if (a != a || b != b || c != c || kQZC::IsCovariance(a, b, c)) continue;
     throw py::value_error(
@@ -70,13 +74,23 @@ void PutOrientation(const Broadcast& bc, const EarthOrientationArgs& eo, TSkyFra
   *yp = Columnar(bc, eo.slot[2]);
 }
 
+// The quantities of a road in the order of the dict's keys.
+std::vector<const TShowerSkyQuantity*> RoadQuantities(TSkyFrame road) {
+  std::vector<const TShowerSkyQuantity*> quantities;
+  for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities)
+    if (kQZC::OnRoad(q, road)) quantities.push_back(&q);
+  std::sort(quantities.begin(), quantities.end(),
+            [](const auto* a, const auto* b) { return a->keyPlace < b->keyPlace; });
+  return quantities;
+}
+
 // The published quantities of every shower through the library's batch call (QZCBatch.h), the
 // GIL released; the keys of the road and their order come from the library's table of the
 // outputs. A covariance argument left at None is no column: without any, the uncertainties are
 // NaN (as qzc showers leaves them empty); among given ones, an absent one reads 0.
 py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::handle y,
                   py::handle covUU, py::handle covVV, py::handle covUV, py::handle frame,
-                  py::handle dut1, py::handle xp, py::handle yp) {
+                  py::handle dut1, py::handle xp, py::handle yp, py::handle outArg) {
   constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
   const TSkyFrame road = Frame("showers", frame);
   Broadcast bc("showers");
@@ -125,15 +139,17 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
   in.covVV = covariance(kvv);
   in.covUV = covariance(kuv);
   PutOrientation(bc, eo, road, "showers", &in.dut1, &in.xp, &in.yp);
+  // The road's quantities, each written to the caller's array of out= or a new one.
+  const std::vector<const TShowerSkyQuantity*> quantities = RoadQuantities(road);
+  std::vector<std::string> keys;
+  for (const auto* q : quantities) keys.emplace_back(q->key);
+  OutArrays out(bc, "showers", outArg, keys);
   TShowerSkyColumns sky;
-  std::vector<std::pair<int, std::pair<const char*, py::array_t<double>>>> out;
-  for (const TShowerSkyQuantity& q : kQZC::ShowerSkyQuantities) {
-    if (!kQZC::OnRoad(q, road)) continue;
-    out.push_back({q.keyPlace, {q.key, bc.New<double>()}});
-    sky.*q.output = out.back().second.second.mutable_data();
+  std::vector<py::array_t<double>> arrays;
+  for (std::size_t k = 0; k < quantities.size(); ++k) {
+    arrays.push_back(out.Array(k));
+    sky.*(quantities[k]->output) = arrays.back().mutable_data();
   }
-  std::sort(out.begin(), out.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });  // dict order
   TBatchOptions options;
   options.frame = road;
   {
@@ -141,14 +157,15 @@ py::dict showersv(py::handle gps, py::handle u, py::handle v, py::handle x, py::
     showers2sky(in, sky, options);
   }
   py::dict result;
-  for (const auto& [place, entry] : out) result[entry.first] = bc.Result(entry.second);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    result[keys[k].c_str()] = out.Result(bc, k, arrays[k]);
   return result;
 }
 
 // Sky directions to the site plane through sky2local, the GIL released.
 py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle frame, py::handle x,
-                     py::handle y, py::handle dut1, py::handle xp, py::handle yp,
-                     bool trueAzimuth) {
+                     py::handle y, py::handle dut1, py::handle xp, py::handle yp, bool trueAzimuth,
+                     py::handle outArg) {
   const TSkyFrame road = Frame("sky2local", frame);
   Broadcast bc("sky2local");
   const auto kg = bc.Real(gps, "gps", kSeconds), kr = bc.Real(ra, "ra_deg", kDegrees),
@@ -166,41 +183,48 @@ py::tuple sky2localv(py::handle gps, py::handle ra, py::handle dec, py::handle f
   in.x = Columnar(bc, kx);
   in.y = Columnar(bc, ky);
   PutOrientation(bc, eo, road, "sky2local", &in.dut1, &in.xp, &in.yp);
-  auto zenith = bc.New<double>(), azimuth = bc.New<double>(), u = bc.New<double>(),
-       v = bc.New<double>();
-  py::array_t<double> north;
-  TLocalColumns out{zenith.mutable_data(), azimuth.mutable_data(), u.mutable_data(),
-                    v.mutable_data()};
-  if (trueAzimuth) {
-    north = bc.New<double>();
-    out.trueAzimuth = north.mutable_data();
-  }
+  std::vector<std::string> keys{"zenith_deg", "azimuth_deg", "u", "v"};
+  if (trueAzimuth) keys.emplace_back("true_azimuth_deg");
+  OutArrays out(bc, "sky2local", outArg, keys, true);
+  std::vector<py::array_t<double>> arrays;
+  for (std::size_t k = 0; k < keys.size(); ++k) arrays.push_back(out.Array(k));
+  TLocalColumns local{arrays[0].mutable_data(), arrays[1].mutable_data(), arrays[2].mutable_data(),
+                      arrays[3].mutable_data()};
+  if (trueAzimuth) local.trueAzimuth = arrays[4].mutable_data();
   TBatchOptions options;
   options.frame = road;
   {
     py::gil_scoped_release release;
-    sky2local(in, out, options);
+    sky2local(in, local, options);
   }
-  if (trueAzimuth)
-    return py::make_tuple(bc.Result(zenith), bc.Result(azimuth), bc.Result(u), bc.Result(v),
-                          bc.Result(north));
-  return py::make_tuple(bc.Result(zenith), bc.Result(azimuth), bc.Result(u), bc.Result(v));
+  py::tuple result(keys.size());
+  for (std::size_t k = 0; k < keys.size(); ++k) result[k] = out.Result(bc, k, arrays[k]);
+  return result;
 }
 
 }  // namespace
 
 void DefineShowers(py::module_& m) {
+  // The keys of showers()' dict on a road, in their order: the Python layer allocates one block
+  // for a DataFrame's columns from them (as_frame=True).
+  m.def("_shower_keys", [](py::handle frame) {
+    py::list keys;
+    for (const auto* q : RoadQuantities(Frame("showers", frame))) keys.append(q->key);
+    return keys;
+  });
   m.def(
       "showers", &showersv, py::arg("gps"), py::arg("u"), py::arg("v"), py::arg("x") = 0.0,
       py::arg("y") = 0.0, py::arg("cov_uu") = py::none(), py::arg("cov_vv") = py::none(),
       py::arg("cov_uv") = py::none(), py::arg("frame") = "icrs", py::arg("dut1") = py::none(),
-      py::arg("xp") = py::none(), py::arg("yp") = py::none(),
-      R"(showers(gps, u, v, x=0, y=0, cov_uu=None, cov_vv=None, cov_uv=None, frame="icrs", dut1=None, xp=None, yp=None) -> dict of arrays
+      py::arg("xp") = py::none(), py::arg("yp") = py::none(), py::arg("out") = py::none(),
+      R"(showers(gps, u, v, x=0, y=0, cov_uu=None, cov_vv=None, cov_uv=None, frame="icrs", dut1=None, xp=None, yp=None, out=None) -> dict of arrays
 
 Sky direction and uncertainties of reconstructed showers, many in one call (the batch
 showers2sky of QZCBatch.h). Element by element: with frame="of-date" exactly what the
-TShowerParams methods give (x and y then change no value); with "icrs" exactly quarn2icrs,
-icrs2gal and icrs2supergal (and the record's zenith, azimuth, dphi, dtheta).
+TShowerParams methods give (x and y then change no value); with "icrs" exactly quarn2icrs
+and the record's zenith and azimuth, and icrs2gal, icrs2supergal and the record's dphi, dtheta
+within a few units in the last place (taken from the ICRS vector and without trigonometry:
+showers2sky in QZCBatch.h).
 
 Parameters
 ----------
@@ -221,6 +245,14 @@ frame : {"icrs", "of-date"}, optional
     "icrs" (the default): the IAU 2006/2000A chain at the core. "of-date": the mean equator
     and equinox of the date at the site-plane origin, the record's Ra(), Dec(), L(), B().
 )" QZPY_EOP_PARAMS R"(    The of-date road takes none.
+out : mapping of str to numpy.ndarray, optional
+    Arrays the outputs are written into, by key (a previous result dict serves, so a loop
+    over blocks of one size allocates nothing): each numpy.ndarray of float64 (native byte
+    order) of the arguments' broadcast shape exactly (0-d for scalar arguments), C-contiguous,
+    writeable, sharing no memory with an argument or another array of out. They come back in
+    the dict as the same objects, filled with the values a call without out gives, bit for
+    bit; a key not given gets a new array. With a masked argument the dict holds masked
+    arrays on them.
 
 Returns
 -------
@@ -251,7 +283,9 @@ dict of numpy.ndarray
 Raises
 ------
 ValueError
-    An unknown frame, or dut1, xp or yp with frame="of-date".
+    An unknown frame, or dut1, xp or yp with frame="of-date"; out not a mapping, or an array
+    of out of another dtype or shape, not C-contiguous, not writeable, overlapping an argument
+    or another array, or under a key that is no output of the road (named).
 TypeError
     Floats in gps with frame="of-date".
 
@@ -269,13 +303,16 @@ Examples
 >>> sky = qz.showers(gps, [0.5, 0.0], [0.0, 0.5], frame="of-date")
 >>> sky["azimuth_deg"]
 array([ 0., 90.])
+>>> again = qz.showers(gps, [0.0, 0.5], [0.5, 0.0], frame="of-date", out=sky)
+>>> again["azimuth_deg"] is sky["azimuth_deg"], sky["azimuth_deg"]
+(True, array([90.,  0.]))
 )");
   m.def(
       "sky2local", &sky2localv, py::arg("gps"), py::arg("ra_deg"), py::arg("dec_deg"),
       py::arg("frame") = "icrs", py::arg("x") = 0.0, py::arg("y") = 0.0,
       py::arg("dut1") = py::none(), py::arg("xp") = py::none(), py::arg("yp") = py::none(),
-      py::arg("true_azimuth") = false,
-      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None, true_azimuth=False) -> (zenith_deg, azimuth_deg, u, v[, true_azimuth_deg])
+      py::arg("true_azimuth") = false, py::arg("out") = py::none(),
+      R"(sky2local(gps, ra_deg, dec_deg, frame="icrs", x=0, y=0, dut1=None, xp=None, yp=None, true_azimuth=False, out=None) -> (zenith_deg, azimuth_deg, u, v[, true_azimuth_deg])
 
 The way back of showers(), for source tracking and exposure: where a sky direction stands at
 an instant, seen from a point of the site plane.
@@ -295,6 +332,12 @@ x, y : float or array_like, optional
 )" QZPY_EOP_PARAMS R"(    The of-date road takes none.
 true_azimuth : bool, optional
     True: a fifth output, the azimuth at the point's true horizon.
+out : tuple of numpy.ndarray or None, or mapping of str to numpy.ndarray, optional
+    Arrays the outputs are written into: one per output in their order (None: a new one), as
+    numpy's ufuncs take out, or a mapping by the names zenith_deg, azimuth_deg, u, v,
+    true_azimuth_deg. Each a numpy.ndarray of float64 of the arguments' broadcast shape,
+    C-contiguous, writeable, sharing no memory with an argument or another; they come back
+    as the same objects, with the values a call without out gives, bit for bit.
 
 Returns
 -------
@@ -313,7 +356,8 @@ true_azimuth_deg : numpy.ndarray of float64
 Raises
 ------
 ValueError
-    An unknown frame, or dut1, xp or yp with frame="of-date".
+    An unknown frame, or dut1, xp or yp with frame="of-date"; an array of out that is not as
+    above (named), or a tuple of another length.
 
 Examples
 --------
@@ -323,6 +367,10 @@ Examples
 >>> *_, north = qz.sky2local(1000000000.0, 345.1443, -30.0547, true_azimuth=True)
 >>> print(f"{north:.3f}")
 90.000
+>>> zenith_deg = np.empty(2)
+>>> out = qz.sky2local([1e9, 1e9], [345.1443, 345.1443], -30.0547, out=(zenith_deg, None, None, None))
+>>> out[0] is zenith_deg, np.round(zenith_deg, 3)
+(True, array([30., 30.]))
 )");
 }
 

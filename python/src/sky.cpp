@@ -27,8 +27,8 @@ void RequireGalacticEquinox(const Broadcast& bc, std::size_t slot) {
 
 py::object ct2lstv(py::handle lon, py::handle jdDays, py::handle jdBase) {
   Broadcast bc("ct2lst");
-  const auto klo = bc.Real(lon, "lon", kDegrees), kd = bc.Real(jdDays, "jdDays", kDays),
-             kb = bc.Real(jdBase, "jdBase", kDays);
+  const auto klo = bc.Real(lon, "lon_deg", kDegrees), kd = bc.Real(jdDays, "jd_days", kDays),
+             kb = bc.Real(jdBase, "jd_base_days", kDays);
   bc.Finish();
   return Elementwise<double>(
       bc, [](double lo, double days, double base, double* lst) { ct2lst(lo, days, lst, base); },
@@ -52,9 +52,9 @@ py::object HorizontalFunction(const char* function, Horizontal f, const char* a1
     return py::make_tuple(Float64(o1), Float64(o2));
   }
   Broadcast bc(function);
-  const auto kla = bc.Real(lat, "lat", kDegrees), klo = bc.Real(lon, "lon", kDegrees);
+  const auto kla = bc.Real(lat, "lat_deg", kDegrees), klo = bc.Real(lon, "lon_deg", kDegrees);
   const auto k1 = bc.Real(x1, a1, unit1), k2 = bc.Real(x2, a2, kDegrees);
-  const auto kd = bc.Real(jdDays, "jdDays", kDays), kb = bc.Real(jdBase, "jdBase", kDays);
+  const auto kd = bc.Real(jdDays, "jd_days", kDays), kb = bc.Real(jdBase, "jd_base_days", kDays);
   bc.Finish();
   return Elementwise<double, double>(
       bc,
@@ -64,7 +64,7 @@ py::object HorizontalFunction(const char* function, Horizontal f, const char* a1
       bc.Get<double>(kd), bc.Get<double>(kb));
 }
 
-// Defines one of the two: (lat, lon, a1, a2, jdDays, jdBase=0.0).
+// Defines one of the two: (lat_deg, lon_deg, a1, a2, jd_days, jd_base_days=0.0).
 void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char* a1,
                       const Unit& unit1, const char* a2, const char* doc) {
   m.def(
@@ -73,8 +73,8 @@ void DefineHorizontal(py::module_& m, const char* name, Horizontal f, const char
                                      py::handle jdDays, py::handle jdBase) {
     return HorizontalFunction(name, f, a1, *u1, a2, lat, lon, x1, x2, jdDays, jdBase);
       },
-      py::arg("lat"), py::arg("lon"), py::arg(a1), py::arg(a2), py::arg("jdDays"),
-      py::arg("jdBase") = 0.0, doc);
+      py::arg("lat_deg"), py::arg("lon_deg"), py::arg(a1), py::arg(a2), py::arg("jd_days"),
+      py::arg("jd_base_days") = 0.0, doc);
 }
 
 // --- Galactic and ecliptic frames ------------------------------------------------------------------
@@ -110,7 +110,7 @@ py::object quarn2radecv(py::handle x, py::handle y, py::handle gps, py::handle t
   Broadcast bc("quarn2radec");
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
-  const auto kt = bc.Real(theta, "theta", kRadians), kp = bc.Real(phi, "phi", kRadians);
+  const auto kt = bc.Real(theta, "theta_rad", kRadians), kp = bc.Real(phi, "phi_rad", kRadians);
   bc.Finish();
   NoteInstants(bc, bc.Get<std::uint32_t>(kg));
   return Elementwise<double, double>(
@@ -127,7 +127,7 @@ py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle the
   Broadcast bc("quarn2gal");
   const auto kx = bc.Real(x, "x", kMetres), ky = bc.Real(y, "y", kMetres);
   const auto kg = bc.Integer<std::uint32_t>(gps, "gps", kSeconds);
-  const auto kt = bc.Real(theta, "theta", kRadians), kp = bc.Real(phi, "phi", kRadians);
+  const auto kt = bc.Real(theta, "theta_rad", kRadians), kp = bc.Real(phi, "phi_rad", kRadians);
   const auto ke = bc.Integer<std::int32_t>(equinox, "equinox");
   bc.Finish();
   RequireGalacticEquinox(bc, ke);
@@ -144,17 +144,18 @@ py::object quarn2galv(py::handle x, py::handle y, py::handle gps, py::handle the
 }  // namespace
 
 void DefineSidereal(py::module_& m) {
-  m.def("ct2lst", &ct2lstv, py::arg("lon"), py::arg("jdDays"), py::arg("jdBase") = 0.0,
-        R"(ct2lst(lon, jdDays, jdBase=0.0) -> lst
+  m.def("ct2lst", &ct2lstv, py::arg("lon_deg"), py::arg("jd_days"), py::arg("jd_base_days") = 0.0,
+        R"(ct2lst(lon_deg, jd_days, jd_base_days=0.0) -> lst
 
 Local mean sidereal time (IAU 1982, Meeus eq. 12.4).
 
 Parameters
 ----------
-lon : float or array_like
+lon_deg : float or array_like
     East longitude, degrees.
-jdDays, jdBase : float or array_like
-    The split Julian date (UT) jdBase + jdDays, days; jdBase=0 takes jdDays as the whole JD.
+jd_days, jd_base_days : float or array_like
+    The split Julian date (UT) jd_base_days + jd_days, days; jd_base_days=0 takes jd_days as
+    the whole JD.
 
 Returns
 -------
@@ -167,22 +168,23 @@ Examples
 >>> print(f"{qz.ct2lst(-69.25, jdDays, jdBase):.6f}")
 20.670110
 )");
-  DefineHorizontal(m, "radec2azel", radec2azel, "ra", kHourAngle, "dec",
-                   R"(radec2azel(lat, lon, ra, dec, jdDays, jdBase=0.0) -> (az, el)
+  DefineHorizontal(
+      m, "radec2azel", radec2azel, "ra_hours", kHourAngle, "dec_deg",
+      R"(radec2azel(lat_deg, lon_deg, ra_hours, dec_deg, jd_days, jd_base_days=0.0) -> (az, el)
 
 Equatorial of the date to horizontal, through mean sidereal time (no nutation, aberration or
 refraction).
 
 Parameters
 ----------
-lat, lon : float or array_like
+lat_deg, lon_deg : float or array_like
     Observer's latitude and east longitude, degrees.
-ra : float or array_like
+ra_hours : float or array_like
     Right ascension of the mean equator and equinox of the date, HOURS.
-dec : float or array_like
+dec_deg : float or array_like
     Declination, degrees.
-jdDays, jdBase : float or array_like
-    The split Julian date (UT), days; jdBase defaults to 0.
+jd_days, jd_base_days : float or array_like
+    The split Julian date (UT), days; jd_base_days defaults to 0.
 
 Returns
 -------
@@ -200,8 +202,9 @@ Examples
 >>> print(f"{az:.4f} {el:.4f}")
 318.9532 -22.9555
 )");
-  DefineHorizontal(m, "azel2radec", azel2radec, "az", kDegrees, "el",
-                   R"(azel2radec(lat, lon, az, el, jdDays, jdBase=0.0) -> (ra, dec)
+  DefineHorizontal(
+      m, "azel2radec", azel2radec, "az_deg", kDegrees, "el_deg",
+      R"(azel2radec(lat_deg, lon_deg, az_deg, el_deg, jd_days, jd_base_days=0.0) -> (ra, dec)
 
 Horizontal to equatorial of the date, the inverse of radec2azel: coordinates of the instant's
 mean equator as mean sidereal time gives them (no precession to J2000, no nutation, aberration
@@ -209,15 +212,15 @@ or refraction; the ICRS road is azel2icrs).
 
 Parameters
 ----------
-lat, lon : float or array_like
+lat_deg, lon_deg : float or array_like
     Observer's latitude and east longitude, degrees.
-az : float or array_like
+az_deg : float or array_like
     Azimuth in degrees from the SOUTH, positive towards the west (not astropy's from the north
-    through the east: az = (az_astropy + 180) % 360).
-el : float or array_like
+    through the east: az_deg = (az_astropy + 180) % 360).
+el_deg : float or array_like
     Elevation, degrees.
-jdDays, jdBase : float or array_like
-    The split Julian date (UT), days; jdBase defaults to 0.
+jd_days, jd_base_days : float or array_like
+    The split Julian date (UT), days; jd_base_days defaults to 0.
 
 Returns
 -------
@@ -248,18 +251,18 @@ void DefineFrames(py::module_& m) {
     const char* doc;
   };
   const FrameDoc frames[] = {
-      {"radec2gal", radec2gal, true, "ra", &kHourAngle, "dec",
-       R"(radec2gal(ra, dec, equinox=2000) -> (l, b)
+      {"radec2gal", radec2gal, true, "ra_hours", &kHourAngle, "dec_deg",
+       R"(radec2gal(ra_hours, dec_deg, equinox=2000) -> (l, b)
 
 Equatorial J2000 to galactic: north galactic pole at ra 192.85948, dec 27.12825 degrees, the
 celestial pole at l 122.93192 degrees.
 
 Parameters
 ----------
-ra : float or array_like
-    Right ascension, HOURS (showers() and quarn2radec give DEGREES: pass ra / 15 or
-    ra * astropy.units.deg).
-dec : float or array_like
+ra_hours : float or array_like
+    Right ascension, HOURS (showers() and quarn2radec give DEGREES: pass ra_deg / 15 or
+    ra_deg * astropy.units.deg).
+dec_deg : float or array_like
     Declination, degrees.
 equinox : int or array of int, optional
     Only 2000 is served.
@@ -283,14 +286,14 @@ Examples
 >>> print(f"{l:.4f} {b:.4f}")
 0.0054 -0.0089
 )"},
-      {"gal2radec", gal2radec, true, "l", &kDegrees, "b",
-       R"(gal2radec(l, b, equinox=2000) -> (ra, dec)
+      {"gal2radec", gal2radec, true, "gal_l_deg", &kDegrees, "gal_b_deg",
+       R"(gal2radec(gal_l_deg, gal_b_deg, equinox=2000) -> (ra, dec)
 
 Galactic to equatorial J2000, the inverse of radec2gal.
 
 Parameters
 ----------
-l, b : float or array_like
+gal_l_deg, gal_b_deg : float or array_like
     Galactic longitude and latitude, degrees.
 equinox : int or array of int, optional
     Only 2000 is served.
@@ -313,17 +316,17 @@ Examples
 >>> print(f"{ra:.6f} {dec:.6f}")
 17.760333 -28.936174
 )"},
-      {"radec2ecl", radec2ecl, false, "ra", &kHourAngle, "dec",
-       R"(radec2ecl(ra, dec, equinox=2000) -> (lambda, beta)
+      {"radec2ecl", radec2ecl, false, "ra_hours", &kHourAngle, "dec_deg",
+       R"(radec2ecl(ra_hours, dec_deg, equinox=2000) -> (lambda, beta)
 
 Equatorial to ecliptic, with the obliquity of J2000.0 (23.4392911111 degrees) for equinox 2000
 and the mean obliquity of 1 January 12:00 of any other equinox year (Laskar 1986).
 
 Parameters
 ----------
-ra : float or array_like
+ra_hours : float or array_like
     Right ascension, HOURS.
-dec : float or array_like
+dec_deg : float or array_like
     Declination, degrees.
 equinox : int or array of int, optional
     Year of the equinox, 2000 by default.
@@ -339,14 +342,14 @@ Examples
 >>> print(f"{lam:.6f} {beta:.6f}")
 90.000000 0.000000
 )"},
-      {"ecl2radec", ecl2radec, false, "lambda_", &kDegrees, "beta",
-       R"(ecl2radec(lambda_, beta, equinox=2000) -> (ra, dec)
+      {"ecl2radec", ecl2radec, false, "lambda_deg", &kDegrees, "beta_deg",
+       R"(ecl2radec(lambda_deg, beta_deg, equinox=2000) -> (ra, dec)
 
 Ecliptic to equatorial, the inverse of radec2ecl (same obliquity).
 
 Parameters
 ----------
-lambda_, beta : float or array_like
+lambda_deg, beta_deg : float or array_like
     Ecliptic longitude and latitude, degrees.
 equinox : int or array of int, optional
     Year of the equinox, 2000 by default.
@@ -364,14 +367,14 @@ Examples
 >>> print(f"{ra:.6f} {dec:.6f}")
 6.000000 23.439291
 )"},
-      {"gal2ecl", gal2ecl, false, "l", &kDegrees, "b",
-       R"(gal2ecl(l, b, equinox=2000) -> (lambda, beta)
+      {"gal2ecl", gal2ecl, false, "gal_l_deg", &kDegrees, "gal_b_deg",
+       R"(gal2ecl(gal_l_deg, gal_b_deg, equinox=2000) -> (lambda, beta)
 
 Galactic to ecliptic of J2000.
 
 Parameters
 ----------
-l, b : float or array_like
+gal_l_deg, gal_b_deg : float or array_like
     Galactic longitude and latitude, degrees.
 equinox : int or array of int, optional
     Accepted and not used.
@@ -387,14 +390,14 @@ Examples
 >>> print(f"{lam:.4f} {beta:.4f}")
 180.0232 29.8114
 )"},
-      {"ecl2gal", ecl2gal, false, "lambda_", &kDegrees, "beta",
-       R"(ecl2gal(lambda_, beta, equinox=2000) -> (l, b)
+      {"ecl2gal", ecl2gal, false, "lambda_deg", &kDegrees, "beta_deg",
+       R"(ecl2gal(lambda_deg, beta_deg, equinox=2000) -> (l, b)
 
 Ecliptic of J2000 to galactic, the exact inverse of gal2ecl.
 
 Parameters
 ----------
-lambda_, beta : float or array_like
+lambda_deg, beta_deg : float or array_like
     Ecliptic longitude and latitude, degrees.
 equinox : int or array of int, optional
     Accepted and not used.
@@ -422,9 +425,9 @@ Examples
 }
 
 void DefineSiteFrame(py::module_& m) {
-  m.def("quarn2radec", &quarn2radecv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta"),
-        py::arg("phi"),
-        R"(quarn2radec(x, y, gps, theta, phi) -> (ra, dec)
+  m.def("quarn2radec", &quarn2radecv, py::arg("x"), py::arg("y"), py::arg("gps"),
+        py::arg("theta_rad"), py::arg("phi_rad"),
+        R"(quarn2radec(x, y, gps, theta_rad, phi_rad) -> (ra, dec)
 
 Sky direction, of the mean equator and equinox of the date, of a shower arriving at a point of
 the site plane (the fixed road; quarn2icrs gives the ICRS).
@@ -435,9 +438,9 @@ x, y : float or array_like
     Point of the site plane, metres.
 gps : int or array of int
     GPS second (uint32).
-theta : float or array_like
+theta_rad : float or array_like
     Zenith angle, RADIANS.
-phi : float or array_like
+phi_rad : float or array_like
     Site-plane azimuth, RADIANS, from x (east) towards y (north).
 
 Returns
@@ -453,9 +456,9 @@ Examples
 >>> print(f"{ra:.4f} {dec:.4f}")
 310.0516 -35.2500
 )");
-  m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta"),
-        py::arg("phi"), py::arg("equinox") = kGalacticEquinox,
-        R"(quarn2gal(x, y, gps, theta, phi, equinox=2000) -> (l, b)
+  m.def("quarn2gal", &quarn2galv, py::arg("x"), py::arg("y"), py::arg("gps"), py::arg("theta_rad"),
+        py::arg("phi_rad"), py::arg("equinox") = kGalacticEquinox,
+        R"(quarn2gal(x, y, gps, theta_rad, phi_rad, equinox=2000) -> (l, b)
 
 As quarn2radec, then radec2gal.
 
@@ -465,7 +468,7 @@ x, y : float or array_like
     Point of the site plane, metres.
 gps : int or array of int
     GPS second (uint32).
-theta, phi : float or array_like
+theta_rad, phi_rad : float or array_like
     Zenith angle and site-plane azimuth (from x towards y), RADIANS.
 equinox : int or array of int, optional
     Only 2000 is served.

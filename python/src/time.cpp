@@ -71,7 +71,7 @@ py::object date2jdv(py::handle year, py::handle month, py::handle day, py::objec
 
 py::object jd2datev(py::handle jd) {
   Broadcast bc("jd2date");
-  const auto kj = bc.Real(jd, "jd", kDays);
+  const auto kj = bc.Real(jd, "jd_days", kDays);
   bc.Finish();
   return Elementwise<std::int32_t, std::int32_t, double>(
       bc, [](double j, int* y, int* m, double* d) { jd2date(j, y, m, d); }, bc.Get<double>(kj));
@@ -329,14 +329,14 @@ Examples
 >>> qz.date2jd(2000, [1, 2], 1.5)
 array([2451545., 2451576.])
 )");
-  m.def("jd2date", &jd2datev, py::arg("jd"),
-        R"(jd2date(jd) -> (year, month, day)
+  m.def("jd2date", &jd2datev, py::arg("jd_days"),
+        R"(jd2date(jd_days) -> (year, month, day)
 
 Calendar date of a Julian Date, the inverse of date2jd (Meeus ch. 7).
 
 Parameters
 ----------
-jd : float or array_like
+jd_days : float or array_like
     Julian Date, days.
 
 Returns

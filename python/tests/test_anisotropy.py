@@ -272,5 +272,5 @@ def test_power_spectrum_shows_a_dipole_against_scrambled_references():
     u = np.sin(np.radians(zen)) * np.cos(np.radians(az))
     v = np.sin(np.radians(zen)) * np.sin(np.radians(az))
     sets = qz.scramble(gps, u, v, n=5, seed=1)
-    ps = qz.power_spectrum(sra, sdec, e, isotropic=(sets["ra"], sets["dec"]), lmax=4)
+    ps = qz.power_spectrum(sra, sdec, e, isotropic=(sets["ra_deg"], sets["dec_deg"]), lmax=4)
     assert ps["cl_isotropic_mean"].shape == (5,) and (ps["probability"] > 0).all()

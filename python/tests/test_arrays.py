@@ -78,16 +78,16 @@ def test_inputs_are_left_alone():
 
 @pytest.mark.parametrize("call, error, message", [
     (lambda: qz.radec2gal(np.zeros(3), np.zeros(4)), ValueError,
-     r"radec2gal: the shapes of ra \(3,\) and dec \(4,\) do not broadcast together"),
+     r"radec2gal: the shapes of ra_hours \(3,\) and dec_deg \(4,\) do not broadcast together"),
     (lambda: qz.showers(np.zeros((2, 3), np.uint32), 0.1, 0.1, x=np.zeros((3, 2))), ValueError,
      r"showers: the shapes of gps \(2, 3\) and x \(3, 2\)"),
     (lambda: qz.quarn2radec(0, 0, 1.0e9, 0.1, 0.2), TypeError,
      r"quarn2radec: gps must be integers \(uint32\), not float64"),
     (lambda: qz.date2jd(2000.0, 1, 1.5), TypeError, r"date2jd: year must be integers \(int32\)"),
     (lambda: qz.date2jd(2000, 1, 1.5, 12.0), TypeError, r"date2jd: day must be integers"),
-    (lambda: qz.radec2gal("12", 0.0), TypeError, r"radec2gal: ra must be real numbers .*, not <U2"),
-    (lambda: qz.radec2gal(1 + 2j, 0.0), TypeError, r"ra must be real numbers .*, not complex128"),
-    (lambda: qz.radec2gal(None, 0.0), TypeError, r"ra must be real numbers .*, not object"),
+    (lambda: qz.radec2gal("12", 0.0), TypeError, r"radec2gal: ra_hours must be real numbers .*, not <U2"),
+    (lambda: qz.radec2gal(1 + 2j, 0.0), TypeError, r"ra_hours must be real numbers .*, not complex128"),
+    (lambda: qz.radec2gal(None, 0.0), TypeError, r"ra_hours must be real numbers .*, not object"),
     (lambda: qz.radec2gal(np.datetime64("2020-01-01"), 0.0), TypeError, r"not datetime64"),
     (lambda: qz.UTMtoLL(23, 0.0, 500000.0, 19), TypeError, r"UTMtoLL: zone must be strings"),
     (lambda: qz.UTMtoLL(23, 0.0, 500000.0, np.array(["19H", 5], dtype=object)), TypeError, r"zone must be strings"),
@@ -106,7 +106,7 @@ def test_inputs_are_left_alone():
     (lambda: qz.Leap(np.array([2**31], dtype=np.uint64)), OverflowError, r"Leap: gps holds 2147483648, beyond the range of int32"),
     (lambda: qz.radec2gal(1.0, 2.0, 1950), ValueError, r"At this time, the only equinox possible is 2000 \(radec2gal got 1950\)"),
     (lambda: qz.quarn2gal(0, 0, 0, 0.1, 0.1, [2000, 2001]), ValueError, r"the only equinox possible is 2000"),
-    (lambda: qz.xy2ne(0.0, 0.0, dx=1.0), TypeError, r"xy2ne: give both dx and dy, or neither"),
+    (lambda: qz.xy2ne(0.0, 0.0, dx_m=1.0), TypeError, r"xy2ne: give both dx_m and dy_m, or neither"),
     (lambda: qz.radec2gal([[1.0], [2.0, 3.0]], 0.0), ValueError, r"inhomogeneous"),
 ])
 def test_bad_arguments_raise_clear_errors(call, error, message):

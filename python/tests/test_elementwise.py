@@ -160,7 +160,7 @@ def test_icrs_arguments_by_name_and_broadcast():
     u, v, zenith, azimuth = qz.icrs2quarn(0.0, 0.0, 1e9, ra_deg=ra, dec_deg=-30.0)
     for i in (0, 17, 35):
         assert (u[i], v[i], zenith[i], azimuth[i]) == S.icrs2quarn(0.0, 0.0, 1e9, ra[i], -30.0)
-    ra2, dec2 = qz.azel2icrs(-35.25, -69.25, height_m=1400.0, az=[[0.0], [90.0]], el=[45, 60, 90], gps=1e9)
+    ra2, dec2 = qz.azel2icrs(-35.25, -69.25, height_m=1400.0, az_deg=[[0.0], [90.0]], el_deg=[45, 60, 90], gps=1e9)
     assert ra2.shape == (2, 3)
     assert isinstance(qz.icrs2gal(ra_deg=10.0, dec_deg=20.0)[0], np.float64)
 
@@ -208,7 +208,7 @@ def test_plain_numbers_give_the_array_road_s_bits(name):
 def test_plain_numbers_are_refused_as_arrays_are():
     with pytest.raises(ValueError, match=r"icrs2gal: dec_deg = 95.0 is outside -90 to 90"):
         qz.icrs2gal(10.0, 95.0)
-    with pytest.raises(ValueError, match=r"radec2gal: ra = 200.0 is outside 0 to 24 hours"):
+    with pytest.raises(ValueError, match=r"radec2gal: ra_hours = 200.0 is outside 0 to 24 hours"):
         qz.radec2gal(200.0, 0.0)
     with pytest.raises(ValueError, match=r"the only equinox possible is 2000 \(radec2gal got 1950\)"):
         qz.radec2gal(1.0, 2.0, 1950)

@@ -21,7 +21,7 @@ PUBLIC_FUNCTIONS = [n for n in qz.__all__
     (lambda: qz.sky2local(GPS, 10.0, 20.0, frme="icrs"), r"unexpected keyword argument 'frme'"),
     (lambda: qz.icrs2gal(10.0), r"^icrs2gal\(\) missing 1 required positional argument: 'dec_deg'$"),
     (lambda: qz.icrs2gal(10.0, 20.0, ra=1), r"^icrs2gal\(\) got an unexpected keyword argument 'ra'$"),
-    (lambda: qz.LLtoUTM(-35.0, -69.0), r"missing 1 required positional argument: 'lon'"),
+    (lambda: qz.LLtoUTM(-35.0, -69.0), r"missing 1 required positional argument: 'lon_deg'"),
     (lambda: qz.exposure_at(10.0, 20.0, 60.0, [(GPS, GPS + 60)], "icrs"), r"takes 4 positional arguments"),
 ])
 def test_a_wrong_call_is_named_in_python_s_own_words(call, message):

@@ -96,6 +96,40 @@ def icrs_expected(gps, u, v, x, y, eop=None):
     return (ra, dec) + S.icrs2gal(ra, dec) + S.icrs2supergal(ra, dec)
 
 
+# The stated last-bit changes of the ICRS road: galactic and supergalactic from the ICRS vector
+# against icrs2gal / icrs2supergal of the rounded degrees (latitude within 5, supergalactic 9,
+# ulps of 90 deg; longitude along the sky within 2 ulps of 360 deg, across the wrap), and the
+# uncertainties without trigonometry against the record's (3 ulps times the condition of the
+# quadratic form under the root and, for the zenith angle's, of 1 - u^2 - v^2).
+ULP90, ULP360 = 2.0**-46, 2.0**-44
+
+
+def assert_near_frames(got, want, what):
+    lon, lat = (got[k] for k in ("gal_l_deg", "gal_b_deg")) if what == "galactic" else \
+        (got[k] for k in ("sgl_deg", "sgb_deg"))
+    want_lon, want_lat = want
+    assert np.array_equal(np.isnan(lat), np.isnan(want_lat)), what
+    ok = ~np.isnan(want_lat)
+    ulps = 5 if what == "galactic" else 9
+    assert np.all(np.abs(lat[ok] - want_lat[ok]) <= ulps * ULP90), what
+    gap = np.abs(lon[ok] - want_lon[ok])
+    gap = np.minimum(gap, 360 - gap) * np.cos(np.radians(want_lat[ok]))
+    assert np.all(gap <= 2 * ULP360) and np.all((lon[ok] >= 0) & (lon[ok] < 360)), what
+
+
+def assert_near_errors(got, want, u, v, c11, c22, c12, zenith, what):
+    got, want = np.broadcast_arrays(np.asarray(got, float), np.asarray(want, float))
+    same = (got == want) | (np.isnan(got) & np.isnan(want))
+    a, b = (c11, c22) if zenith else (c22, c11)
+    cross = 2 * u * v * c12 * (1 if zenith else -1)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        condition = (u * u * a + v * v * b + np.abs(cross)) / (u * u * a + v * v * b + cross)
+        if zenith:
+            condition = condition + 1 / (1 - u * u - v * v)
+        near = np.abs(got - want) <= 3 * np.finfo(float).eps * condition * np.abs(want)
+    assert np.all(same | (np.isfinite(want) & near)), what
+
+
 def test_each_shower_is_the_scalar_icrs_road(rng):
     n = 400
     sin_zenith = np.sqrt(rng.uniform(0, 1, n))
@@ -117,12 +151,17 @@ def test_each_shower_is_the_scalar_icrs_road(rng):
                                           kwargs["yp"][i] if "yp" in kwargs else 0.0)
             expected.append(icrs_expected(gps[i], u[i], v[i], x[i], y[i], e))
         expected = np.array(expected)
-        for k, key in enumerate(["ra_deg", "dec_deg", "gal_l_deg", "gal_b_deg", "sgl_deg",
-                                 "sgb_deg"]):
+        for k, key in enumerate(["ra_deg", "dec_deg"]):
             assert_same_bits(got[key], expected[:, k], f"{key} ({eop})")
+        assert_near_frames(got, (expected[:, 2], expected[:, 3]), "galactic")
+        assert_near_frames(got, (expected[:, 4], expected[:, 5]), "supergalactic")
         local = qz.showers(gps, u, v, x, y, 1e-4, 2e-4, 0.0, frame="of-date")
-        for key in ("zenith_deg", "azimuth_deg", "dazimuth_deg", "dzenith_deg"):
+        for key in ("zenith_deg", "azimuth_deg"):
             assert_same_bits(got[key], local[key], key)
+        assert_near_errors(got["dzenith_deg"], local["dzenith_deg"], u, v, 1e-4, 2e-4, 0.0, True,
+                           "dzenith")
+        assert_near_errors(got["dazimuth_deg"], local["dazimuth_deg"], u, v, 1e-4, 2e-4, 0.0,
+                           False, "dazimuth")
         assert all(np.isnan(got[key][1]) for key in KEYS_ICRS if key != "azimuth_deg")  # u^2 + v^2 > 1
         finite = np.isfinite(got["gal_l_deg"])
         assert np.all((got["gal_l_deg"][finite] >= 0) & (got["gal_l_deg"][finite] < 360))

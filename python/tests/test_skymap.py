@@ -29,8 +29,8 @@ def test_field_of_view():
     site_lat = qz.UTMtoLL(23, *qz.xy2ne(0.0, 0.0), "19H")[0]  # the plane's origin, -35.25
     assert site_lat == pytest.approx(-35.25, abs=1e-5)
     assert qz.field_of_view_dec() == (-90.0, site_lat + 60.0)
-    assert qz.field_of_view_dec(30.0, site_lat=-35.25) == (-65.25, -5.25)
-    assert qz.field_of_view_dec(70.0, site_lat=40.0) == (-30.0, 90.0)
+    assert qz.field_of_view_dec(30.0, latitude_deg=-35.25) == (-65.25, -5.25)
+    assert qz.field_of_view_dec(70.0, latitude_deg=40.0) == (-30.0, 90.0)
 
 
 def test_skymap_draws_the_points_the_lines_and_the_field(tmp_path):
@@ -54,7 +54,7 @@ def test_skymap_draws_the_points_the_lines_and_the_field(tmp_path):
     assert qz.skymap([10.0], [20.0], ax=mine, fov=False) is mine
     assert not any(t.get_text().startswith("field of view") for t in mine.get_legend().get_texts())
     plt.close(fig)
-    with pytest.raises(ValueError, match="l and b"):
+    with pytest.raises(ValueError, match=r"lon_deg \(l\) and lat_deg \(b\) hold 2 and 1 values"):
         qz.skymap([1.0, 2.0], [3.0])
 
 
@@ -161,7 +161,7 @@ def test_the_equatorial_map_draws_ra_and_dec():
     plt.close(ax.figure)
     with pytest.raises(ValueError, match='frame must be "galactic" or "equatorial"'):
         qz.skymap(frame="icrs")
-    with pytest.raises(ValueError, match="ra and dec hold 2 and 1 values"):
+    with pytest.raises(ValueError, match=r"lon_deg \(ra\) and lat_deg \(dec\) hold 2 and 1 values"):
         qz.skymap([1.0, 2.0], [3.0], frame="equatorial")
 
 

@@ -43,7 +43,7 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
     l, b = qz.radec2gal(sky["ra_deg"] * u.deg, sky["dec_deg"] * u.deg)
     assert l == pytest.approx(sky["gal_l_deg"] % 360, abs=1e-9) and b == pytest.approx(sky["gal_b_deg"], abs=1e-9)
     assert l == pytest.approx(283.33, abs=0.01)
-    with pytest.raises(ValueError, match=r"ra = 179.06\d+ is outside 0 to 24 hours"):
+    with pytest.raises(ValueError, match=r"ra_hours = 179.06\d+ is outside 0 to 24 hours"):
         qz.radec2gal(sky["ra_deg"], sky["dec_deg"])
     assert_same_bits(qz.radec2gal(np.array([1.5, 3.0]) * u.hourangle, 10.0)[0],
                      qz.radec2gal([1.5, 3.0], 10.0)[0])
@@ -62,10 +62,10 @@ def test_a_quantity_is_converted_to_the_unit_its_argument_takes(u):
 
 @pytest.mark.parametrize("call, message", [
     (lambda u: qz.azel2radec(-35.25, -69.25, 0.0, 1.0 * u.m, JD_DAYS),
-     r"azel2radec: el takes degrees \(a Quantity in 'deg' or convertible to it\), not a Quantity in 'm'"),
-    (lambda u: qz.radec2gal(12.0 * u.s, 0.0), r"radec2gal: ra takes hours of right ascension \(a Quantity in 'hourangle'"),
-    (lambda u: qz.quarn2radec(0.0, 0.0, 1000000000, 1.0 * u.m, 0.0), r"theta takes radians"),
-    (lambda u: qz.UTMtoLL(23, 6099203.0 * u.deg, 477256.0, "19H"), r"UTMtoLL: northing takes metres"),
+     r"azel2radec: el_deg takes degrees \(a Quantity in 'deg' or convertible to it\), not a Quantity in 'm'"),
+    (lambda u: qz.radec2gal(12.0 * u.s, 0.0), r"radec2gal: ra_hours takes hours of right ascension \(a Quantity in 'hourangle'"),
+    (lambda u: qz.quarn2radec(0.0, 0.0, 1000000000, 1.0 * u.m, 0.0), r"theta_rad takes radians"),
+    (lambda u: qz.UTMtoLL(23, 6099203.0 * u.deg, 477256.0, "19H"), r"UTMtoLL: northing_m takes metres"),
     (lambda u: qz.showers(1000000000, 0.5 * u.m, 0.0), r"showers: u takes dimensionless numbers"),
     (lambda u: qz.Leap(1000000000 * u.m), r"Leap: gps takes seconds"),
     (lambda u: qz.gps2jd(1000000000.0 * u.s), r"gps2jd: gps must be integers \(uint32\), not float64"),

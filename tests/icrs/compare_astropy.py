@@ -396,6 +396,23 @@ def report(rows, timing, seed):
         "Galactic parts from ERFA's by up to 25 mas, and so does its Supergalactic, which is "
         "defined on Galactic exactly as the library's is.",
         "",
+        "The batch road of the showers (`showers2sky`, `qzc showers`, Python `showers()`) on the "
+        "ICRS takes galactic and supergalactic coordinates from the ICRS vector itself (one 3x3 "
+        "product each) rather than from `icrs2gal`'s restart at the rounded degrees, and the "
+        "uncertainties from the direction cosines without trigonometry (cos phi = u / sqrt(s), "
+        "sin theta = sqrt(s), cos theta = sqrt(1 - s), s = u^2 + v^2). Both change only the last "
+        "bits: against `icrs2gal` and `icrs2supergal` of its own right ascension and declination "
+        "the latitudes within 5 (supergalactic 9) units in the last place of 90 deg (2^-46 deg, "
+        "1.4e-14 deg) and the longitudes along the sky (times cos b) within 2 of 360 deg (2^-44 "
+        "deg), measured over 2e7 directions and 1e5 near the poles and the 0/360 wraps of both "
+        "frames (`tests/test_icrs_sky.cpp`); the uncertainties within 3 ulps times the condition "
+        "of their formulas (`tests/test_shower_errors.cpp`). Right ascension, declination, the "
+        "local angles and the true azimuth are unchanged, bit for bit. Over the 3000 rows of the "
+        "bundled sample `examples/showers.csv` (`qzc showers`, the README's demo) 2982 rows "
+        "change in these columns alone: l by up to 1 ulp of 360 deg along the sky, b by up to 4 "
+        "ulps of 90 deg, sgl by 1.3 and sgb by 7; dzenith and dazimuth by up to 2.8 and 2.3 ulps "
+        "of their values (median 0.8).",
+        "",
         "The frame at a core: for cores within 100 km of the site plane's origin in x and y, "
         "`quarn2icrs` and `icrs2quarn` take the local frame from a field fitted once over that square "
         "(`QZCIcrs.h`). Against the frame built exactly at each core the ICRS direction departs by at "

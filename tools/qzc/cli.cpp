@@ -20,27 +20,6 @@
 
 namespace qzc {
 
-char* AppendDouble(char* out, double value) {
-  char* const end = std::to_chars(out, out + kDoubleChars, value).ptr;
-  // to_chars picks the shorter of fixed and exponent text ("5e+05" over "500000"); a table of
-  // numbers reads better in fixed notation wherever that stays within 17 digits. From the
-  // exponent text d.ddde[+-]X with m digits: fixed needs max(m, X + 1) digits for X >= 0 and
-  // |X| + m ("0.000ddd") for X < 0, and prints the same shortest round-trip value.
-  // The exponent, when there is one, has two or three digits: its 'e' is 4 or 5 from the end.
-  const std::ptrdiff_t size = end - out;
-  const char* e = size >= 4 && end[-4] == 'e'   ? end - 4
-                  : size >= 5 && end[-5] == 'e' ? end - 5
-                                                : end;
-  if (e == end) return end;
-  int mantissa = 0;
-  for (const char* p = out; p < e; ++p) mantissa += *p >= '0' && *p <= '9';
-  int exponent = 0;
-  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
-  const int digits = exponent >= 0 ? std::max(mantissa, exponent + 1) : mantissa - exponent;
-  if (digits > 17) return end;
-  return std::to_chars(out, out + kDoubleChars, value, std::chars_format::fixed).ptr;
-}
-
 char* AppendInteger(char* out, std::int64_t value) {
   return std::to_chars(out, out + kDoubleChars, value).ptr;
 }

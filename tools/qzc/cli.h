@@ -18,14 +18,19 @@ constexpr int kExitOk = 0;
 constexpr int kExitBadRows = 1;  // qzc showers: some rows were reported and not written
 constexpr int kExitUsage = 2;    // wrong usage, unreadable input, failed output
 
-// Room AppendDouble needs: the longest shortest-round-trip text of a double is 24 characters.
+// Room AppendDouble needs: the longest shortest-round-trip text of a double is 24 characters;
+// it may write anywhere in the kDoubleChars characters from where it writes (past its end too).
 constexpr std::size_t kDoubleChars = 32;
 
 // AppendDouble(out, value): writes the shortest text that reads back as the same double
 // (std::to_chars), in fixed notation wherever that needs at most 17 digits (every digit
 // written counts, the zeros of "0.000" too), else with an exponent: "0.1", "500000",
 // "0.0000001", "10000000000000000", "1e+17", "1.5e-20", "nan", "inf", "-inf". Returns the end.
+// The digits come from libfmt's Dragonbox where the build has libfmt (double_text.cpp).
 char* AppendDouble(char* out, double value);
+// AppendDoubleByToChars(out, value): the same text from std::to_chars alone: AppendDouble in a
+// build without libfmt, and its reference in the tests.
+char* AppendDoubleByToChars(char* out, double value);
 // AppendInteger(out, value): decimal text of an integer. Returns the end.
 char* AppendInteger(char* out, std::int64_t value);
 std::string DoubleText(double value);

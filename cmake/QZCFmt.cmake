@@ -1,0 +1,22 @@
+# libfmt for qzc's number texts (QZC_FMT): its Dragonbox, header-only, so that qzc needs no
+# libfmt at run time; the library never uses it. Sets qzc_fmt_targets (what to link, or nothing)
+# and qzc_fmt_definitions (QZC_HAVE_FMT=1 or 0) for the tool, its tests and its benchmark.
+# Without libfmt (AUTO, or OFF) the texts come from std::to_chars, with the same bytes.
+set(qzc_fmt_targets)
+set(qzc_fmt_definitions QZC_HAVE_FMT=0)
+if(QZC_BUILD_TOOLS AND NOT QZC_FMT STREQUAL "OFF")
+  if(QZC_FMT STREQUAL "ON")
+    find_package(fmt 9 REQUIRED)
+  else()
+    find_package(fmt 9 QUIET)
+  endif()
+  if(TARGET fmt::fmt-header-only)
+    set(qzc_fmt_targets fmt::fmt-header-only)
+    set(qzc_fmt_definitions QZC_HAVE_FMT=1)
+    message(STATUS "qzc's number texts: libfmt ${fmt_VERSION} (Dragonbox)")
+  else()
+    message(STATUS "qzc's number texts: std::to_chars (libfmt-dev not found)")
+  endif()
+elseif(QZC_BUILD_TOOLS)
+  message(STATUS "qzc's number texts: std::to_chars (QZC_FMT=OFF)")
+endif()
