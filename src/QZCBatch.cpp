@@ -77,8 +77,7 @@ bool OntoUnitCircle(double* u, double* v) {
 // quarn2azel's (from the south towards the west) turned by half a turn, with the plane's axis
 // of the ICRS road's frame at the core (the fitted field over the array).
 double TrueAzimuth(double x, double y, double u, double v) {
-  double az = 0, el = 0;
-  kQZC::detail::SiteAzel(x, y, u, v, &az, &el);
+  const double az = kQZC::detail::SiteAzimuth(x, y, u, v);
   const double north = az >= 180 ? az - 180 : az + 180;
   return north >= 360 ? north - 360 : north;
 }

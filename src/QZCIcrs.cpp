@@ -338,11 +338,14 @@ void quarn2azel(double x, double y, double u, double v, double* lat, double* lon
   AxisToHorizontal(p.aN, p.aE, local, az, el);
 }
 
-void kQZC::detail::SiteAzel(double x, double y, double u, double v, double* az, double* el) {
+double kQZC::detail::SiteAzimuth(double x, double y, double u, double v) {
   double local[3], aN = 0, aE = 0;
-  if (!Finite(x, y) || !PlaneVector(u, v, local)) return Fail(az, el);
+  if (!Finite(x, y) || !PlaneVector(u, v, local)) return kNaN;
   SiteAxisAt(x, y, &aN, &aE);
-  AxisToHorizontal(aN, aE, local, az, el);
+  // AxisToHorizontal's azimuth alone.
+  const double north = aN * local[0] + aE * local[1];
+  const double east = aE * local[0] - aN * local[1];
+  return Longitude360(std::atan2(-east, -north));
 }
 
 void azel2quarn(double x, double y, double az, double el, double* u, double* v) {

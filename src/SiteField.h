@@ -45,10 +45,11 @@ void SiteObserverAt(double x, double y, TObserverSite* site);
 // else SitePointAt's.
 void SiteAxisAt(double x, double y, double* aN, double* aE);
 
-// quarn2azel's azimuth and elevation of (u, v) at (x, y) with SiteAxisAt's axis, NaN where
-// quarn2azel gives NaN: the true azimuth of showers2sky and sky2local on the ICRS road, in the
-// frame of its sky. Beside quarn2azel in QZCIcrs.cpp, whose arithmetic it shares.
-void SiteAzel(double x, double y, double u, double v, double* az, double* el);
+// quarn2azel's azimuth of (u, v) at (x, y) with SiteAxisAt's axis, NaN where quarn2azel gives
+// NaN: the true azimuth of showers2sky and sky2local on the ICRS road, in the frame of its sky.
+// The elevation, which they do not use, is not formed. Beside quarn2azel in QZCIcrs.cpp, whose
+// arithmetic it shares bit for bit.
+double SiteAzimuth(double x, double y, double u, double v);
 
 // The observer's terms as the field fits them, and back: MakeObserverSite's matrices are
 // products of the sine and cosine of the latitude and the axis' components, written out here
