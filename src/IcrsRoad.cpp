@@ -28,7 +28,15 @@ constexpr std::int64_t kDay = kSecondsPerDay;
 void CosSinOfTurns(double turns, double* c, double* s) {
   const double quarters = std::nearbyint(4 * turns);
   const double x = ERFA_D2PI * (turns - 0.25 * quarters);
-  const double c0 = std::cos(x), s0 = std::sin(x);
+  // cos and sin called apart rather than merged into sincos (the same bits: glibc's sincos
+  // is its sin and cos), whose change of the rounding mode stalls the arithmetic in flight.
+  double y = x;
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(y));  // hides that the arguments are equal
+#else
+  asm("" : "+m"(y));
+#endif
+  const double c0 = std::cos(x), s0 = std::sin(y);
   const double q = quarters - 4 * std::floor(quarters / 4);  // 0 to 3
   if (q == 0) {
     *c = c0;
@@ -593,6 +601,40 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int l
 
 // --- Directions ---------------------------------------------------------------------------------
 
+namespace {
+
+// eraAb(pnat, v, em, bm1, ppr) written out, operation for operation (the same bits without the
+// call): the proper direction of a natural one for an observer moving at v (units of c).
+inline void Aberration(const double pnat[3], const double v[3], double w2, double bm1,
+                       double ppr[3]) {
+  const double pdv = pnat[0] * v[0] + pnat[1] * v[1] + pnat[2] * v[2];
+  const double w1 = 1.0 + pdv / (1.0 + bm1);
+  double p[3], r2 = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double w = pnat[i] * bm1 + w1 * v[i] + w2 * (v[i] - pdv * pnat[i]);
+    r2 += w * w;
+    p[i] = w;
+  }
+  const double r = std::sqrt(r2);
+  for (int i = 0; i < 3; ++i) ppr[i] = p[i] / r;
+}
+
+// eraLdsun(p, e, em, p1) written out as eraLd(1, p, p, e, em, dlim) does it, operation for
+// operation: w2 = SRS / em, dlim eraLdsun's floor of q.(q + e).
+inline void DeflectionBySun(const double p[3], const double e[3], double w2, double dlim,
+                            double p1[3]) {
+  const double qpe[3] = {p[0] + e[0], p[1] + e[1], p[2] + e[2]};
+  const double qdqpe = p[0] * qpe[0] + p[1] * qpe[1] + p[2] * qpe[2];
+  const double w = w2 / (qdqpe > dlim ? qdqpe : dlim);  // ERFA_GMAX: NaN takes dlim
+  const double eq[3] = {e[1] * p[2] - e[2] * p[1], e[2] * p[0] - e[0] * p[2],
+                        e[0] * p[1] - e[1] * p[0]};
+  const double peq[3] = {p[1] * eq[2] - p[2] * eq[1], p[2] * eq[0] - p[0] * eq[2],
+                         p[0] * eq[1] - p[1] * eq[0]};
+  for (int i = 0; i < 3; ++i) p1[i] = p[i] + w * peq[i];
+}
+
+}  // namespace
+
 void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
                  double icrs[3]) {
   // eraAtoiq without refraction: the (-HA, Dec) direction, turned by the local Earth rotation
@@ -607,20 +649,23 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   // inverse is eraAb with the velocity reversed, to 1e-12 rad (0.2 µas), where eraAticq's two
   // iterations of eraAb leave as much.
   Trxp(at.bpn, cirs, ppr);
-  double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  const double back[3] = {-at.v[0], -at.v[1], -at.v[2]};
+  const double w2 = ERFA_SRS / at.em;  // eraAb's and eraLd's SRS / em, the same bits
+  double em2 = at.em * at.em;          // eraLdsun's deflection limiter
+  if (em2 < 1.0) em2 = 1.0;
+  const double dlim = 1e-6 / (em2 > 1.0 ? em2 : 1.0);
   double before[3], after[3], d[3];
-  eraAb(ppr, back, at.em, at.bm1, before);
+  Aberration(ppr, back, w2, at.bm1, before);
   // Light deflection by the Sun taken off by eraAticq's iteration of eraLdsun, the rounds
   // stopping once the correction changes by less than 1e-15 rad (0.2 µas): up to five close
   // to the Sun, as eraAticq does. A deflection d of size g cot(E/2) (E the elongation from
   // the Sun, g = SRS / em) changes in the second round by 0.5 to 1.1 |d|^3 / g, so where that
   // is below the same 1e-15 rad (beyond some 72 deg from the Sun) one round is enough.
   const double pnat[3] = {before[0], before[1], before[2]};
-  const double stopFirst =
-      1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);  // |d|^6 below (1e-15 g)^2
+  const double stopFirst = 1e-30 * w2 * w2;  // |d|^6 below (1e-15 g)^2
   d[0] = d[1] = d[2] = 0;
   for (int j = 0; j < 5; ++j) {
-    eraLdsun(before, eh, at.em, after);
+    DeflectionBySun(before, at.eh, w2, dlim, after);
     double change = 0;
     for (int i = 0; i < 3; ++i) {
       const double next = after[i] - before[i];

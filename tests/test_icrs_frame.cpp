@@ -3,7 +3,10 @@
 // trigonometric functions it replaces by their series for the pole's small angles. Sites over
 // the globe and poles within kSmallPolarRad: every element within a few units in the last
 // place; without polar motion, beyond the small range and for NaN it is MakeObserverFrame bit
-// for bit.
+// for bit. The direction to the ICRS (LocalToIcrs), its aberration and light deflection
+// written out, against the same steps through eraAb and eraLdsun: bit for bit.
+#include <erfa.h>
+#include <erfam.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +87,92 @@ TEST(IcrsFrame, OutsideTheSmallRangeItIsTheExactFrameBitForBit) {
         << pole[0] << " " << pole[1];
     EXPECT_TRUE(SameBits(small, exact)) << pole[0] << " " << pole[1];
   }
+}
+
+// LocalToIcrs as it stands on ERFA's calls: the CIRS direction through bpn^T, eraAb with the
+// velocity reversed, then eraAticq's rounds of eraLdsun with its stopping rules.
+void LocalToIcrsByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsInstant& at,
+                       const double local[3], double icrs[3]) {
+  double hd[3], cirs[3], ppr[3];
+  for (int i = 0; i < 3; ++i)
+    hd[i] = frame.toHaDec[i][0] * local[0] + frame.toHaDec[i][1] * local[1] +
+            frame.toHaDec[i][2] * local[2];
+  cirs[0] = at.ce * hd[0] - at.se * hd[1];
+  cirs[1] = at.se * hd[0] + at.ce * hd[1];
+  cirs[2] = hd[2];
+  for (int i = 0; i < 3; ++i)
+    ppr[i] = at.bpn[0][i] * cirs[0] + at.bpn[1][i] * cirs[1] + at.bpn[2][i] * cirs[2];
+  double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  double before[3], after[3], d[3] = {0, 0, 0};
+  eraAb(ppr, back, at.em, at.bm1, before);
+  const double pnat[3] = {before[0], before[1], before[2]};
+  const double stopFirst = 1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);
+  for (int j = 0; j < 5; ++j) {
+    eraLdsun(before, eh, at.em, after);
+    double change = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double next = after[i] - before[i];
+      change = std::fmax(change, std::fabs(next - d[i]));
+      d[i] = next;
+      icrs[i] = pnat[i] - d[i];
+    }
+    if (change < 1e-15) break;
+    const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    if (j == 0 && d2 * d2 * d2 < stopFirst) break;
+    for (int i = 0; i < 3; ++i) before[i] = icrs[i];
+    const double w =
+        1 / std::sqrt(before[0] * before[0] + before[1] * before[1] + before[2] * before[2]);
+    for (double& c : before) c *= w;
+  }
+}
+
+TEST(IcrsFrame, TheDirectionToTheIcrsIsErfasAberrationAndDeflectionBitForBit) {
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int k = 0; k < 400; ++k) {
+    TObserverSite site;
+    kQZC::detail::MakeObserverSite(1.5 * unit(rng), 3.1 * unit(rng), 3000 * (unit(rng) + 1),
+                                   unit(rng), unit(rng), &site);
+    TObserverFrame frame;
+    kQZC::detail::MakeObserverFrame(site, 2e-6 * unit(rng), 2e-6 * unit(rng), &frame);
+    kQZC::detail::TIcrsInstant at;
+    const double gps = 1.1e9 * (unit(rng) + 1);  // 1980 to 2049
+    ASSERT_TRUE(kQZC::detail::MakeIcrsInstant(frame, gps, 0.9 * unit(rng), &at));
+    // Random directions, and directions towards the Sun (-eh) moved by up to 1 and 20 deg.
+    for (int j = 0; j < 12; ++j) {
+      double local[3];
+      if (j < 8) {
+        const double reach = j < 4 ? 0.017 : 0.35;
+        double towards[3];
+        for (int i = 0; i < 3; ++i) towards[i] = -at.eh[i] + reach * unit(rng);
+        kQZC::detail::IcrsToLocal(frame, at, towards, local);
+        const double n = std::sqrt(local[0] * local[0] + local[1] * local[1] + local[2] * local[2]);
+        for (double& c : local) c /= n;
+      } else {
+        const double z = unit(rng), phi = 3.14159 * unit(rng), r = std::sqrt(1 - z * z);
+        local[0] = r * std::cos(phi);
+        local[1] = r * std::sin(phi);
+        local[2] = z;
+      }
+      double lean[3], reference[3];
+      kQZC::detail::LocalToIcrs(frame, at, local, lean);
+      LocalToIcrsByErfa(frame, at, local, reference);
+      ASSERT_EQ(std::memcmp(lean, reference, sizeof lean), 0)
+          << "gps " << gps << " direction " << local[0] << " " << local[1] << " " << local[2];
+    }
+  }
+  // NaN components give NaN components, as through ERFA.
+  TObserverSite site;
+  kQZC::detail::MakeObserverSite(-0.615, -1.209, 1400, -1, 0, &site);
+  TObserverFrame frame;
+  kQZC::detail::MakeObserverFrame(site, 0, 0, &frame);
+  kQZC::detail::TIcrsInstant at;
+  ASSERT_TRUE(kQZC::detail::MakeIcrsInstant(frame, 1.3e9, 0, &at));
+  const double local[3] = {nan, 0.1, 0.9};
+  double lean[3];
+  kQZC::detail::LocalToIcrs(frame, at, local, lean);
+  for (double c : lean) EXPECT_TRUE(std::isnan(c));
 }
 
 }  // namespace
