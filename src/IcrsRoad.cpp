@@ -564,8 +564,10 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int l
   bpn[2][2] = bpn[0][0] * bpn[1][1] - bpn[0][1] * bpn[1][0];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
-  double eral = EarthRotationAngle(instant.utDay, instant.utFraction) +
-                (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
+  // s' as eraSp00 forms it, ((tt1 - J2000) + tt2) / DJC the same bits as `days` / DJC.
+  const double sp = -47e-6 * (days / ERFA_DJC) * ERFA_DAS2R;
+  double eral =
+      EarthRotationAngle(instant.utDay, instant.utFraction) + (sp + frame.alpha) / ERFA_D2PI;
   eral -= std::floor(eral);
   CosSinOfTurns(eral, &at->ce, &at->se);
 
