@@ -635,6 +635,13 @@ inline void DeflectionBySun(const double p[3], const double e[3], double w2, dou
   for (int i = 0; i < 3; ++i) p1[i] = p[i] + w * peq[i];
 }
 
+// eraLdsun's floor of q.(q + e) for an observer em au from the Sun.
+inline double DeflectionLimit(double em) {
+  double em2 = em * em;
+  if (em2 < 1.0) em2 = 1.0;
+  return 1e-6 / (em2 > 1.0 ? em2 : 1.0);
+}
+
 }  // namespace
 
 void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
@@ -653,9 +660,7 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   Trxp(at.bpn, cirs, ppr);
   const double back[3] = {-at.v[0], -at.v[1], -at.v[2]};
   const double w2 = ERFA_SRS / at.em;  // eraAb's and eraLd's SRS / em, the same bits
-  double em2 = at.em * at.em;          // eraLdsun's deflection limiter
-  if (em2 < 1.0) em2 = 1.0;
-  const double dlim = 1e-6 / (em2 > 1.0 ? em2 : 1.0);
+  const double dlim = DeflectionLimit(at.em);
   double before[3], after[3], d[3];
   Aberration(ppr, back, w2, at.bm1, before);
   // Light deflection by the Sun taken off by eraAticq's iteration of eraLdsun, the rounds
@@ -687,11 +692,10 @@ void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const doub
                  double local[3]) {
   // eraAtciqz (distant source: light deflection by the Sun, aberration, bias-precession-
   // nutation), then eraAtioq without refraction.
-  double p[3] = {icrs[0], icrs[1], icrs[2]}, v[3] = {at.v[0], at.v[1], at.v[2]},
-         eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  const double w2 = ERFA_SRS / at.em;
   double pnat[3], ppr[3], cirs[3], hd[3];
-  eraLdsun(p, eh, at.em, pnat);
-  eraAb(pnat, v, at.em, at.bm1, ppr);
+  DeflectionBySun(icrs, at.eh, w2, DeflectionLimit(at.em), pnat);
+  Aberration(pnat, at.v, w2, at.bm1, ppr);
   Rxp(at.bpn, ppr, cirs);
   hd[0] = at.ce * cirs[0] + at.se * cirs[1];
   hd[1] = -at.se * cirs[0] + at.ce * cirs[1];

@@ -3,8 +3,8 @@
 // trigonometric functions it replaces by their series for the pole's small angles. Sites over
 // the globe and poles within kSmallPolarRad: every element within a few units in the last
 // place; without polar motion, beyond the small range and for NaN it is MakeObserverFrame bit
-// for bit. The direction to the ICRS (LocalToIcrs), its aberration and light deflection
-// written out, against the same steps through eraAb and eraLdsun: bit for bit.
+// for bit. The directions to the ICRS and back (LocalToIcrs, IcrsToLocal), their aberration and
+// light deflection written out, against the same steps through eraAb and eraLdsun: bit for bit.
 #include <erfa.h>
 #include <erfam.h>
 #include <gtest/gtest.h>
@@ -126,6 +126,24 @@ void LocalToIcrsByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsIns
   }
 }
 
+// IcrsToLocal on ERFA's calls: eraLdsun, eraAb, bpn, the local Earth rotation, fromHaDec.
+void IcrsToLocalByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsInstant& at,
+                       const double icrs[3], double local[3]) {
+  double p[3] = {icrs[0], icrs[1], icrs[2]}, v[3] = {at.v[0], at.v[1], at.v[2]};
+  double eh[3] = {at.eh[0], at.eh[1], at.eh[2]}, pnat[3], ppr[3], cirs[3], hd[3];
+  eraLdsun(p, eh, at.em, pnat);
+  eraAb(pnat, v, at.em, at.bm1, ppr);
+  double bpn[3][3];
+  std::memcpy(bpn, at.bpn, sizeof bpn);
+  eraRxp(bpn, ppr, cirs);
+  hd[0] = at.ce * cirs[0] + at.se * cirs[1];
+  hd[1] = -at.se * cirs[0] + at.ce * cirs[1];
+  hd[2] = cirs[2];
+  double from[3][3];
+  std::memcpy(from, frame.fromHaDec, sizeof from);
+  eraRxp(from, hd, local);
+}
+
 TEST(IcrsFrame, TheDirectionToTheIcrsIsErfasAberrationAndDeflectionBitForBit) {
   std::mt19937_64 rng(29);
   std::uniform_real_distribution<double> unit(-1, 1);
@@ -160,6 +178,12 @@ TEST(IcrsFrame, TheDirectionToTheIcrsIsErfasAberrationAndDeflectionBitForBit) {
       LocalToIcrsByErfa(frame, at, local, reference);
       ASSERT_EQ(std::memcmp(lean, reference, sizeof lean), 0)
           << "gps " << gps << " direction " << local[0] << " " << local[1] << " " << local[2];
+      // And the way back from that ICRS direction, against eraLdsun, eraAb, bpn and the
+      // rotations.
+      double back[3], want[3];
+      kQZC::detail::IcrsToLocal(frame, at, lean, back);
+      IcrsToLocalByErfa(frame, at, lean, want);
+      ASSERT_EQ(std::memcmp(back, want, sizeof back), 0) << "gps " << gps;
     }
   }
   // NaN components give NaN components, as through ERFA.
