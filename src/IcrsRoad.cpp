@@ -603,47 +603,6 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int l
 
 // --- Directions ---------------------------------------------------------------------------------
 
-namespace {
-
-// eraAb(pnat, v, em, bm1, ppr) written out, operation for operation (the same bits without the
-// call): the proper direction of a natural one for an observer moving at v (units of c).
-inline void Aberration(const double pnat[3], const double v[3], double w2, double bm1,
-                       double ppr[3]) {
-  const double pdv = pnat[0] * v[0] + pnat[1] * v[1] + pnat[2] * v[2];
-  const double w1 = 1.0 + pdv / (1.0 + bm1);
-  double p[3], r2 = 0.0;
-  for (int i = 0; i < 3; ++i) {
-    const double w = pnat[i] * bm1 + w1 * v[i] + w2 * (v[i] - pdv * pnat[i]);
-    r2 += w * w;
-    p[i] = w;
-  }
-  const double r = std::sqrt(r2);
-  for (int i = 0; i < 3; ++i) ppr[i] = p[i] / r;
-}
-
-// eraLdsun(p, e, em, p1) written out as eraLd(1, p, p, e, em, dlim) does it, operation for
-// operation: w2 = SRS / em, dlim eraLdsun's floor of q.(q + e).
-inline void DeflectionBySun(const double p[3], const double e[3], double w2, double dlim,
-                            double p1[3]) {
-  const double qpe[3] = {p[0] + e[0], p[1] + e[1], p[2] + e[2]};
-  const double qdqpe = p[0] * qpe[0] + p[1] * qpe[1] + p[2] * qpe[2];
-  const double w = w2 / (qdqpe > dlim ? qdqpe : dlim);  // ERFA_GMAX: NaN takes dlim
-  const double eq[3] = {e[1] * p[2] - e[2] * p[1], e[2] * p[0] - e[0] * p[2],
-                        e[0] * p[1] - e[1] * p[0]};
-  const double peq[3] = {p[1] * eq[2] - p[2] * eq[1], p[2] * eq[0] - p[0] * eq[2],
-                         p[0] * eq[1] - p[1] * eq[0]};
-  for (int i = 0; i < 3; ++i) p1[i] = p[i] + w * peq[i];
-}
-
-// eraLdsun's floor of q.(q + e) for an observer em au from the Sun.
-inline double DeflectionLimit(double em) {
-  double em2 = em * em;
-  if (em2 < 1.0) em2 = 1.0;
-  return 1e-6 / (em2 > 1.0 ? em2 : 1.0);
-}
-
-}  // namespace
-
 void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const double local[3],
                  double icrs[3]) {
   // eraAtoiq without refraction: the (-HA, Dec) direction, turned by the local Earth rotation

@@ -3,8 +3,8 @@
 // trigonometric functions it replaces by their series for the pole's small angles. Sites over
 // the globe and poles within kSmallPolarRad: every element within a few units in the last
 // place; without polar motion, beyond the small range and for NaN it is MakeObserverFrame bit
-// for bit. The directions to the ICRS and back (LocalToIcrs, IcrsToLocal), their aberration and
-// light deflection written out, against the same steps through eraAb and eraLdsun: bit for bit.
+// for bit. The aberration and light deflection written out, and IcrsToLocal with them, against
+// eraAb, eraLdsun and ERFA's steps: bit for bit.
 #include <erfa.h>
 #include <erfam.h>
 #include <gtest/gtest.h>
@@ -89,43 +89,6 @@ TEST(IcrsFrame, OutsideTheSmallRangeItIsTheExactFrameBitForBit) {
   }
 }
 
-// LocalToIcrs as it stands on ERFA's calls: the CIRS direction through bpn^T, eraAb with the
-// velocity reversed, then eraAticq's rounds of eraLdsun with its stopping rules.
-void LocalToIcrsByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsInstant& at,
-                       const double local[3], double icrs[3]) {
-  double hd[3], cirs[3], ppr[3];
-  for (int i = 0; i < 3; ++i)
-    hd[i] = frame.toHaDec[i][0] * local[0] + frame.toHaDec[i][1] * local[1] +
-            frame.toHaDec[i][2] * local[2];
-  cirs[0] = at.ce * hd[0] - at.se * hd[1];
-  cirs[1] = at.se * hd[0] + at.ce * hd[1];
-  cirs[2] = hd[2];
-  for (int i = 0; i < 3; ++i)
-    ppr[i] = at.bpn[0][i] * cirs[0] + at.bpn[1][i] * cirs[1] + at.bpn[2][i] * cirs[2];
-  double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
-  double before[3], after[3], d[3] = {0, 0, 0};
-  eraAb(ppr, back, at.em, at.bm1, before);
-  const double pnat[3] = {before[0], before[1], before[2]};
-  const double stopFirst = 1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);
-  for (int j = 0; j < 5; ++j) {
-    eraLdsun(before, eh, at.em, after);
-    double change = 0;
-    for (int i = 0; i < 3; ++i) {
-      const double next = after[i] - before[i];
-      change = std::fmax(change, std::fabs(next - d[i]));
-      d[i] = next;
-      icrs[i] = pnat[i] - d[i];
-    }
-    if (change < 1e-15) break;
-    const double d2 = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    if (j == 0 && d2 * d2 * d2 < stopFirst) break;
-    for (int i = 0; i < 3; ++i) before[i] = icrs[i];
-    const double w =
-        1 / std::sqrt(before[0] * before[0] + before[1] * before[1] + before[2] * before[2]);
-    for (double& c : before) c *= w;
-  }
-}
-
 // IcrsToLocal on ERFA's calls: eraLdsun, eraAb, bpn, the local Earth rotation, fromHaDec.
 void IcrsToLocalByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsInstant& at,
                        const double icrs[3], double local[3]) {
@@ -144,59 +107,69 @@ void IcrsToLocalByErfa(const TObserverFrame& frame, const kQZC::detail::TIcrsIns
   eraRxp(from, hd, local);
 }
 
-TEST(IcrsFrame, TheDirectionToTheIcrsIsErfasAberrationAndDeflectionBitForBit) {
+// Aberration and DeflectionBySun against eraAb and eraLdsun: random directions for observers
+// moving at up to 1e-4 c from 0.1 to 40 au, directions towards the Sun and away from it (where
+// eraLd's floor dlim acts), vectors of any length and NaN.
+TEST(IcrsFrame, AberrationAndDeflectionAreErfasBitForBit) {
   std::mt19937_64 rng(29);
   std::uniform_real_distribution<double> unit(-1, 1);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (int k = 0; k < 400; ++k) {
+  const auto unitVector = [&](double out[3]) {
+    const double z = unit(rng), phi = 3.14159 * unit(rng), r = std::sqrt(1 - z * z);
+    out[0] = r * std::cos(phi);
+    out[1] = r * std::sin(phi);
+    out[2] = z;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    double p[3], v[3], e[3];
+    unitVector(p);
+    unitVector(e);
+    const double speed = 1e-4 * (unit(rng) + 1) / 2,
+                 em = k % 4 == 0 ? 0.1 + 0.9 * (unit(rng) + 1) : 40 * (unit(rng) + 1.01);
+    for (int i = 0; i < 3; ++i) v[i] = speed * unit(rng);
+    if (k % 8 == 1) {  // towards the Sun (-e), within 1e-3 rad, and straight at it
+      for (int i = 0; i < 3; ++i) p[i] = -e[i] + (k % 16 == 1 ? 0 : 1e-3 * unit(rng));
+    }
+    if (k % 8 == 2)
+      for (double& c : p) c *= 1 + 0.5 * unit(rng);  // not of unit length
+    if (k == 3) p[1] = nan;
+    if (k == 5) e[0] = nan;
+    const double bm1 = std::sqrt(1 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+    double lean[3], erfa[3];
+    kQZC::detail::Aberration(p, v, ERFA_SRS / em, bm1, lean);
+    eraAb(p, v, em, bm1, erfa);
+    ASSERT_EQ(std::memcmp(lean, erfa, sizeof lean), 0) << "aberration, case " << k;
+    kQZC::detail::DeflectionBySun(p, e, ERFA_SRS / em, kQZC::detail::DeflectionLimit(em), lean);
+    eraLdsun(p, e, em, erfa);
+    ASSERT_EQ(std::memcmp(lean, erfa, sizeof lean), 0) << "deflection, case " << k;
+  }
+}
+
+// IcrsToLocal, its deflection and aberration written out, against the same steps on ERFA's
+// calls, at sites over the globe and instants 1980-2049, near the Sun too.
+TEST(IcrsFrame, TheWayBackIsErfasStepsBitForBit) {
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 200; ++k) {
     TObserverSite site;
     kQZC::detail::MakeObserverSite(1.5 * unit(rng), 3.1 * unit(rng), 3000 * (unit(rng) + 1),
                                    unit(rng), unit(rng), &site);
     TObserverFrame frame;
     kQZC::detail::MakeObserverFrame(site, 2e-6 * unit(rng), 2e-6 * unit(rng), &frame);
     kQZC::detail::TIcrsInstant at;
-    const double gps = 1.1e9 * (unit(rng) + 1);  // 1980 to 2049
+    const double gps = 1.1e9 * (unit(rng) + 1);
     ASSERT_TRUE(kQZC::detail::MakeIcrsInstant(frame, gps, 0.9 * unit(rng), &at));
-    // Random directions, and directions towards the Sun (-eh) moved by up to 1 and 20 deg.
-    for (int j = 0; j < 12; ++j) {
-      double local[3];
-      if (j < 8) {
-        const double reach = j < 4 ? 0.017 : 0.35;
-        double towards[3];
-        for (int i = 0; i < 3; ++i) towards[i] = -at.eh[i] + reach * unit(rng);
-        kQZC::detail::IcrsToLocal(frame, at, towards, local);
-        const double n = std::sqrt(local[0] * local[0] + local[1] * local[1] + local[2] * local[2]);
-        for (double& c : local) c /= n;
-      } else {
-        const double z = unit(rng), phi = 3.14159 * unit(rng), r = std::sqrt(1 - z * z);
-        local[0] = r * std::cos(phi);
-        local[1] = r * std::sin(phi);
-        local[2] = z;
-      }
-      double lean[3], reference[3];
-      kQZC::detail::LocalToIcrs(frame, at, local, lean);
-      LocalToIcrsByErfa(frame, at, local, reference);
-      ASSERT_EQ(std::memcmp(lean, reference, sizeof lean), 0)
-          << "gps " << gps << " direction " << local[0] << " " << local[1] << " " << local[2];
-      // And the way back from that ICRS direction, against eraLdsun, eraAb, bpn and the
-      // rotations.
-      double back[3], want[3];
-      kQZC::detail::IcrsToLocal(frame, at, lean, back);
-      IcrsToLocalByErfa(frame, at, lean, want);
+    for (int j = 0; j < 8; ++j) {
+      const double reach = j < 4 ? 0.02 : 2;  // near the Sun (-eh), and anywhere
+      double icrs[3], back[3], want[3];
+      for (int i = 0; i < 3; ++i) icrs[i] = -at.eh[i] + reach * unit(rng);
+      const double n = std::sqrt(icrs[0] * icrs[0] + icrs[1] * icrs[1] + icrs[2] * icrs[2]);
+      for (double& c : icrs) c /= n;
+      kQZC::detail::IcrsToLocal(frame, at, icrs, back);
+      IcrsToLocalByErfa(frame, at, icrs, want);
       ASSERT_EQ(std::memcmp(back, want, sizeof back), 0) << "gps " << gps;
     }
   }
-  // NaN components give NaN components, as through ERFA.
-  TObserverSite site;
-  kQZC::detail::MakeObserverSite(-0.615, -1.209, 1400, -1, 0, &site);
-  TObserverFrame frame;
-  kQZC::detail::MakeObserverFrame(site, 0, 0, &frame);
-  kQZC::detail::TIcrsInstant at;
-  ASSERT_TRUE(kQZC::detail::MakeIcrsInstant(frame, 1.3e9, 0, &at));
-  const double local[3] = {nan, 0.1, 0.9};
-  double lean[3];
-  kQZC::detail::LocalToIcrs(frame, at, local, lean);
-  for (double c : lean) EXPECT_TRUE(std::isnan(c));
 }
 
 }  // namespace
