@@ -136,7 +136,7 @@ void BM_quarn2icrs_warm(benchmark::State& state) {
 }
 BENCHMARK(BM_quarn2icrs_warm);
 
-// Each shower at its own core: the exact frame (UTM inverse, convergence, rotations) per call.
+// Each shower at its own core: the frame from the field fitted over the plane per call.
 void BM_quarn2icrs_cores_warm(benchmark::State& state) {
   const Showers& d = Data();
   Warm();
@@ -150,6 +150,32 @@ void BM_quarn2icrs_cores_warm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_quarn2icrs_cores_warm);
+
+// The cores moved 150 km east, beyond the field fitted over the plane (|x|, |y| <= 100 km):
+// the frame built exactly at each core, as every core had it before the field.
+const std::vector<double>& FarX() {
+  static const std::vector<double> x = [] {
+    std::vector<double> far = Data().x;
+    for (double& v : far) v += 150000;
+    return far;
+  }();
+  return x;
+}
+
+void BM_quarn2icrs_cores_exact_warm(benchmark::State& state) {
+  const Showers& d = Data();
+  const std::vector<double>& x = FarX();
+  Warm();
+  std::size_t i = 0;
+  double ra = 0, dec = 0;
+  for (auto _ : state) {
+    const std::size_t k = i++ % kCount;
+    quarn2icrs(x[k], d.y[k], d.gps[k], d.u[k], d.v[k], &ra, &dec);
+    benchmark::DoNotOptimize(ra);
+    benchmark::DoNotOptimize(dec);
+  }
+}
+BENCHMARK(BM_quarn2icrs_cores_exact_warm);
 
 // Fractional GPS seconds and Earth orientation given: the same work.
 void BM_quarn2icrs_eop_warm(benchmark::State& state) {
@@ -475,7 +501,9 @@ BENCHMARK(BM_TableOverNone)->DenseRange(0, 3);
 // the site-plane origin and at each shower's own core, and the way back (sky2local).
 
 // table: -1 as the process has it (none), 0 none, 1 the series (UseTable).
-void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1) {
+// far: the cores beyond the fitted field (FarX), their frames built exactly.
+void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = -1,
+              bool far = false) {
   if (table >= 0 && !UseTable(state, table == 1)) return;
   Warm();
   std::vector<double> out[10];
@@ -486,7 +514,9 @@ void BatchSky(benchmark::State& state, TSkyFrame frame, bool cores, int table = 
   options.frame = frame;
   std::size_t first = 0;
   for (auto _ : state) {
-    showers2sky(ShowerBlock(first, kBlock, cores, cov), sky, options);
+    TShowerColumns in = ShowerBlock(first, kBlock, cores, cov);
+    if (far) in.x = {&FarX()[first], 1};
+    showers2sky(in, sky, options);
     benchmark::DoNotOptimize(out[2].data());
     first = (first + kBlock) % kCount;
   }
@@ -499,6 +529,10 @@ void BM_showers2sky_icrs(benchmark::State& state) { BatchSky(state, TSkyFrame::k
 BENCHMARK(BM_showers2sky_icrs);
 void BM_showers2sky_icrs_cores(benchmark::State& state) { BatchSky(state, TSkyFrame::kICRS, true); }
 BENCHMARK(BM_showers2sky_icrs_cores);
+void BM_showers2sky_icrs_cores_exact(benchmark::State& state) {
+  BatchSky(state, TSkyFrame::kICRS, true, -1, true);
+}
+BENCHMARK(BM_showers2sky_icrs_cores_exact);
 void BM_showers2sky_icrs_no_table(benchmark::State& state) {
   BatchSky(state, TSkyFrame::kICRS, true, 0);
 }

@@ -11,6 +11,7 @@
 #include "QZClibrary.h"
 #include "ShowerSky.h"
 #include "SiteConstants.h"
+#include "SiteField.h"
 #include "SkyCore.h"
 
 using kQZC::Deg2Rad;
@@ -73,10 +74,11 @@ bool OntoUnitCircle(double* u, double* v) {
 }
 
 // The azimuth at the true horizon of a site-plane point from north towards east, [0, 360):
-// quarn2azel's (from the south towards the west) turned by half a turn.
+// quarn2azel's (from the south towards the west) turned by half a turn, with the plane's axis
+// of the ICRS road's frame at the core (the fitted field over the array).
 double TrueAzimuth(double x, double y, double u, double v) {
-  double lat = 0, lon = 0, az = 0, el = 0;
-  quarn2azel(x, y, u, v, &lat, &lon, &az, &el);
+  double az = 0, el = 0;
+  kQZC::detail::SiteAzel(x, y, u, v, &az, &el);
   const double north = az >= 180 ? az - 180 : az + 180;
   return north >= 360 ? north - 360 : north;
 }

@@ -12,6 +12,7 @@
 #include "IcrsSky.h"
 #include "Numeric.h"
 #include "SiteConstants.h"
+#include "SiteField.h"
 #include "SkyCore.h"
 
 namespace {
@@ -148,9 +149,7 @@ struct TObserverCache {
 TObserverCache& SiteObserver(double x, double y, const TOrientation& eo) {
   thread_local TObserverCache cache;
   return cache.Select(TKey<3>{{Bits(x), Bits(y), 0}}, eo, [&](kQZC::detail::TObserverSite* site) {
-    const TSitePoint p = SitePointAt(x, y);
-    kQZC::detail::MakeObserverSite(p.lat * kDeg, p.lon * kDeg, kQZC::PlaneReferenceHeight, p.aN,
-                                   p.aE, site);
+    kQZC::detail::SiteObserverAt(x, y, site);  // the field's over the array, else exact
   });
 }
 
@@ -184,6 +183,16 @@ bool PlaneVector(double u, double v, double p[3]) {
   p[1] = v;
   p[2] = std::sqrt(1 - s);
   return true;
+}
+
+// A unit vector (u, v, w) of the site plane's frame (x axis, y axis, up) to quarn2azel's
+// azimuth and elevation, the x axis' north and east components being aN, aE: to (south, east,
+// up), the y axis being the x axis turned 90 deg counter-clockwise.
+void AxisToHorizontal(double aN, double aE, const double local[3], double* az, double* el) {
+  const double north = aN * local[0] + aE * local[1];
+  const double east = aE * local[0] - aN * local[1];
+  const double horizontal[3] = {-north, east, local[2]};
+  HorizontalAngles(horizontal, az, el);
 }
 
 bool Finite(double a, double b) { return std::isfinite(a) && std::isfinite(b); }
@@ -327,14 +336,16 @@ void quarn2azel(double x, double y, double u, double v, double* lat, double* lon
     return Fail(az, el);
   }
   const TSitePoint p = SitePointAt(x, y);
-  // (u, v, w) in (x axis, y axis, up) to (south, east, up); the y axis is the x axis turned
-  // 90 deg counter-clockwise.
-  const double north = p.aN * local[0] + p.aE * local[1];
-  const double east = p.aE * local[0] - p.aN * local[1];
-  const double horizontal[3] = {-north, east, local[2]};
   *lat = p.lat;
   *lon = p.lon;
-  HorizontalAngles(horizontal, az, el);
+  AxisToHorizontal(p.aN, p.aE, local, az, el);
+}
+
+void kQZC::detail::SiteAzel(double x, double y, double u, double v, double* az, double* el) {
+  double local[3], aN = 0, aE = 0;
+  if (!Finite(x, y) || !PlaneVector(u, v, local)) return Fail(az, el);
+  SiteAxisAt(x, y, &aN, &aE);
+  AxisToHorizontal(aN, aE, local, az, el);
 }
 
 void azel2quarn(double x, double y, double az, double el, double* u, double* v) {

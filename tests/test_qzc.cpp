@@ -773,7 +773,13 @@ std::size_t ExpectRowsAreTheLibrarysValues(const std::string& out, bool hasCov, 
         EXPECT_NEAR(Number(added[10]), north, 1e-9);
         continue;
       }
-      ExpectSame(added[10], north, "true azimuth");
+      // The true azimuth takes the axis of quarn2icrs' frame at the core, fitted over the
+      // plane within 4e-15 rad of quarn2azel's exact one (the same at the origin).
+      if (s.fX == 0 && s.fY == 0) {
+        ExpectSame(added[10], north, "true azimuth");
+      } else {
+        EXPECT_NEAR(Number(added[10]), north, 1e-12) << "true azimuth";
+      }
       icrs2gal(ra, dec, &l, &b);
       icrs2supergal(ra, dec, &sgl, &sgb);
       ExpectSame(added[2], ra, "ra");

@@ -151,11 +151,13 @@ struct TShowerSkyColumns {
 ///   equals bit for bit: zenith, azimuth that record's Theta("deg"), Phi("deg") on both roads;
 ///   with kOfDate dzenith, dazimuth, ra, dec, l, b its dTheta("deg"), dPhi("deg"), Ra(),
 ///   Dec(), L(), B(); with kICRS ra, dec those of quarn2icrs(x, y, gps, u, v) with the
-///   element's Earth orientation (nullptr when not given), trueAzimuth quarn2azel(x, y, u, v)'s
-///   az + 180 folded into [0, 360). With kICRS, l, b equal icrs2gal(ra, dec) and sgl, sgb
-///   icrs2supergal(ra, dec) within a few units in the last place, taken from the ICRS vector
-///   itself (one matrix product) rather than from the rounded degrees: the latitudes within 5
-///   (supergalactic 9) ulps of 90 deg (2^-46 deg, 1.4e-14 deg), the longitudes along the sky
+///   element's Earth orientation (nullptr when not given). With kICRS, trueAzimuth is
+///   quarn2azel(x, y, u, v)'s az + 180 folded into [0, 360), but with the plane's axis of
+///   quarn2icrs' frame at the core (within 100 km the fitted field's, QZCIcrs.h: within 2 ulps
+///   of 360 of quarn2azel's; bit for bit at the origin and beyond); l, b equal icrs2gal(ra, dec)
+///   and sgl, sgb icrs2supergal(ra, dec) within a few units in the last place, taken from the ICRS
+///   vector itself (one matrix product) rather than from the rounded degrees: the latitudes within
+///   5 (supergalactic 9) ulps of 90 deg (2^-46 deg, 1.4e-14 deg), the longitudes along the sky
 ///   (times cos b) within 2 ulps of 360 deg, across the 0/360 wrap, with the same ranges; and
 ///   dzenith, dazimuth equal the record's dTheta("deg"), dPhi("deg") within 3 ulps times the
 ///   condition of their formulas (sum |terms| / value of the covariance's quadratic form, and

@@ -51,6 +51,20 @@ observer stands at the plane's reference height, 1400 m above the ellipsoid. qua
 by contrast, takes the plane's axes as east and north: at the origin that costs 25 mas,
 20 km away some 7 arcmin ([docs/accuracy.md](@ref accuracy-the-shower-chain)).
 
+The frame at a core. Built exactly, the frame above costs some 250 ns, and showers come each
+at its own core. So quarn2icrs, icrs2quarn and the true azimuth of showers2sky and sky2local
+take it, for cores with |x| and |y| up to 100 km (every core qzc accepts), from a field fitted
+to it once per process (about 0.4 ms, on first use): the changes of the core's latitude,
+longitude and axis bearing from the origin's as polynomials of degree 7 in x and y, the
+geocentric position of degree 4; some 60 ns a core. Over that square the ICRS direction
+departs from the exact frame's by at most 1.4e-15 rad (3e-7 mas; tests/test_site_field.cpp,
+against the 0.001 mas it is held to). Against the exact frame right ascension and declination
+change in their last digits (over 200 000 showers at such cores, 40 to 80 % of them, by 1 to
+3 ulps in the median; the direction by at most 2.7e-15 rad), the true azimuth by up to 2
+ulps of 360.
+At the origin (x = y = 0) and beyond the square the frame is the exact one, bit for bit;
+quarn2azel and azel2quarn always build it exactly.
+
 Accuracy ([docs/accuracy.md](@ref accuracy-the-icrs-road) and
 [docs/accuracy-icrs.md](@ref accuracy-icrs), measured 1980 to 2050 over the sky above the
 horizon): against astropy's AltAz -> ICRS with pressure 0 and the same Earth
@@ -131,7 +145,8 @@ QZC_EXPORT void icrs2azel(double lat, double lon, double heightM, double raDeg, 
 /// @{
 
 /// A shower's arrival direction in the site plane to ICRS right ascension and declination,
-/// in the exact local frame at its core (see the header's introduction).
+/// in the local frame at its core (see the header's introduction: exact at the origin and
+/// beyond 100 km, within 1.4e-15 rad of it from the field fitted over the square between).
 /// @param[in] x core x in the site plane, metres
 /// @param[in] y core y in the site plane, metres
 /// @param[in] gps GPS second of the event (fractions allowed)

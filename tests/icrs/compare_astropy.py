@@ -413,6 +413,14 @@ def report(rows, timing, seed):
         "ulps of 90 deg, sgl by 1.3 and sgb by 7; dzenith and dazimuth by up to 2.8 and 2.3 ulps "
         "of their values (median 0.8).",
         "",
+        "The frame at a core: for cores within 100 km of the site plane's origin in x and y, "
+        "`quarn2icrs` and `icrs2quarn` take the local frame from a field fitted once over that square "
+        "(`QZCIcrs.h`). Against the frame built exactly at each core the ICRS direction departs by at "
+        "most 1.4e-15 rad (3e-7 mas; `tests/test_site_field.cpp`, over a grid of the square with its "
+        "edges and corners, held to 0.001 mas), right ascension and declination by a few units in the "
+        "last place: far below what parts the road from astropy above. At the origin and beyond the "
+        "square the frame is the exact one, bit for bit.",
+        "",
         "## Cost",
         "",
         "The time per direction of astropy's AltAz -> ICRS on arrays of the inputs above "
