@@ -406,10 +406,11 @@ def report(rows, timing, seed):
         "1.4e-14 deg) and the longitudes along the sky (times cos b) within 2 of 360 deg (2^-44 "
         "deg), measured over 2e7 directions and 1e5 near the poles and the 0/360 wraps of both "
         "frames (`tests/test_icrs_sky.cpp`); the uncertainties within 3 ulps times the condition "
-        "of their formulas (`tests/test_shower_errors.cpp`). Right ascension, declination, the "
-        "local angles and the true azimuth are unchanged, bit for bit. Over the 3000 rows of the "
-        "bundled sample `examples/showers.csv` (`qzc showers`, the README's demo) 2982 rows "
-        "change in these columns alone: l by up to 1 ulp of 360 deg along the sky, b by up to 4 "
+        "of their formulas (`tests/test_shower_errors.cpp`). These two leave right ascension, "
+        "declination, the local angles and the true azimuth as they were (the frame at a core, "
+        "below, moves those at cores away from the origin). Over the 3000 rows of the bundled "
+        "sample `examples/showers.csv` (`qzc showers`, the README's demo) these two change 2982 "
+        "rows: l by up to 1 ulp of 360 deg along the sky, b by up to 4 "
         "ulps of 90 deg, sgl by 1.3 and sgb by 7; dzenith and dazimuth by up to 2.8 and 2.3 ulps "
         "of their values (median 0.8).",
         "",
