@@ -65,16 +65,17 @@ void BM_ShowersFileOfDate(benchmark::State& state) { ShowersFile(state, TSkyFram
 BENCHMARK(BM_ShowersFileOfDate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // `qzc showers --threads N FILE > /dev/null` (the file in the page cache after the first pass),
-// wall-clock time: blocks of rows parsed, converted and formatted on N threads while one reads
-// them and writes them in order. Target: 3 000 000 rows per second on 8 threads. Argument 0:
-// road (0 ICRS, 1 of date); argument 1: threads.
+// wall-clock time: chunks of the input split into rows, parsed, converted and formatted on N
+// threads while one reads them and writes them in order. Targets: 3 000 000 rows per second on
+// 8 threads; on 14, at least 8 times one thread's rate on both roads and 8 000 000 rows per
+// second of date. Argument 0: road (0 ICRS, 1 of date); argument 1: threads.
 void BM_ShowersFileThreads(benchmark::State& state) {
   ShowersFile(state, state.range(0) == 0 ? TSkyFrame::kICRS : TSkyFrame::kOfDate,
               static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_ShowersFileThreads)
     ->ArgNames({"road", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 14}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2);

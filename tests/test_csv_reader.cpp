@@ -3,6 +3,7 @@
 // fuzz target uses (fuzz/csv_reference.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,19 +16,36 @@ namespace {
 using qzc::CsvBad;
 using qzcref::Row;
 
+// The rows a reader takes until it needs more, their lines `shift` on from its own.
+void TakeRows(qzc::CsvReader* reader, std::uint64_t shift, std::vector<Row>* rows) {
+  qzc::CsvRow row;
+  while (reader->Next(&row)) {
+    Row r{row.line + shift, row.lastLine + shift, std::string(row.text), {}, row.bad};
+    for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
+    rows->push_back(r);
+  }
+}
+
+// `got` are the rows the reference reader takes of `input` under the limit `maxRow`.
+void ExpectTheReferenceRows(const std::vector<Row>& got, const std::string& input,
+                            std::size_t maxRow, const std::string& how) {
+  const auto expected = qzcref::ExpectedRows(input, maxRow);
+  const std::string what = testing::PrintToString(input) + " limit " + std::to_string(maxRow) + how;
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const Row &g = got[i], &e = expected[i];
+    ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
+                g.text == e.text && g.fields == e.fields)
+        << what << ", row " << i;
+  }
+}
+
 // Every row of `input`, fed in chunks of `chunk` bytes (0: at once).
 std::vector<Row> ReadAll(const std::string& input, std::size_t chunk = 0,
                          std::size_t maxRow = qzc::CsvReader::kDefaultMaxRow) {
   qzc::CsvReader reader(maxRow);
-  qzc::CsvRow row;
   std::vector<Row> rows;
-  auto take = [&] {
-    while (reader.Next(&row)) {
-      Row r{row.line, row.lastLine, std::string(row.text), {}, row.bad};
-      for (const auto& f : row.fields) r.fields.push_back({std::string(f.value), f.quoted});
-      rows.push_back(r);
-    }
-  };
+  auto take = [&] { TakeRows(&reader, 0, &rows); };
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t n = chunk == 0 ? input.size() : std::min(chunk, input.size() - at);
     reader.Feed(input.data() + at, n);
@@ -155,34 +173,85 @@ TEST(CsvReader, ARowOverTheLimitIsDroppedToTheFirstLineEndPastIt) {
 }
 
 // Random inputs of the bytes that matter to CSV, random limits and chunks, against the reference.
-TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
-  std::uint64_t state = 0x2545F4914F6CDD1Dull;
-  auto next = [&state] {
+// Random inputs of the bytes that matter to CSV (xorshift64), up to `longest` bytes.
+struct RandomInputs {
+  std::uint64_t state;
+  std::uint64_t Next() {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
     return state;
-  };
-  const char kBytes[] = {'a',  'b',  ',', ',',  '"',    '"',    '\r',
-                         '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
-  for (int k = 0; k < 20000; ++k) {
+  }
+  std::string Input(std::size_t longest) {
+    static const char kBytes[] = {'a',  'b',  ',', ',',  '"',    '"',    '\r',
+                                  '\n', '\n', ' ', '\t', '\xEF', '\xBB', '\xBF'};
     std::string input;
-    const std::size_t length = next() % 48;
-    if (next() % 8 == 0) input = "\xEF\xBB\xBF";
-    while (input.size() < length) input += kBytes[next() % sizeof kBytes];
+    const std::size_t length = Next() % longest;
+    if (Next() % 8 == 0) input = "\xEF\xBB\xBF";
+    while (input.size() < length) input += kBytes[Next() % sizeof kBytes];
+    return input;
+  }
+};
+
+TEST(CsvReader, RandomInputsAreReadAsTheReferenceReads) {
+  RandomInputs random{0x2545F4914F6CDD1Dull};
+  const auto next = [&random] { return random.Next(); };
+  for (int k = 0; k < 20000; ++k) {
+    const std::string input = random.Input(48);
     const std::size_t maxRow = next() % 3 == 0 ? 1 + next() % 12 : qzc::CsvReader::kDefaultMaxRow;
     const std::size_t chunk = next() % 6;
-    const auto got = ReadAll(input, chunk, maxRow);
-    const auto expected = qzcref::ExpectedRows(input, maxRow);
-    ASSERT_EQ(got.size(), expected.size()) << testing::PrintToString(input) << " limit " << maxRow;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      const Row &g = got[i], &e = expected[i];
-      ASSERT_TRUE(g.line == e.line && g.lastLine == e.lastLine && g.bad == e.bad &&
-                  g.text == e.text && g.fields == e.fields)
-          << testing::PrintToString(input) << " limit " << maxRow << " chunks " << chunk << ", row "
-          << i;
-    }
+    ExpectTheReferenceRows(ReadAll(input, chunk, maxRow), input, maxRow,
+                           " chunks " + std::to_string(chunk));
+    if (HasFatalFailure()) return;
   }
+}
+
+// An input read by three readers, as qzc showers reads its chunks: the first from the start up
+// to a cut, a second in place (Borrow) from the row start where the first stopped, a third from
+// the row start where the second stopped (Restart) to the end. Together they take the rows the
+// reference takes, with its line numbers.
+TEST(CsvReader, ThreeReadersOverPiecesReadAsOne) {
+  RandomInputs random{0x9E3779B97F4A7C15ull};
+  const auto next = [&random] { return random.Next(); };
+  int borrowed = 0;
+  for (int k = 0; k < 20000; ++k) {
+    const std::string input = random.Input(40);
+    const std::size_t maxRow = next() % 4 == 0 ? 1 + next() % 12 : qzc::CsvReader::kDefaultMaxRow;
+    const std::size_t cut = next() % (input.size() + 1);
+    std::vector<Row> got;
+    qzc::CsvReader first(maxRow);
+    first.Feed(input.data(), cut);
+    TakeRows(&first, 0, &got);
+    std::uint64_t start = first.RowStart(), line = first.Line();
+    // Past the first three bytes, where a byte-order mark is looked for.
+    if (!first.Skipping() && cut >= 3 && start < input.size()) {
+      // A stretch of the input after the row start, as a chunk is read in place: no longer than
+      // the limit, as a chunk is not.
+      const std::size_t stretch = next() % (std::min(input.size() - start, maxRow) + 1);
+      qzc::CsvReader second(maxRow);
+      second.Borrow(input.data() + start, stretch);
+      TakeRows(&second, line - 1, &got);
+      EXPECT_FALSE(second.Skipping());
+      borrowed += got.size() > 0;
+      line += second.Line() - 1;
+      start += second.RowStart();
+    } else {
+      first.Feed(input.data() + cut, input.size() - cut);
+      first.Finish();
+      TakeRows(&first, 0, &got);
+      start = input.size();
+    }
+    qzc::CsvReader third(maxRow);
+    third.Restart(start, line);
+    third.Feed(input.data() + start, input.size() - start);
+    third.Finish();
+    TakeRows(&third, 0, &got);
+    EXPECT_TRUE(third.Done());
+    EXPECT_EQ(third.Consumed(), input.size());
+    ExpectTheReferenceRows(got, input, maxRow, " cut " + std::to_string(cut));
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(borrowed, 1000);  // the in-place reader took rows, not only the other two
 }
 
 }  // namespace

@@ -1348,7 +1348,8 @@ TEST(QzcShowers, EveryThreadCountWritesTheSameBytes) {
 }
 
 // Under `ulimit -v` the tool either runs to its end or stops with one line and status 2, what it
-// wrote so far kept (a prefix of the full output); it never dies of an uncaught exception. With
+// wrote so far kept (a prefix of the full output, and of its reports of bad rows: the rows are
+// read on, so memory may run out after some); it never dies of an uncaught exception. With
 // its blocks in flight bounded, a gigabyte of address space is enough for the mixed file on the
 // default thread count and on 64 threads. The sanitizers reserve more address space than any
 // such limit.
@@ -1372,10 +1373,16 @@ TEST(QzcShowers, AMemoryLimitIsOneLineAndStatus2) {
       }
       ASSERT_TRUE(r.status == 1 || r.status == 2) << command << ": " << r.err;
       if (r.status == 1) continue;  // the limit was enough on this machine
-      EXPECT_EQ(Lines(r.err), 1) << r.err;
-      EXPECT_NE(r.err.find("qzc showers: "), std::string::npos) << r.err;
-      EXPECT_TRUE(r.err.find(": out of memory") != std::string::npos ||
-                  r.err.find(": cannot start the threads: ") != std::string::npos)
+      ASSERT_FALSE(r.err.empty());
+      const std::size_t cut = r.err.rfind('\n', r.err.size() - 2);
+      const std::string reports = cut == std::string::npos ? "" : r.err.substr(0, cut + 1);
+      const std::string last = r.err.substr(reports.size());
+      EXPECT_EQ(full.err.compare(0, reports.size(), reports), 0)
+          << "not a prefix of the reports: " << r.err;
+      EXPECT_EQ(Lines(last), 1) << r.err;
+      EXPECT_EQ(last.rfind("qzc showers: ", 0), 0u) << r.err;
+      EXPECT_TRUE(last.find(": out of memory") != std::string::npos ||
+                  last.find(": cannot start the threads: ") != std::string::npos)
           << r.err;
       EXPECT_EQ(full.out.compare(0, r.out.size(), r.out), 0) << "not a prefix of the output";
     }

@@ -143,6 +143,88 @@ INSTANTIATE_TEST_SUITE_P(Roads, QzcPipelineShowers, testing::Values("of-date", "
   return std::string(info.param) == "icrs" ? "ICRS" : "OfDate";
 });
 
+// qzc showers reads its input in chunks and its workers find the rows in them; the tests' build
+// takes tiny chunks (QZC_CHUNK_BYTES), whose ends then fall inside every part of a row: the
+// byte-order mark, the header, a CRLF, a quoted field holding line ends, a row longer than a
+// chunk. Each run writes what one thread writes with the ordinary chunks, whose reports are
+// those worked out by hand.
+TEST(QzcPipeline, ShowersInTinyChunksWriteTheBytesOfOneThread) {
+  const std::string rows =
+      "\xEF\xBB\xBFgps,u,v,note\r\n"
+      "1000000000,0.1,0.2,plain\r\n"                    // line 2
+      "1000000037,0.1,0.2,\"two\r\nlines, a comma\"\n"  // lines 3 and 4
+      "\r\n"                                            // line 5, blank
+      "1000000074,0.1,0.2,\"x\"y\r"                     // line 6, text after the quote
+      "1000000111,0.1,0.2,\"\"\"doubled\"\"\"\r"        // line 7
+      "1000000148,0.1,0.2," +
+      std::string(700, 'L') +
+      "\n"                                            // line 8, longer than a chunk
+      "1000000185,0.9,0.5,far\n"                      // line 9, u^2 + v^2 above 1
+      "1000000222,0.1,0.2,\"spans\nthree\rlines\"\n"  // lines 10 to 12
+      "1000000259,0.1\n";                             // line 13, two fields
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<std::string> reports;  // after "qzc showers: FILE:"
+    std::size_t good;
+  };
+  const std::vector<std::string> common = {"6: text follows a quoted field before its comma",
+                                           "9: u^2 + v^2 = 1.06 is above 1",
+                                           "13: 2 fields where the header has 4"};
+  std::vector<std::string> open = common;
+  open.push_back(
+      "15: a quoted field has no closing quote (it runs to the end of the input, line 16)");
+  // Forty rows of two fields, lines 14 to 53: a chunk that begins with them all wrong is left
+  // by its worker to the main thread.
+  std::string twoFields;
+  std::vector<std::string> many = common;
+  for (int line = 14; line <= 53; ++line) {
+    twoFields += "1000000300,0.1\n";
+    many.push_back(std::to_string(line) + ": 2 fields where the header has 4");
+  }
+  const std::vector<Case> cases = {
+      {"ends_in_a_row.csv", rows + "1000000296,0.1,0.2,last", common, 6},
+      {"many_bad_rows.csv", rows + twoFields + "1000000296,0.1,0.2,last", many, 6},
+      {"ends_in_a_quote.csv",
+       rows + "1000000296,0.1,0.2,last\r\n1000000333,0.1,0.2,\"open\nto the end", open, 6},
+  };
+  for (const Case& c : cases) {
+    const std::string path = TempPath(c.name);
+    std::ofstream(path, std::ios::binary) << c.input;
+    for (const char* frame : {"of-date", "icrs"}) {
+      const Outcome one = Spawn({QZC_TOOL, "showers", "--frame", frame, "--threads", "1", path});
+      std::string err;
+      for (const std::string& report : c.reports)
+        err += "qzc showers: " + path + ":" + report + "\n";
+      const std::size_t bad = c.reports.size();
+      err += "qzc showers: " + std::to_string(bad) + " of " + std::to_string(bad + c.good) +
+             " rows were bad and not written; " + std::to_string(c.good) + " written\n";
+      EXPECT_EQ(one.status, 1) << c.name;
+      EXPECT_EQ(one.err, err) << c.name;
+      // The header and the good rows, their texts as they came (line ends inside quotes too).
+      EXPECT_EQ(one.out.rfind("gps,u,v,note,zenith_deg,", 0), 0u) << c.name;
+      for (const char* text :
+           {"\n1000000000,0.1,0.2,plain,", "\n1000000037,0.1,0.2,\"two\r\nlines, a comma\",",
+            "\n1000000111,0.1,0.2,\"\"\"doubled\"\"\",",
+            "\n1000000222,0.1,0.2,\"spans\nthree\rlines\",", "\n1000000296,0.1,0.2,last,"})
+        EXPECT_NE(one.out.find(text), std::string::npos) << c.name << ": " << text;
+      for (const char* chunk : {"1", "2", "3", "4", "5", "7", "16", "97", "300", "4096"}) {
+        for (const char* threads : {"1", "3", "8"}) {
+          const Outcome r =
+              Spawn({QZC_DELAYED, "showers", "--frame", frame, "--threads", threads, path},
+                    {std::string("QZC_CHUNK_BYTES=") + chunk});
+          const std::string what = std::string(c.name) + " " + frame + ", chunks of " + chunk +
+                                   " bytes, " + threads + " threads";
+          EXPECT_EQ(r.status, one.status) << what;
+          EXPECT_TRUE(r.out == one.out) << what << ": the output differs";
+          EXPECT_EQ(r.err, one.err) << what;
+        }
+      }
+    }
+    std::remove(path.c_str());
+  }
+}
+
 TEST(QzcPipeline, LocalWritesTheBytesOfOneThreadUnderDelaysAtEveryHandOff) {
   constexpr int kRows = 6000;
   std::size_t bad = 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -49,6 +50,12 @@ int ShowersCommand(int argc, char** argv) {
   options.sky = sky;
   options.threads = threads;
   options.maxErrors = maxErrors;
+#ifdef QZC_PIPELINE_DELAYS
+  // The tests' build reads in chunks of QZC_CHUNK_BYTES bytes when that is set: a few bytes put
+  // the chunks' ends inside every part of a row.
+  if (const char* bytes = std::getenv("QZC_CHUNK_BYTES"); bytes != nullptr)
+    options.chunkBytes = static_cast<std::size_t>(std::strtoull(bytes, nullptr, 10));
+#endif
   std::FILE* in = stdin;
   if (path == "-") {
     options.name = "<stdin>";

@@ -83,6 +83,24 @@ void CsvReader::Feed(const char* data, std::size_t size) {
 
 void CsvReader::Finish() { finished_ = true; }
 
+void CsvReader::Borrow(const char* data, std::size_t size) {
+  Restart(0, 1);
+  borrowed_ = data;
+  end_ = size;
+}
+
+void CsvReader::Restart(std::uint64_t offset, std::uint64_t line) {
+  borrowed_ = nullptr;
+  begin_ = end_ = 0;
+  offset_ = offset;
+  line_ = line;
+  finished_ = false;
+  bomChecked_ = true;
+  lf_ = cr_ = Memo();
+  skipping_ = skipAfterCR_ = false;
+  skipTo_ = 0;
+}
+
 std::size_t CsvReader::Find(char c, Memo* m, std::size_t from) {
   std::size_t start = from;
   if (m->from <= from && from <= m->at) {
@@ -91,9 +109,9 @@ std::size_t CsvReader::Find(char c, Memo* m, std::size_t from) {
   } else {
     m->from = from;
   }
-  const void* p = start < end_ ? std::memchr(buffer_.data() + start, c, end_ - start) : nullptr;
+  const void* p = start < end_ ? std::memchr(Data() + start, c, end_ - start) : nullptr;
   m->hit = p != nullptr;
-  m->at = m->hit ? static_cast<std::size_t>(static_cast<const char*>(p) - buffer_.data()) : end_;
+  m->at = m->hit ? static_cast<std::size_t>(static_cast<const char*>(p) - Data()) : end_;
   return m->at;
 }
 
@@ -104,7 +122,7 @@ std::size_t CsvReader::LineEnd(std::size_t from) {
 bool CsvReader::DropBom() {
   static constexpr char kBom[] = "\xEF\xBB\xBF";
   const std::size_t have = std::min<std::size_t>(end_ - begin_, 3);
-  if (have == 0 || std::memcmp(buffer_.data() + begin_, kBom, have) == 0) {
+  if (have == 0 || std::memcmp(Data() + begin_, kBom, have) == 0) {
     if (have < 3 && !finished_) return false;  // it may still be one
     if (have == 3) begin_ += 3;
   }
@@ -117,7 +135,7 @@ CsvReader::Step CsvReader::More(std::size_t recordEndAtLeast) const {
 }
 
 CsvReader::Step CsvReader::Parse(CsvRow* row) {
-  const char* const b = buffer_.data();
+  const char* const b = Data();
   const std::size_t s = begin_;
   std::size_t lineEnd = LineEnd(s);
   // A row ends only at a line end or at the end of the input.
@@ -228,7 +246,7 @@ void CsvReader::Unescape(CsvRow* row) {
 }
 
 bool CsvReader::Skip() {
-  const char* const b = buffer_.data();
+  const char* const b = Data();
   std::size_t p = begin_;
   // Up to the limit: every byte is dropped, its line ends counted.
   if (offset_ + p < skipTo_) {

@@ -27,6 +27,8 @@
 // may gather them into a block); field values only until the next Next (a doubled quote is
 // undone in a buffer of the reader's). Not thread-safe; independent readers may be used from
 // different threads.
+// Pieces of one input may be read by several readers: Borrow reads bytes in place from a row
+// start, and Restart puts a reader at a row start found so, the rows before read elsewhere.
 #ifndef QZC_TOOLS_CSV_READER_H
 #define QZC_TOOLS_CSV_READER_H
 
@@ -88,6 +90,19 @@ class CsvReader {
   /// The input has ended: the last row may end without a line end, an open quote is a bad row.
   void Finish();
 
+  /// Reads `size` bytes at `data`, not copied, as a stretch of an input that begins at a row
+  /// start, line 1 (no byte-order mark looked for), and does not end there: Next takes the rows
+  /// that end within it, then RowStart() and Line() tell where the first row not taken begins.
+  /// The bytes must stay put until the last Next; Space, Commit and Feed are not to be called.
+  /// @param[in] data the bytes
+  /// @param[in] size their number, at most the limit (so that no row is too long within them)
+  void Borrow(const char* data, std::size_t size);
+  /// Drops the bytes put in and not read, and goes on at a row start: input offset `offset`, line
+  /// `line` (no byte-order mark looked for), the rows before it read elsewhere.
+  /// @param[in] offset input offset of the row start
+  /// @param[in] line its line
+  void Restart(std::uint64_t offset, std::uint64_t line);
+
   /// The next row, good or bad.
   /// @param[out] row filled on success. Its text stays valid until the next Space or Feed (so a
   ///             caller may keep the rows of one fill), its field values until the next Next.
@@ -100,6 +115,13 @@ class CsvReader {
   std::uint64_t Consumed() const { return offset_ + begin_; }
   /// @return the limit, bytes
   std::size_t MaxRow() const { return maxRow_; }
+  /// @return input offset of the next row not taken: a row start when not Skipping() and once
+  ///         three bytes are in (where a byte-order mark is looked for)
+  std::uint64_t RowStart() const { return offset_ + begin_; }
+  /// @return the line of RowStart()
+  std::uint64_t Line() const { return line_; }
+  /// @return true while the bytes of a row over the limit are being dropped
+  bool Skipping() const { return skipping_; }
 
  private:
   enum class Step : std::uint8_t { kRow, kBlank, kMore, kTooLong };
@@ -118,12 +140,15 @@ class CsvReader {
   bool Skip();
   void Unescape(CsvRow* row);
 
+  const char* Data() const { return borrowed_ != nullptr ? borrowed_ : buffer_.data(); }
+
   std::size_t maxRow_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;     // the next unread byte (the start of the next row)
-  std::size_t end_ = 0;       // the end of the bytes put in
-  std::uint64_t offset_ = 0;  // bytes of the input before buffer_[0]
-  std::uint64_t line_ = 1;    // the line of buffer_[begin_]
+  const char* borrowed_ = nullptr;  // the bytes read in place, after Borrow
+  std::size_t begin_ = 0;           // the next unread byte (the start of the next row)
+  std::size_t end_ = 0;             // the end of the bytes put in
+  std::uint64_t offset_ = 0;        // bytes of the input before buffer_[0]
+  std::uint64_t line_ = 1;          // the line of buffer_[begin_]
   bool finished_ = false;
   bool bomChecked_ = false;
   Memo lf_, cr_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -100,8 +101,6 @@ enum Role : std::uint8_t { kOther, kGPS, kU, kV, kX, kY, kCovUU, kCovVV, kCovUV,
 constexpr const char* kRoleNames[kRoles] = {"",  "gps",    "u",      "v",     "x",
                                             "y", "cov_uu", "cov_vv", "cov_uv"};
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;  // bytes read at a time
-
 struct Span {
   Span() = default;
   explicit Span(std::string_view text) : begin(text.data()), end(text.data() + text.size()) {}
@@ -144,9 +143,10 @@ bool UncertaintyDefined(const TShowerSkyQuantity& q, double u, double v, double 
   return true;
 }
 
-// A row as the reader gave it, what the parse of its block needs: its texts are copied into
-// the block (a long row's stay in the reader's buffer, see Streamer::LongRow). A bad row of
-// the reader and a row of the wrong field count keep no text.
+// A row as a reader gave it, what the parse of its batch needs: its text stays where it was read
+// (a chunk's bytes, or the emitting thread's reader until its next fill); a value with a doubled
+// quote undone is copied beside the batch. A bad row of the reader and a row of the wrong field
+// count keep no text.
 struct RawRow {
   std::uint64_t line = 0, lastLine = 0;
   CsvBad bad = CsvBad::kNone;
@@ -155,74 +155,163 @@ struct RawRow {
   std::string_view field[kRoles];  // the value of each role's field; kOther unused
 };
 
-// A bad row's report, "NAME:LINE: REASON", and its reason without the row's values, under which
-// the reports past --max-errors are counted.
+// A bad row's report: its line (counted from the start of the stretch of input its reader read,
+// line 1), the reason, and the reason without the row's values, under which the reports past
+// --max-errors are counted.
 struct BadRow {
-  std::string message, kind;
+  std::uint64_t line = 0;
+  std::string reason, kind;
 };
 
-// Rows of one block: at most kShowerBlock, their texts and unescaped values in `chars`, which
-// is reserved once at kBlockChars and never grows past it (so the views into it stay valid).
-constexpr std::size_t kBlockChars = std::size_t{2} << 20;
-// A good row longer than this is a block of its own, its text written from the reader's
-// buffer: so a block never holds more than kBlockChars whatever the rows' lengths.
-constexpr std::size_t kLongRow = std::size_t{1} << 20;
+// What the leap-second warning's grouping takes of each row (Streamer::Group).
+struct RowNote {
+  std::uint32_t size = 0;   // its text, when the reader found it good with the header's fields
+  std::uint32_t extra = 0;  // the bytes of its values with a doubled quote undone
+  std::uint32_t gps = 0;    // its whole GPS second, when good
+  bool good = false;
+};
 
-// Room for a block's output: its texts and the added columns of each row.
-constexpr std::size_t kBlockOut =
-    kBlockChars + kShowerBlock * (kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1);
+// Room for text of a size known only as it is written: grows, never shrinks, is reused.
+class Bytes {
+ public:
+  // Room for `more` bytes at the end. It grows to powers of two, so that the needs of rows of
+  // about one size, met once, are met for good.
+  char* Room(std::size_t more) {
+    if (capacity_ - size_ < more) {
+      std::size_t capacity = std::max<std::size_t>(capacity_, 4096);
+      while (capacity < size_ + more) capacity *= 2;
+      std::unique_ptr<char[]> grown(new char[capacity]);
+      if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+      data_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+  // The bytes up to `end`, within the room given, are written.
+  void Written(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void Clear() { size_ = 0; }
+  const char* Data() const { return data_.get(); }
+  std::size_t Size() const { return size_; }
 
-// A block's buffers are taken once, at their largest, and reused: so the memory of a run is
-// that of its blocks in flight from the first batches on, and stays so.
-struct Block {
-  Block() {
-    chars.reserve(kBlockChars);
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// What a stretch of rows gave, to be written in input order: the good rows' output lines, the
+// bad rows' reports, a note of every row.
+struct Output {
+  Bytes out;
+  std::vector<BadRow> bad;
+  std::vector<RowNote> notes;
+  std::uint64_t good = 0;
+  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
+  // how many before and after it, and the first of them.
+  std::uint64_t eopBefore = 0, eopAfter = 0;
+  double eopFirst = 0;
+
+  void Clear() {
+    out.Clear();
+    bad.clear();
+    notes.clear();
+    good = eopBefore = eopAfter = 0;
+  }
+};
+
+// Up to kShowerBlock rows put on the sky by one call of showers2sky, and its scratch: taken once,
+// at its largest, and reused.
+struct Batch {
+  explicit Batch(std::size_t undoneRoom) {
     rows.reserve(kShowerBlock);
+    undone.reserve(undoneRoom);
     goodRow.reserve(kShowerBlock);
     gps.resize(kShowerBlock);
     for (int r = kGPS; r < kRoles; ++r) values[r].resize(kShowerBlock);
     for (auto& column : sky) column.resize(kShowerBlock);
   }
-
-  std::vector<char> chars;
   std::vector<RawRow> rows;
-  bool inPlace = false;  // one long row: `out` holds its added columns and line end alone
-  // What the parse made of it, written in input order by the reading thread.
-  std::vector<BadRow> messages;                      // the bad rows' reports, in order
-  std::unique_ptr<char[]> out{new char[kBlockOut]};  // the good rows' output lines
-  std::size_t outSize = 0;
-  std::uint64_t good = 0, bad = 0;
-  std::uint32_t latest = 0;  // the largest gps among the good rows
-  // The good rows outside the IERS table (ICRS road, its Earth orientation from the table):
-  // how many before and after it, and the first of them.
-  std::uint64_t eopBefore = 0, eopAfter = 0;
-  double eopFirst = 0;
-  // Scratch of the parse, per block so that blocks are parsed at once.
+  std::vector<char> undone;          // the values with a doubled quote undone; never grows past its
+                                     // room while rows point into it
   std::vector<std::size_t> goodRow;  // the row of each good shower
   std::vector<std::uint32_t> gps;
   std::vector<double> values[kRoles];                     // by role, kGPS on
   std::vector<double> sky[kQZC::ShowerSkyQuantityCount];  // by quantity
-
-  void Reset() {
-    chars.clear();
-    rows.clear();
-    inPlace = false;
-  }
 };
+
+// The bytes read at a time, unless the options say otherwise (the tests' tiny chunks); at most
+// kMaxChunk, well under the reader's limit on a row, so that a worker never meets a row too long.
+constexpr std::size_t kChunk = std::size_t{256} << 10;
+constexpr std::size_t kMaxChunk = std::size_t{8} << 20;
+static_assert(kMaxChunk < CsvReader::kDefaultMaxRow, "a chunk holds no row over the limit");
+// The header is read in pieces of at most this, and what follows it in the last piece is read
+// on the emitting thread: small, so that the workers have the rest.
+constexpr std::size_t kHeaderPiece = std::size_t{16} << 10;
+// The rows a worker looks at before it leaves a chunk whose rows all look wrong to the emitting
+// thread (Work).
+constexpr std::size_t kFirstRows = 16;
+// Room for the values with a doubled quote undone of a batch; a batch is put on the sky
+// early when its rows need more.
+constexpr std::size_t kUndoneRoom = std::size_t{64} << 10;
+
+// One chunk of the input, an item of the ordered map: its bytes, read straight into it by the
+// reading thread, then the rows that begin in it as its worker found them.
+struct Chunk {
+  // Its buffers are taken here, on the calling thread, at the sizes of rows of some 32 bytes
+  // and more: a worker then seldom allocates, and so seldom gets a malloc arena of its own (64
+  // MiB of address space each).
+  explicit Chunk(std::size_t room)
+      : bytes(new char[room]), room(room), batch(std::min(room, kUndoneRoom)) {
+    output.out.Room(4 * room);
+    output.notes.reserve(room / 32 + 16);
+    row.fields.reserve(64);
+  }
+  std::unique_ptr<char[]> bytes;
+  std::size_t room, size = 0;
+  std::uint64_t start = 0;  // input offset of bytes[0]
+  char before = '\n';       // the byte before it
+  // The worker's: where it took the first row to start, the start of the row it left
+  // unfinished at the chunk's end (size if none), the line ends between the two, and what the
+  // rows between gave (their lines counted from 1 at `guess`).
+  std::size_t guess = 0, tail = 0;
+  std::uint64_t lines = 0;
+  Output output;
+  Batch batch;
+  CsvReader reader;
+  CsvRow row;
+};
+
+// The rows of a run were once put on the sky in blocks: up to kShowerBlock rows, a block closed
+// before a row whose text would take the block's texts and undone values past kBlockChars (at
+// twice its length), and a row longer than kLongRow a block of its own; the leap-second
+// warning names the latest instant of the first such block with an instant past the table's
+// expiry. The grouping is kept, counted at the emission, so that the warning stays the same
+// whatever the chunking and the thread count.
+constexpr std::size_t kBlockChars = std::size_t{2} << 20;
+constexpr std::size_t kLongRow = std::size_t{1} << 20;
+
+// Room for the columns a row's output adds to its text, and its line end.
+constexpr std::size_t kOutputLine = kQZC::ShowerSkyQuantityCount * (kDoubleChars + 1) + 1;
 
 class Streamer {
  public:
   Streamer(std::FILE* in, std::FILE* out, const ShowerStreamOptions& options)
       : in_(in), out_(out), options_(options),
+        chunkBytes_(options.chunkBytes > 0 ? std::min(options.chunkBytes, kMaxChunk) : kChunk),
         map_(
             std::min(1024, options.threads > 0 ? options.threads : kQZC::Threads()),
-            [] { return std::make_unique<Block>(); }, [this](Block& b) { Parse(&b); },
-            [this](Block& b) { Write(b); }) {}
+            [this] { return std::make_unique<Chunk>(chunkBytes_); }, [this](Chunk& c) { Work(&c); },
+            [this](Chunk& c) { Emit(&c); }) {}
 
   ShowerStreamResult Run() {
     try {
-      ReadRows();
-      Drain();
+      if (ReadHeader()) {
+        ReadChunks();
+        map_.Drain();
+        // The input has ended: its last rows, an open quote among them.
+        serial_.Finish();
+        Serial(nullptr, 0);
+      }
+      if (status_ != kExitUsage) CloseGroup();
     } catch (const std::bad_alloc&) {
       // What was written stays written; the rest of the run cannot go on.
       Fail("out of memory after " + std::to_string(rowsIn_) + " rows read");
@@ -251,93 +340,162 @@ class Streamer {
   }
 
  private:
-  // --- Reading: rows out of the CSV reader, refilled in big chunks ------------------------------
-  void ReadRows() {
+  // --- Reading: the calling thread reads, and only reads, once past the header ----------------
+  // The header, in small pieces on this thread by the emitting thread's reader: true when it was
+  // taken and the rows may follow.
+  bool ReadHeader() {
     CsvRow row;
-    while (status_ != kExitUsage) {
-      while (reader_.Next(&row)) {
-        Take(row);
-        if (status_ == kExitUsage) return;
+    const std::size_t piece = std::min(chunkBytes_, kHeaderPiece);
+    for (;;) {
+      if (serial_.Next(&row)) {
+        if (row.bad == CsvBad::kTooLong)
+          Fail("the header row is longer than 16 MiB");
+        else if (row.bad != CsvBad::kNone)
+          Fail("header row: " + CsvBadReason(row.bad, serial_.MaxRow()));
+        else
+          Header(row);
+        return status_ != kExitUsage;
       }
-      if (reader_.Done()) return;
-      // The reader's buffer moves on at Space: the rows taken so far are copied into blocks.
-      const std::size_t got = std::fread(reader_.Space(kChunk), 1, kChunk, in_);
-      reader_.Commit(got);
-      if (got == 0) {
-        if (std::ferror(in_)) {
-          const std::string reason = std::strerror(errno);
-          Drain();
-          return Fail("cannot read the input: " + reason);
-        }
-        reader_.Finish();
+      if (serial_.Done()) return false;
+      char* const room = serial_.Space(piece);
+      const std::size_t got = std::fread(room, 1, piece, in_);
+      serial_.Commit(got);
+      if (got > 0) {
+        read_ += got;
+        before_ = room[got - 1];
+      } else if (std::ferror(in_)) {
+        const std::string reason = std::strerror(errno);
+        Fail("cannot read the input: " + reason);
+        return false;
+      } else {
+        serial_.Finish();
       }
     }
   }
 
-  void Take(const CsvRow& row) {
-    if (!header_) {
-      if (row.bad == CsvBad::kTooLong) return Fail("the header row is longer than 16 MiB");
-      if (row.bad != CsvBad::kNone)
-        return Fail("header row: " + CsvBadReason(row.bad, reader_.MaxRow()));
-      return Header(row);
+  // The rest in chunks read straight into the map's items, whose workers find the rows in them.
+  void ReadChunks() {
+    for (;;) {
+      Chunk& c = map_.Open();
+      if (status_ == kExitUsage) return;
+      c.start = read_;
+      c.before = before_;
+      c.size = std::fread(c.bytes.get(), 1, chunkBytes_, in_);
+      if (c.size == 0) {
+        if (std::ferror(in_)) {
+          const std::string reason = std::strerror(errno);
+          map_.Drain();
+          Fail("cannot read the input: " + reason);
+        }
+        return;
+      }
+      read_ += c.size;
+      before_ = c.bytes[c.size - 1];
+      map_.Submit();
     }
-    ++rowsIn_;
+  }
+
+  // --- The rows of a chunk (on any thread) ------------------------------------------------------
+  // Where the chunk's first row is taken to start: at its start after a line end (a CR then
+  // not followed by LF), else after its first line end; the chunk's end when it holds none, or
+  // ends in a CR that may be one of a CRLF. Wrong only where a line end lies inside a quoted
+  // field or a row is longer than the chunk, which the emission finds out (Emit).
+  static std::size_t Guess(const Chunk& c) {
+    const char* const b = c.bytes.get();
+    if (c.before == '\n') return 0;
+    if (c.before == '\r') return b[0] == '\n' ? 1 : 0;
+    for (std::size_t i = 0; i < c.size; ++i) {
+      if (b[i] == '\n') return i + 1;
+      if (b[i] != '\r') continue;
+      if (i + 1 == c.size) return c.size;
+      return b[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    return c.size;
+  }
+
+  // The rows that begin at the guess and end within the chunk, parsed, put on the sky and
+  // formatted; the row that runs past its end is left to the emission.
+  void Work(Chunk* c) const {
+    c->output.Clear();
+    c->guess = Guess(*c);
+    c->reader.Borrow(c->bytes.get() + c->guess, c->size - c->guess);
+    std::size_t taken = 0;
+    while (c->reader.Next(&c->row)) {
+      Add(c->row, &c->batch, &c->output);
+      // Its first rows all of another field count than the header's, or quoting faults: most
+      // likely the lines of a quoted field that spans the chunk's start. The emitting thread
+      // reads the chunk, rather than the rows' reports being made here for nothing.
+      if (++taken == kFirstRows &&
+          std::all_of(c->output.notes.begin(), c->output.notes.end(),
+                      [](const RowNote& note) { return note.size == 0; })) {
+        c->batch.rows.clear();
+        c->batch.undone.clear();
+        c->output.Clear();
+        c->tail = c->guess;
+        c->lines = 0;
+        return;
+      }
+    }
+    Flush(&c->batch, &c->output);
+    c->tail = c->guess + static_cast<std::size_t>(c->reader.RowStart());
+    c->lines = c->reader.Line() - 1;
+  }
+
+  // A row into a batch, the batch put on the sky when full.
+  void Add(const CsvRow& row, Batch* batch, Output* output) const {
     const bool keep = row.bad == CsvBad::kNone && row.fields.size() == roles_.size();
-    const std::size_t size = keep ? row.text.size() : 0;
-    if (size > kLongRow) return LongRow(row);
-    Block* block = Open();
-    // Its texts and values take at most twice its length (unescaped values are shorter than
-    // their fields' texts).
-    if (!block->rows.empty() && block->chars.size() + 2 * size > kBlockChars) {
-      Close();
-      block = Open();
-    }
-    RawRow& raw = block->rows.emplace_back();
-    Describe(row, &raw);
+    RowNote note;
     if (keep) {
-      char* base = block->chars.data() + block->chars.size();
-      block->chars.insert(block->chars.end(), row.text.begin(), row.text.end());
-      raw.text = {base, size};
+      // The values outside the row's text, with a doubled quote undone, are copied.
+      const std::less_equal<const char*> within;  // a total order between any pointers
+      const char* const begin = row.text.data();
+      const char* const end = begin + row.text.size();
+      std::size_t extra = 0;
+      for (std::size_t k = 0; k < row.fields.size(); ++k) {
+        const std::string_view value = row.fields[k].value;
+        if (roles_[k] != kOther &&
+            !(within(begin, value.data()) && within(value.data() + value.size(), end)))
+          extra += value.size();
+      }
+      if (batch->undone.size() + extra > batch->undone.capacity()) {
+        Flush(batch, output);
+        if (extra > batch->undone.capacity()) batch->undone.reserve(extra);
+      }
+      note.size = static_cast<std::uint32_t>(row.text.size());
+      note.extra = static_cast<std::uint32_t>(extra);
+    }
+    output->notes.push_back(note);
+    RawRow& raw = batch->rows.emplace_back();
+    raw.line = row.line;
+    raw.lastLine = row.lastLine;
+    raw.bad = row.bad;
+    raw.fieldCount = row.fields.size();
+    if (keep) {
+      raw.text = row.text;
+      const std::less_equal<const char*> within;
+      const char* const begin = row.text.data();
+      const char* const end = begin + row.text.size();
       for (std::size_t k = 0; k < row.fields.size(); ++k) {
         const Role role = roles_[k];
         if (role == kOther) continue;
         const std::string_view value = row.fields[k].value;
-        // std::less_equal: a total order even between pointers into different buffers.
-        const std::less_equal<const char*> within;
-        if (within(row.text.data(), value.data()) &&
-            within(value.data() + value.size(), row.text.data() + size)) {
-          raw.field[role] = {base + (value.data() - row.text.data()), value.size()};
-        } else {  // undone doubled quotes, in the reader's own buffer
-          char* at = block->chars.data() + block->chars.size();
-          block->chars.insert(block->chars.end(), value.begin(), value.end());
-          raw.field[role] = {at, value.size()};
+        if (within(begin, value.data()) && within(value.data() + value.size(), end)) {
+          raw.field[role] = value;
+        } else {  // in the reader's own buffer until its next row
+          const std::size_t at = batch->undone.size();
+          batch->undone.insert(batch->undone.end(), value.begin(), value.end());
+          raw.field[role] = {batch->undone.data() + at, value.size()};
         }
       }
     }
-    if (block->rows.size() == kShowerBlock) Close();
+    if (batch->rows.size() == kShowerBlock) Flush(batch, output);
   }
 
-  static void Describe(const CsvRow& row, RawRow* raw) {
-    raw->line = row.line;
-    raw->lastLine = row.lastLine;
-    raw->bad = row.bad;
-    raw->fieldCount = row.fields.size();
-  }
-
-  // A good row longer than kLongRow: the blocks before it are parsed and written, then it is
-  // a block of its own, parsed and written from the reader's buffer, which holds it until the
-  // next Space: that is after the block is written.
-  void LongRow(const CsvRow& row) {
-    Drain();
-    if (status_ == kExitUsage) return;
-    Block* block = Open();
-    block->inPlace = true;
-    RawRow& raw = block->rows.emplace_back();
-    Describe(row, &raw);
-    raw.text = row.text;
-    for (std::size_t k = 0; k < row.fields.size(); ++k)
-      if (roles_[k] != kOther) raw.field[roles_[k]] = row.fields[k].value;
-    Drain();
+  // The batch's rows put on the sky and into the output; the batch emptied.
+  void Flush(Batch* batch, Output* output) const {
+    if (!batch->rows.empty()) Convert(batch, output);
+    batch->rows.clear();
+    batch->undone.clear();
   }
 
   // --- The header ------------------------------------------------------------------------------
@@ -473,37 +631,32 @@ class Streamer {
     return true;
   }
 
-  // --- The parse of a block, its sky in one call, its output (on any thread) -----------------
-  void Parse(Block* b) const {
-    b->messages.clear();
+  // --- The parse of a batch, its sky in one call, its output (on any thread) -----------------
+  void Convert(Batch* b, Output* o) const {
     b->goodRow.clear();
-    b->good = b->bad = 0;
-    b->latest = 0;
-    b->eopBefore = b->eopAfter = 0;
     const bool table = options_.sky.frame == TSkyFrame::kICRS && !options_.sky.earthGiven;
     const std::size_t rows = b->rows.size();
+    RowNote* const notes = o->notes.data() + (o->notes.size() - rows);
     Reason reason;
     for (std::size_t i = 0; i < rows; ++i) {
       const RawRow& row = b->rows[i];
       const std::size_t n = b->goodRow.size();
       double value[kRoles];
       if (!Shower(row, &b->gps[n], value, &reason)) {
-        ++b->bad;
-        b->messages.push_back(
-            {options_.name + ":" + std::to_string(row.line) + ": " + reason.text, reason.kind});
+        o->bad.push_back({row.line, reason.text, reason.kind});
         continue;
       }
       for (int r = kGPS; r < kRoles; ++r) b->values[r][n] = value[r];
-      b->latest = std::max(b->latest, b->gps[n]);
+      notes[i].good = true;
+      notes[i].gps = b->gps[n];
       if (const int side = table ? EarthOrientationSide(value[kGPS]) : 0; side != 0) {
-        if (b->eopBefore + b->eopAfter == 0) b->eopFirst = value[kGPS];
-        ++(side < 0 ? b->eopBefore : b->eopAfter);
+        if (o->eopBefore + o->eopAfter == 0) o->eopFirst = value[kGPS];
+        ++(side < 0 ? o->eopBefore : o->eopAfter);
       }
       b->goodRow.push_back(i);
     }
     const std::size_t n = b->goodRow.size();
-    b->good = n;
-    b->outSize = 0;
+    o->good += n;
     if (n == 0) return;
 
     TShowerColumns in;
@@ -533,21 +686,20 @@ class Streamer {
     for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
       const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
       std::vector<double>& values = b->sky[static_cast<std::size_t>(k)];
-      values.resize(rows);
       sky.*q.output =
           (q.uncertainty && !hasCov_) || !kQZC::OnRoad(q, road.frame) ? nullptr : values.data();
     }
     TBatchOptions batch;
     batch.frame = road.frame;
-    batch.threads = 1;  // the blocks are what is spread over the threads
+    batch.threads = 1;  // the chunks are what is spread over the threads
     showers2sky(in, sky, batch);
 
-    char* out = b->out.get();
+    std::size_t texts = 0;
+    for (std::size_t j = 0; j < n; ++j) texts += b->rows[b->goodRow[j]].text.size();
+    char* out = o->out.Room(texts + n * kOutputLine);
     for (std::size_t j = 0; j < n; ++j) {
-      if (!b->inPlace) {
-        const std::string_view text = b->rows[b->goodRow[j]].text;
-        out = std::copy(text.begin(), text.end(), out);
-      }
+      const std::string_view text = b->rows[b->goodRow[j]].text;
+      out = std::copy(text.begin(), text.end(), out);
       for (int k = 0; k < kQZC::ShowerSkyQuantityCount; ++k) {
         const TShowerSkyQuantity& q = kQZC::ShowerSkyQuantities[k];
         if (!kQZC::OnRoad(q, road.frame)) continue;
@@ -559,40 +711,109 @@ class Streamer {
       }
       *out++ = '\n';
     }
-    b->outSize = static_cast<std::size_t>(out - b->out.get());
+    o->out.Written(out);
   }
 
-  // --- The blocks in flight -----------------------------------------------------------------
-  // Blocks are filled here in input order, parsed by the map's workers and written here in
-  // input order (ordered_map.h): on one thread as on many.
-  Block* Open() { return filler_.Open(); }
-  // Ends the block being filled and hands it to the parse.
-  void Close() { filler_.Close(); }
-  // Every row taken so far parsed and written.
-  void Drain() { filler_.Drain(); }
+  // --- The emission, in input order (on the calling thread) -----------------------------------
+  // A chunk's rows: those that begin before its worker's guess (a row from the chunks before,
+  // and any that follow it) are read here, by the reader that has the bytes not taken by a
+  // worker; when that reader then stands at the guess, the worker's rows are the input's and
+  // are written, else the chunk's bytes are all read here. Either way the row left unfinished at
+  // its end is this reader's, to be finished with the next chunk.
+  void Emit(Chunk* c) {
+    if (status_ == kExitUsage) return;
+    const char* const b = c->bytes.get();
+    std::size_t fed = 0;
+    if (c->guess < c->size) {
+      // Up to the guess, and one byte more after a CR: it tells a lone CR from a CRLF.
+      const char last = c->guess > 0 ? b[c->guess - 1] : c->before;
+      fed = c->guess + (last == '\r' ? 1 : 0);
+      Serial(b, fed);
+      if (!serial_.Skipping() && serial_.RowStart() == c->start + c->guess) {
+        const std::uint64_t line = serial_.Line();
+        position_ = c->start + c->tail;
+        Write(c->output, line - 1);
+        serial_.Restart(c->start + c->tail, line + c->lines);
+        fed = c->tail;
+      }
+    }
+    Serial(b + fed, c->size - fed);
+    position_ = c->start + c->size;
+  }
+
+  // The next `size` bytes of the input through the emitting thread's reader, and the rows it
+  // finishes written.
+  void Serial(const char* data, std::size_t size) {
+    if (status_ == kExitUsage) return;
+    // Room for a whole chunk, whatever is put in: the reader's buffer then grows as it did at the
+    // first longest row, and never again.
+    if (size > 0) {
+      std::memcpy(serial_.Space(chunkBytes_), data, size);
+      serial_.Commit(size);
+    }
+    CsvRow row;
+    while (serial_.Next(&row)) Add(row, &serialBatch_, &serialOutput_);
+    Flush(&serialBatch_, &serialOutput_);
+    position_ = std::max(position_, serial_.RowStart());
+    Write(serialOutput_, 0);
+    serialOutput_.Clear();
+  }
+
+  // --- The leap-second warning's grouping (see kBlockChars) -----------------------------------
+  struct Group {
+    std::uint64_t rows = 0, chars = 0, good = 0;
+    std::uint32_t latest = 0;
+  };
+  void CloseGroup() {
+    if (group_.good > 0 && LeapWarningPending(group_.latest)) {
+      ClearProgress();
+      NoteInstant(group_.latest, options_.diagnostics);
+    }
+    group_ = Group();
+  }
+  void GroupBefore(const RowNote& note) {
+    if (note.size > kLongRow ||
+        (group_.rows > 0 && group_.chars + 2 * std::uint64_t{note.size} > kBlockChars))
+      CloseGroup();
+  }
+  void GroupAfter(const RowNote& note) {
+    ++group_.rows;
+    group_.chars += std::uint64_t{note.size} + note.extra;
+    if (note.good) {
+      ++group_.good;
+      group_.latest = std::max(group_.latest, note.gps);
+    }
+    if (note.size > kLongRow || group_.rows == kShowerBlock) CloseGroup();
+  }
 
   // --- Output, in input order ------------------------------------------------------------------
-  void Write(const Block& b) {
-    if (status_ == kExitUsage) return;
-    for (const BadRow& row : b.messages) {
-      ClearProgress();
-      reports_.Report("qzc showers: " + row.message, row.kind);
-    }
-    result_.badRows += b.bad;
-    if (b.good > 0) {
-      // One look at the expiry of the leap-second table per block: its latest instant.
-      if (LeapWarningPending(b.latest)) {
+  // What a stretch of rows gave; its bad rows' lines are `lineBase` on from its reader's.
+  void Write(const Output& o, std::uint64_t lineBase) {
+    if (status_ == kExitUsage || o.notes.empty()) return;
+    // Once the warning is written, or where no instant can be past the table's expiry, the
+    // grouping has nothing more to tell.
+    const bool grouped = LeapWarningPending(std::numeric_limits<std::uint32_t>::max());
+    std::size_t bad = 0;
+    for (const RowNote& note : o.notes) {
+      if (grouped) GroupBefore(note);
+      if (!note.good) {
+        const BadRow& row = o.bad[bad++];
         ClearProgress();
-        NoteInstant(b.latest, options_.diagnostics);
+        reports_.Report("qzc showers: " + options_.name + ":" +
+                            std::to_string(lineBase + row.line) + ": " + row.reason,
+                        row.kind);
       }
-      // And the rows outside the IERS table, reported once after the last.
-      NoteEarthOrientationRows(b.eopBefore, b.eopAfter, b.eopFirst);
-      if (b.inPlace) WriteBytes(b.rows[0].text.data(), b.rows[0].text.size());
-      WriteBytes(b.out.get(), b.outSize);
-      result_.goodRows += b.good;
+      if (grouped) GroupAfter(note);
     }
+    rowsIn_ += o.notes.size();
+    result_.badRows += o.bad.size();
+    // The rows outside the IERS table, reported once after the last.
+    NoteEarthOrientationRows(o.eopBefore, o.eopAfter, o.eopFirst);
+    WriteBytes(o.out.Data(), o.out.Size());
+    result_.goodRows += o.good;
     if (options_.progress) Progress();
   }
+
   void WriteBytes(const char* data, std::size_t size) {
     if (status_ == kExitUsage || size == 0) return;
     if (std::fwrite(data, 1, size, out_) != size) WriteFailed();
@@ -621,11 +842,10 @@ class Streamer {
   }
 
   void Progress() {
-    const double done =
-        options_.inputBytes > 0
-            ? static_cast<double>(std::min(reader_.Consumed(), options_.inputBytes)) /
-                  static_cast<double>(options_.inputBytes)
-            : -1;
+    const double done = options_.inputBytes > 0
+                            ? static_cast<double>(std::min(position_, options_.inputBytes)) /
+                                  static_cast<double>(options_.inputBytes)
+                            : -1;
     progress_.Update(result_.goodRows + result_.badRows, done);
   }
   void ClearProgress() { progress_.Clear(); }
@@ -633,17 +853,23 @@ class Streamer {
   std::FILE* in_;
   std::FILE* out_;
   const ShowerStreamOptions& options_;
-  CsvReader reader_;
+  const std::size_t chunkBytes_;
   bool header_ = false;
   std::vector<Role> roles_;  // role of each field, by position
   bool present_[kRoles] = {};
   bool hasCov_ = false;
-  // Written by the reading thread at every row, so on a cache line of their own, away from the
-  // header's roles and the options that the workers read at every row.
+  // The calling thread's, written as it reads and emits, so on cache lines of their own, away
+  // from the header's roles and the options that the workers read at every row.
   alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
+  std::uint64_t read_ = 0;                // bytes read
+  std::uint64_t position_ = 0;            // bytes of the rows emitted
+  char before_ = '\n';                    // the last byte read
+  CsvReader serial_;                      // the rows not taken from a worker: see Emit
+  Batch serialBatch_{kUndoneRoom};
+  Output serialOutput_;
+  Group group_;
   alignas(64) BadRowReports reports_{"showers", options_.diagnostics, options_.maxErrors};
-  OrderedMap<Block> map_;
-  BlockFiller<Block> filler_{&map_};  // the block being filled
+  OrderedMap<Chunk> map_;
   ShowerStreamResult result_;
   int status_ = kExitOk;
   RunProgress progress_{"showers", options_.diagnostics, options_.progress};

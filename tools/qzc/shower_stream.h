@@ -5,11 +5,15 @@
 // added columns are the rows of kQZC::ShowerSkyQuantities; the CSV itself is read by CsvReader
 // (csv_reader.h), which states its rules. Beyond those texts column names are matched without
 // regard to case or surrounding blanks. Memory stays bounded whatever the input's length and the
-// thread count: rows are read in chunks and put on the sky in blocks of kShowerBlock rows. The
-// calling thread reads the rows into blocks and writes them in input order while the workers of
-// an ordered map (ordered_map.h, at most kMaxInFlight blocks in flight) parse and convert the
-// blocks read before; what is written to `out` and to the diagnostics is byte for byte the same
-// on any number of threads. Every row after the header is written or reported bad.
+// thread count: the input is read in chunks and its rows put on the sky in batches of
+// kShowerBlock. The calling thread reads the chunks straight into the items of an ordered map
+// (ordered_map.h, at most kMaxInFlight chunks in flight), whose workers find the rows that
+// begin in each (a row belongs to the chunk it starts in), parse, convert and format them; the
+// calling thread writes them in input order, and reads itself what a worker could not know: a
+// row that runs past its chunk's end, and a chunk whose first row the worker took to start at
+// a line end inside a quoted field. What is written to `out` and to the diagnostics is byte for
+// byte the same on any number of threads and any chunk size. Every row after the header is
+// written or reported bad.
 #ifndef QZC_TOOLS_SHOWER_STREAM_H
 #define QZC_TOOLS_SHOWER_STREAM_H
 
@@ -29,8 +33,8 @@ std::string ShowersHelp();
 // kQZC::ShowerSkyQuantities on that road, in order, joined by commas.
 std::string ShowerOutputColumns(TSkyFrame frame);
 
-// Rows read into one block, whose good ones one call of showers2sky puts on the sky (fewer when
-// their texts pass 1 MiB; a good row longer than 1 MiB is a block of its own).
+// Rows of one batch, whose good ones one call of showers2sky puts on the sky (fewer at the end of
+// a chunk's rows).
 constexpr std::size_t kShowerBlock = 1024;
 
 struct ShowerStreamOptions {
@@ -43,6 +47,8 @@ struct ShowerStreamOptions {
   int threads = 0;                  // threads parsing and converting the rows (0: kQZC::Threads(),
                                     // at most 1024, of which at most kMaxInFlight - 1 start)
   std::uint64_t maxErrors = 100;    // bad rows reported one by one; the rest counted by reason
+  std::size_t chunkBytes = 0;       // bytes read at a time (0: 256 KiB; at most 8 MiB); the
+                                    // tests' tiny chunks put their ends everywhere in a row
 };
 
 struct ShowerStreamResult {
