@@ -26,21 +26,25 @@ namespace {
 
 constexpr std::uint64_t kRows = 1000000;
 
-// The generated input, written once per process into the temporary directory.
+// The generated input, written once per process into the temporary directory under a name of
+// its own (runs at the same time must not rewrite each other's input), removed at exit.
 const std::string& ShowerFile() {
   static const std::string path = [] {
     const char* dir = std::getenv("TMPDIR");
     std::string p =
-        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc_bench_showers.csv";
-    std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/qzc_bench_showers_XXXXXX";
+    const int fd = mkstemp(p.data());
+    std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
     if (f == nullptr || !qzc::WriteShowers(f, kRows, 7) || std::fclose(f) != 0) std::abort();
     return p;
   }();
+  static const int removed = std::atexit([] { std::remove(path.c_str()); });
+  (void)removed;
   return path;
 }
 
 // The whole of `qzc showers FILE > /dev/null`: read, parse, the sky chain, format, write; on
-// the ICRS road (the default: the exact frame at each row's core, ten columns) and with
+// the ICRS road (the default: the frame at each row's core, ten columns) and with
 // --frame of-date (eight columns, the sky at the site-plane origin). On one thread (one worker
 // parses while the calling thread reads and writes), wall-clock time.
 void ShowersFile(benchmark::State& state, TSkyFrame frame, int threads = 1) {
