@@ -28,7 +28,15 @@ constexpr std::int64_t kDay = kSecondsPerDay;
 void CosSinOfTurns(double turns, double* c, double* s) {
   const double quarters = std::nearbyint(4 * turns);
   const double x = ERFA_D2PI * (turns - 0.25 * quarters);
-  const double c0 = std::cos(x), s0 = std::sin(x);
+  // cos and sin called apart rather than merged into sincos (the same bits: glibc's sincos
+  // is its sin and cos), whose change of the rounding mode stalls the arithmetic in flight.
+  double y = x;
+#if defined(__x86_64__) || defined(__i386__)
+  asm("" : "+x"(y));  // hides that the arguments are equal
+#else
+  asm("" : "+m"(y));
+#endif
+  const double c0 = std::cos(x), s0 = std::sin(y);
   const double q = quarters - 4 * std::floor(quarters / 4);  // 0 to 3
   if (q == 0) {
     *c = c0;
@@ -556,8 +564,10 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int l
   bpn[2][2] = bpn[0][0] * bpn[1][1] - bpn[0][1] * bpn[1][0];
 
   // The local Earth rotation angle ERA + s' + alpha, in turns.
-  double eral = EarthRotationAngle(instant.utDay, instant.utFraction) +
-                (eraSp00(tt1, tt2) + frame.alpha) / ERFA_D2PI;
+  // s' as eraSp00 forms it, ((tt1 - J2000) + tt2) / DJC the same bits as `days` / DJC.
+  const double sp = -47e-6 * (days / ERFA_DJC) * ERFA_DAS2R;
+  double eral =
+      EarthRotationAngle(instant.utDay, instant.utFraction) + (sp + frame.alpha) / ERFA_D2PI;
   eral -= std::floor(eral);
   CosSinOfTurns(eral, &at->ce, &at->se);
 
@@ -607,20 +617,21 @@ void LocalToIcrs(const TObserverFrame& frame, const TIcrsInstant& at, const doub
   // inverse is eraAb with the velocity reversed, to 1e-12 rad (0.2 µas), where eraAticq's two
   // iterations of eraAb leave as much.
   Trxp(at.bpn, cirs, ppr);
-  double back[3] = {-at.v[0], -at.v[1], -at.v[2]}, eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  const double back[3] = {-at.v[0], -at.v[1], -at.v[2]};
+  const double w2 = ERFA_SRS / at.em;  // eraAb's and eraLd's SRS / em, the same bits
+  const double dlim = DeflectionLimit(at.em);
   double before[3], after[3], d[3];
-  eraAb(ppr, back, at.em, at.bm1, before);
+  Aberration(ppr, back, w2, at.bm1, before);
   // Light deflection by the Sun taken off by eraAticq's iteration of eraLdsun, the rounds
   // stopping once the correction changes by less than 1e-15 rad (0.2 µas): up to five close
   // to the Sun, as eraAticq does. A deflection d of size g cot(E/2) (E the elongation from
   // the Sun, g = SRS / em) changes in the second round by 0.5 to 1.1 |d|^3 / g, so where that
   // is below the same 1e-15 rad (beyond some 72 deg from the Sun) one round is enough.
   const double pnat[3] = {before[0], before[1], before[2]};
-  const double stopFirst =
-      1e-30 * (ERFA_SRS / at.em) * (ERFA_SRS / at.em);  // |d|^6 below (1e-15 g)^2
+  const double stopFirst = 1e-30 * w2 * w2;  // |d|^6 below (1e-15 g)^2
   d[0] = d[1] = d[2] = 0;
   for (int j = 0; j < 5; ++j) {
-    eraLdsun(before, eh, at.em, after);
+    DeflectionBySun(before, at.eh, w2, dlim, after);
     double change = 0;
     for (int i = 0; i < 3; ++i) {
       const double next = after[i] - before[i];
@@ -640,11 +651,10 @@ void IcrsToLocal(const TObserverFrame& frame, const TIcrsInstant& at, const doub
                  double local[3]) {
   // eraAtciqz (distant source: light deflection by the Sun, aberration, bias-precession-
   // nutation), then eraAtioq without refraction.
-  double p[3] = {icrs[0], icrs[1], icrs[2]}, v[3] = {at.v[0], at.v[1], at.v[2]},
-         eh[3] = {at.eh[0], at.eh[1], at.eh[2]};
+  const double w2 = ERFA_SRS / at.em;
   double pnat[3], ppr[3], cirs[3], hd[3];
-  eraLdsun(p, eh, at.em, pnat);
-  eraAb(pnat, v, at.em, at.bm1, ppr);
+  DeflectionBySun(icrs, at.eh, w2, DeflectionLimit(at.em), pnat);
+  Aberration(pnat, at.v, w2, at.bm1, ppr);
   Rxp(at.bpn, ppr, cirs);
   hd[0] = at.ce * cirs[0] + at.se * cirs[1];
   hd[1] = -at.se * cirs[0] + at.ce * cirs[1];

@@ -25,6 +25,7 @@
 #ifndef QZC_ICRS_ROAD_H
 #define QZC_ICRS_ROAD_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -116,6 +117,44 @@ bool MakeIcrsInstant(const TObserverFrame& frame, double gps, double dut1, int l
 // The leap-second count MakeIcrsInstant takes for GPS second `gps`: LeapAtGPS(floor(gps)), 0
 // for a gps it refuses. A cache of instants keys on it, as the table may change between calls.
 int IcrsLeap(double gps);
+
+// eraAb(pnat, v, em, bm1, ppr) and eraLdsun(p, e, em, p1) written out, operation for operation:
+// the same bits without the calls and copies (tests/test_icrs_frame.cpp). w2 is their
+// ERFA_SRS / em; dlim is DeflectionLimit(em).
+// Aberration: the proper direction of a natural one for an observer moving at v (units of c).
+inline void Aberration(const double pnat[3], const double v[3], double w2, double bm1,
+                       double ppr[3]) {
+  const double pdv = pnat[0] * v[0] + pnat[1] * v[1] + pnat[2] * v[2];
+  const double w1 = 1.0 + pdv / (1.0 + bm1);
+  double p[3], r2 = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    const double w = pnat[i] * bm1 + w1 * v[i] + w2 * (v[i] - pdv * pnat[i]);
+    r2 += w * w;
+    p[i] = w;
+  }
+  const double r = std::sqrt(r2);
+  for (int i = 0; i < 3; ++i) ppr[i] = p[i] / r;
+}
+
+// DeflectionBySun: the light deflection by the Sun, as eraLd(1, p, p, e, em, dlim) of eraLdsun.
+inline void DeflectionBySun(const double p[3], const double e[3], double w2, double dlim,
+                            double p1[3]) {
+  const double qpe[3] = {p[0] + e[0], p[1] + e[1], p[2] + e[2]};
+  const double qdqpe = p[0] * qpe[0] + p[1] * qpe[1] + p[2] * qpe[2];
+  const double w = w2 / (qdqpe > dlim ? qdqpe : dlim);  // ERFA_GMAX: NaN takes dlim
+  const double eq[3] = {e[1] * p[2] - e[2] * p[1], e[2] * p[0] - e[0] * p[2],
+                        e[0] * p[1] - e[1] * p[0]};
+  const double peq[3] = {p[1] * eq[2] - p[2] * eq[1], p[2] * eq[0] - p[0] * eq[2],
+                         p[0] * eq[1] - p[1] * eq[0]};
+  for (int i = 0; i < 3; ++i) p1[i] = p[i] + w * peq[i];
+}
+
+// eraLdsun's floor of q.(q + e) for an observer em au from the Sun.
+inline double DeflectionLimit(double em) {
+  double em2 = em * em;
+  if (em2 < 1.0) em2 = 1.0;
+  return 1e-6 / (em2 > 1.0 ? em2 : 1.0);
+}
 
 // A unit vector of the observer's local frame to a vector of the ICRS (barycentric) direction,
 // and back from a unit vector. LocalToIcrs leaves its result unnormalised (its length is 1

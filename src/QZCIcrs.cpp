@@ -38,10 +38,13 @@ double Longitude360(double rad) {
   return deg;
 }
 
-// Longitude and latitude in degrees of a vector (eraC2s), longitude in [0, 360).
+// Longitude and latitude in degrees of a vector, longitude in [0, 360): eraC2s written out
+// (the same bits without the call and the copy), then the fold.
 void Spherical(const double p[3], double* lonDeg, double* latDeg) {
-  double q[3] = {p[0], p[1], p[2]}, lon = 0, lat = 0;
-  eraC2s(q, &lon, &lat);
+  const double x = p[0], y = p[1], z = p[2];
+  const double d2 = x * x + y * y;
+  const double lon = d2 == 0.0 ? 0.0 : std::atan2(y, x);
+  const double lat = z == 0.0 ? 0.0 : std::atan2(z, std::sqrt(d2));
   *lonDeg = Longitude360(lon);
   *latDeg = lat / kDeg;
 }

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <vector>
 
 #include "IcrsSky.h"
 #include "QZCIcrs.h"
@@ -186,6 +190,38 @@ TEST(IcrsSky, TheMatrixIsTheHipparcosFrame) {
     eraIcrs2g(axes[j][0], axes[j][1], &l, &b);
     eraS2c(l, b, want);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(g[i], want[i], 4e-16) << i << j;
+  }
+}
+
+// IcrsAngles is eraC2s and the fold to [0, 360) bit for bit: random vectors of any length, the
+// axes, zero components (eraC2s's 0 for an undefined angle), signed zeros and NaN.
+TEST(IcrsSky, IcrsAnglesAreEraC2sBitForBit) {
+  const auto erfa = [](const double p[3], double* lon, double* lat) {
+    double q[3] = {p[0], p[1], p[2]}, theta = 0, phi = 0;
+    eraC2s(q, &theta, &phi);
+    double deg = theta / kDeg;
+    if (deg < 0) deg += 360;
+    if (deg >= 360) deg -= 360;
+    *lon = deg;
+    *lat = phi / kDeg;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::array<double, 3>> cases = {
+      {1, 0, 0},       {0, 1, 0},       {0, 0, 1},      {0, 0, -1},           {-1, 0, 0},
+      {-0.0, -0.0, 1}, {1, -0.0, 0},    {0, 0, 0},      {-1e-300, -0.0, 0.5}, {1, -1e-20, 0},
+      {nan, 0, 1},     {0.3, nan, 0.1}, {0.2, 0.1, nan}};
+  std::mt19937_64 rng(41);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int k = 0; k < 20000; ++k) {
+    const double scale = k % 3 == 0 ? 1 : std::ldexp(1.0, static_cast<int>(40 * unit(rng)));
+    cases.push_back({scale * unit(rng), scale * unit(rng), scale * unit(rng)});
+  }
+  for (const auto& c : cases) {
+    double lon = 0, lat = 0, wantLon = 0, wantLat = 0;
+    IcrsAngles(c.data(), &lon, &lat);
+    erfa(c.data(), &wantLon, &wantLat);
+    EXPECT_EQ(std::memcmp(&lon, &wantLon, sizeof lon), 0) << c[0] << " " << c[1] << " " << c[2];
+    EXPECT_EQ(std::memcmp(&lat, &wantLat, sizeof lat), 0) << c[0] << " " << c[1] << " " << c[2];
   }
 }
 
