@@ -1414,6 +1414,23 @@ TEST(QzcShowers, MemoryStaysBoundedOnAnyThreadCount) {
 #endif
 }
 
+// Short rows grow most when written: a 6-byte row takes some 330 bytes of room. Chunks of the
+// input's usual size would hold 16 MiB of output each, the chunks in flight half a gigabyte
+// (290 MB measured on 31 threads); chunks sized by the rows seen keep it near the long rows'.
+TEST(QzcShowers, MemoryStaysBoundedOnShortRows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own memory grows with the threads";
+#else
+  const std::string command =
+      "awk 'BEGIN { print \"gps,u,v\"; for (k = 0; k < 2000000; ++k) print \"0,0,0\" }' | " +
+      std::string(QZC_TOOL) + " showers --threads 64 - | tail -n 1";
+  const Result r = RunProgram("/bin/sh", {"-c", command});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("0,0,0,", 0), 0u) << r.out;
+  EXPECT_LT(r.maxRssKiB, 160 * 1024) << "KiB on 64 threads";
+#endif
+}
+
 // Bad-row reports: the first --max-errors one by one, then one count a reason (the reason
 // without the row's values), then the closing line of all three counts. 200 rows with gps
 // written as pandas writes a float column, 3 of other faults among them.

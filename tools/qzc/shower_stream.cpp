@@ -243,6 +243,13 @@ struct Batch {
 constexpr std::size_t kChunk = std::size_t{256} << 10;
 constexpr std::size_t kMaxChunk = std::size_t{8} << 20;
 static_assert(kMaxChunk < CsvReader::kDefaultMaxRow, "a chunk holds no row over the limit");
+// A chunk's output is held until its turn, at a row's worst-case room each: a chunk of short
+// rows (a 6-byte row takes some 330 bytes of room) would hold 16 MiB, and the chunks in flight
+// half a gigabyte. So a chunk is read at the size that holds some kRowsPerChunk rows of the
+// lengths seen so far (its rows taken by its worker), never below kSmallChunk, and before any
+// row is seen at kSmallChunk.
+constexpr std::size_t kRowsPerChunk = 4096;
+constexpr std::size_t kSmallChunk = std::size_t{16} << 10;
 // The header is read in pieces of at most this, and what follows it in the last piece is read
 // on the emitting thread: small, so that the workers have the rest.
 constexpr std::size_t kHeaderPiece = std::size_t{16} << 10;
@@ -380,7 +387,7 @@ class Streamer {
       if (status_ == kExitUsage) return;
       c.start = read_;
       c.before = before_;
-      c.size = std::fread(c.bytes.get(), 1, chunkBytes_, in_);
+      c.size = std::fread(c.bytes.get(), 1, ChunkSize(), in_);
       if (c.size == 0) {
         if (std::ferror(in_)) {
           const std::string reason = std::strerror(errno);
@@ -393,6 +400,15 @@ class Streamer {
       before_ = c.bytes[c.size - 1];
       map_.Submit();
     }
+  }
+
+  // The bytes of the next chunk: see kRowsPerChunk.
+  std::size_t ChunkSize() const {
+    if (takenBytes_ == 0) return std::min(chunkBytes_, kSmallChunk);
+    if (takenLines_ == 0) return chunkBytes_;
+    const std::uint64_t perRow = takenBytes_ / takenLines_ + 1;
+    const std::uint64_t want = std::max<std::uint64_t>(perRow * kRowsPerChunk, kSmallChunk);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(want, chunkBytes_));
   }
 
   // --- The rows of a chunk (on any thread) ------------------------------------------------------
@@ -734,6 +750,8 @@ class Streamer {
         position_ = c->start + c->tail;
         Write(c->output, line - 1);
         serial_.Restart(c->start + c->tail, line + c->lines);
+        takenBytes_ += c->tail - c->guess;
+        takenLines_ += c->lines;
         fed = c->tail;
       }
     }
@@ -863,6 +881,8 @@ class Streamer {
   alignas(64) std::uint64_t rowsIn_ = 0;  // rows after the header: written or reported bad, each
   std::uint64_t read_ = 0;                // bytes read
   std::uint64_t position_ = 0;            // bytes of the rows emitted
+  std::uint64_t takenBytes_ = 0;          // bytes of the rows workers took (ChunkSize)
+  std::uint64_t takenLines_ = 0;          // and their line ends
   char before_ = '\n';                    // the last byte read
   CsvReader serial_;                      // the rows not taken from a worker: see Emit
   Batch serialBatch_{kUndoneRoom};

@@ -47,7 +47,7 @@ struct ShowerStreamOptions {
   int threads = 0;                  // threads parsing and converting the rows (0: kQZC::Threads(),
                                     // at most 1024, of which at most kMaxInFlight - 1 start)
   std::uint64_t maxErrors = 100;    // bad rows reported one by one; the rest counted by reason
-  std::size_t chunkBytes = 0;       // bytes read at a time (0: 256 KiB; at most 8 MiB); the
+  std::size_t chunkBytes = 0;       // most bytes read at a time (0: 256 KiB; at most 8 MiB); the
                                     // tests' tiny chunks put their ends everywhere in a row
 };
 
